@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace zelm {
+
+/** The values of the favourite being processed; the Create command fills them entry by entry. */
+struct FavouriteEntry
+{
+    QString EntryUrl;
+    QString EntryTitle;
+    QString EntryKind;
+};
+
+/**
+ * Sets EntryTitle (the file name without its last four characters, taken to be ".url") and
+ * EntryKind (the folders before the last "\", or "Favorites" for an entry in the folder itself).
+ * A name shorter than four characters keeps its whole name as the title.
+ */
+void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry);
+
+enum class UrlOutcome
+{
+    Found,  // EntryUrl was set
+    NoUrl,  // the line holds no "http"; EntryUrl is left as it was
+    Failed, // the file cannot be opened or has no second line; EntryUrl is left as it was
+};
+
+/**
+ * Reads the URL of the shortcut folder + "\" + entry path: from the first "http" of its second
+ * line to the line's end. Shortcuts whose URL is not on the second line (a property block in
+ * front, or LF line ends) are read from the URL= line of their [InternetShortcut] section.
+ * The file is closed before this returns, whatever the outcome.
+ */
+UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
+                        FavouriteEntry& entry);
+
+} // namespace zelm

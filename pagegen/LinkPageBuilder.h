@@ -1,0 +1,65 @@
+#pragma once
+
+#include "pagegen/FavouriteEntry.h"
+#include "pagegen/TemplateText.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace zelm {
+
+/**
+ * What the Create command reads. The window reads its controls at the moment each value is
+ * asked for, so edits made while the command lets events run reach the entries after them.
+ */
+class LinkPageSource
+{
+public:
+    virtual ~LinkPageSource() = default;
+    virtual QString title() const = 0;
+    virtual QString headPart() const = 0;
+    virtual void setHeadPart(const QString& text) = 0;
+    virtual QString entryPattern() const = 0;
+    virtual void setEntryPattern(const QString& text) = 0;
+    virtual QString favouritesFolder() const = 0;
+    virtual int entryCount() const = 0;
+    /** The entry path at index i, or nothing when the list no longer holds it. */
+    virtual std::optional<QString> entryAt(int i) const = 0;
+};
+
+/** A source made of plain values, for callers without a window. */
+class FixedPageSource final : public LinkPageSource
+{
+public:
+    QString Title;
+    QString HeadPart;
+    QString EntryPattern;
+    QString FavouritesFolder;
+    QStringList Entries;
+
+    QString title() const override { return Title; }
+    QString headPart() const override { return HeadPart; }
+    void setHeadPart(const QString& text) override { HeadPart = text; }
+    QString entryPattern() const override { return EntryPattern; }
+    void setEntryPattern(const QString& text) override { EntryPattern = text; }
+    QString favouritesFolder() const override { return FavouritesFolder; }
+    int entryCount() const override { return static_cast<int>(Entries.size()); }
+    std::optional<QString> entryAt(int i) const override;
+};
+
+/** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
+QString EscapeHtml(const QString& value);
+
+/**
+ * Builds the link page: fills the colour tags of the head part and the entry pattern (and
+ * stores them back into the source), then writes the head, one line per entry that has a URL,
+ * and the end. handlePendingEvents runs after each appended line. entry keeps the values of the
+ * last entry processed. Returns the page text.
+ */
+QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
+                      const std::function<void()>& handlePendingEvents = {});
+
+} // namespace zelm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace zelm {
+
+/** The five colour strings ("#RRGGBB", or empty until the user picks that colour). */
+struct ColorSet
+{
+    QString ColorBack;
+    QString ColorFont;
+    QString ColorLink;
+    QString ColorHover;
+    QString ColorVisited;
+};
+
+/** One colour slot: its tag in the template text and where its value lives, by swatch index. */
+struct ColorSlot
+{
+    const char* tag;
+    QString ColorSet::*value;
+};
+
+/** The colour slots in swatch order, which is also the order the tags are replaced in. */
+inline constexpr std::array<ColorSlot, 5> kColorSlots{{
+    {"#BACK#", &ColorSet::ColorBack},
+    {"#FONT#", &ColorSet::ColorFont},
+    {"#LINK#", &ColorSet::ColorLink},
+    {"#HOVER#", &ColorSet::ColorHover},
+    {"#VISITED#", &ColorSet::ColorVisited},
+}};
+
+/**
+ * The text between the first start marker and the next end marker found from the start
+ * marker's first character on. Markers are matched against a lower-cased copy of the text, so
+ * lower-case markers find their tags in any letter case; the result keeps the text's own case.
+ * Empty when either marker is missing or the end marker begins inside the start marker.
+ */
+QString GetBetween(const QString& text, const QString& startMarker, const QString& endMarker);
+
+/**
+ * Replaces the tag by the value. After each replacement the search resumes one character after
+ * the start of the inserted value, so an empty value leaves the second of two adjacent tags,
+ * and a tag formed by the value's end and the text behind it is replaced too. A value that holds
+ * the tag at its second character or later would make that rule endless; for such a value the
+ * search resumes behind the inserted value instead.
+ */
+QString ReplaceAll(const QString& text, const QString& value, const QString& tag);
+
+/** "#URL#" by the url, then "#KIND#" by the kind, then "#TITLE#" by the title. */
+QString ReplaceEntryTags(const QString& text, const QString& url, const QString& title,
+                         const QString& kind);
+
+/** The five colour tags by the colour values, in slot order. */
+QString ReplaceColorTags(const QString& text, const ColorSet& colors);
+
+} // namespace zelm

@@ -1,0 +1,192 @@
+#include "Fixture.h"
+#include "pagegen/FavouriteEntry.h"
+
+#include <QTest>
+
+using namespace zelm;
+
+Q_DECLARE_METATYPE(zelm::UrlOutcome)
+
+namespace {
+int openFileCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
+}
+} // namespace
+
+class TestFavouriteEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splitEntryPath_data();
+    void splitEntryPath();
+    void shortNameDoesNotInheritThePreviousEntry();
+    void readEntryUrl_data();
+    void readEntryUrl();
+    void missingFileFailsAndKeepsUrl();
+    void joinsFolderAndEntryPath_data();
+    void joinsFolderAndEntryPath();
+    void closesTheFileWhateverTheOutcome();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestFavouriteEntry::splitEntryPath_data()
+{
+    QTest::addColumn<QString>("entryPath");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("in the folder itself") << "Site.url"
+                                          << "Site"
+                                          << "Favorites";
+    QTest::newRow("one folder down") << "News\\Site.url"
+                                     << "Site"
+                                     << "News";
+    QTest::newRow("two folders down") << "News\\Local\\Site.url"
+                                      << "Site"
+                                      << "News\\Local";
+    QTest::newRow("last four characters dropped unseen") << "Notes.txt1"
+                                                         << "Notes."
+                                                         << "Favorites";
+    QTest::newRow("name of exactly four characters") << "News\\.url"
+                                                     << ""
+                                                     << "News";
+    QTest::newRow("name shorter than four keeps itself") << "url"
+                                                         << "url"
+                                                         << "Favorites";
+    QTest::newRow("short name in a folder") << "A\\B\\url"
+                                            << "url"
+                                            << "A\\B";
+    QTest::newRow("Japanese names") << "ニュース\\日本語のサイト.url"
+                                    << "日本語のサイト"
+                                    << "ニュース";
+}
+
+void TestFavouriteEntry::splitEntryPath()
+{
+    QFETCH(QString, entryPath);
+    QFETCH(QString, title);
+    QFETCH(QString, kind);
+    FavouriteEntry entry{"u", "old title", "old kind"};
+    SplitEntryPath(entryPath, entry);
+    QCOMPARE(entry.EntryTitle, title);
+    QCOMPARE(entry.EntryKind, kind);
+    QCOMPARE(entry.EntryUrl, QStringLiteral("u"));
+}
+
+void TestFavouriteEntry::shortNameDoesNotInheritThePreviousEntry()
+{
+    FavouriteEntry entry;
+    SplitEntryPath(QStringLiteral("News\\Long name.url"), entry);
+    SplitEntryPath(QStringLiteral("url"), entry);
+    QCOMPARE(entry.EntryTitle, QStringLiteral("url"));
+    QCOMPARE(entry.EntryKind, QStringLiteral("Favorites"));
+}
+
+void TestFavouriteEntry::readEntryUrl_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<UrlOutcome>("outcome");
+    QTest::addColumn<QString>("url");
+
+    const QString old = QStringLiteral("old");
+    QTest::newRow("shortcut as browsers write it")
+        << test::shortcut("http://a.example/") << UrlOutcome::Found << "http://a.example/";
+    QTest::newRow("https taken whole, text in front dropped")
+        << QByteArray("x\r\nBaseURL=https://s.example/p?q=1\r\n") << UrlOutcome::Found
+        << "https://s.example/p?q=1";
+    QTest::newRow("http twice: from the first on")
+        << QByteArray("x\r\nURL=http://a/?to=http://b\r\n") << UrlOutcome::Found
+        << "http://a/?to=http://b";
+    QTest::newRow("trailing blanks belong to the URL")
+        << QByteArray("x\r\nURL=http://a/  \r\n") << UrlOutcome::Found << "http://a/  ";
+    QTest::newRow("second line without http")
+        << QByteArray("x\r\nURL=ftp://a/\r\n") << UrlOutcome::NoUrl << old;
+    QTest::newRow("http only in capitals")
+        << QByteArray("x\r\nURL=HTTP://A/\r\n") << UrlOutcome::NoUrl << old;
+    QTest::newRow("one line") << QByteArray("[InternetShortcut]\r\n") << UrlOutcome::Failed << old;
+    QTest::newRow("empty file") << QByteArray() << UrlOutcome::Failed << old;
+    QTest::newRow("property block in front")
+        << QByteArray("[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n"
+                      "[InternetShortcut]\r\nIDList=\r\nURL=https://p.example/\r\n")
+        << UrlOutcome::Found << "https://p.example/";
+    QTest::newRow("LF line ends") << QByteArray("[InternetShortcut]\nURL=http://lf.example/\n")
+                                  << UrlOutcome::Found << "http://lf.example/";
+    QTest::newRow("section name in any case")
+        << QByteArray("[DEFAULT]\r\nBASEURL=\r\n[internetSHORTCUT]\r\nURL=http://c/\r\n")
+        << UrlOutcome::Found << "http://c/";
+    QTest::newRow("URL= of another section is not taken")
+        << QByteArray("[Other]\r\nX=1\r\nURL=http://no/\r\n") << UrlOutcome::NoUrl << old;
+    QTest::newRow("LF lines without a section still fail")
+        << QByteArray("a\nURL=http://x/\n") << UrlOutcome::Failed << old;
+    QTest::newRow("the second line wins over the section")
+        << QByteArray("[InternetShortcut]\r\nsee http://second/\r\nURL=http://third/\r\n")
+        << UrlOutcome::Found << "http://second/";
+    QTest::newRow("first URL= line of the section, without http")
+        << QByteArray("[{X}]\r\nProp=1\r\n[InternetShortcut]\r\nURL=file:///a\r\nURL=http://b/\r\n")
+        << UrlOutcome::NoUrl << old;
+    QTest::newRow("code page 932 in the URL")
+        << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\x96\x7b\r\n") << UrlOutcome::Found
+        << "http://example.jp/日本";
+}
+
+void TestFavouriteEntry::readEntryUrl()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(UrlOutcome, outcome);
+    QFETCH(QString, url);
+    QVERIFY(test::writeBytes(m_dir.path(), "Site.url", bytes));
+    FavouriteEntry entry{"old", "t", "k"};
+    QCOMPARE(ReadEntryUrl(m_dir.path(), QStringLiteral("Site.url"), entry), outcome);
+    QCOMPARE(entry.EntryUrl, url);
+    QCOMPARE(entry.EntryTitle, QStringLiteral("t"));
+}
+
+void TestFavouriteEntry::missingFileFailsAndKeepsUrl()
+{
+    FavouriteEntry entry{"old", "", ""};
+    QCOMPARE(ReadEntryUrl(m_dir.path(), QStringLiteral("missing.url"), entry), UrlOutcome::Failed);
+    QCOMPARE(entry.EntryUrl, QStringLiteral("old"));
+}
+
+void TestFavouriteEntry::joinsFolderAndEntryPath_data()
+{
+    QTest::addColumn<QString>("folderSuffix");
+    QTest::addColumn<QString>("entryPath");
+
+    QTest::newRow("entry in a subfolder") << ""
+                                          << "News\\Local\\Site.url";
+    QTest::newRow("folder ending in a backslash") << "\\"
+                                                  << "News\\Local\\Site.url";
+    QTest::newRow("folder ending in a slash") << "/"
+                                              << "News\\Local\\Site.url";
+}
+
+void TestFavouriteEntry::joinsFolderAndEntryPath()
+{
+    QFETCH(QString, folderSuffix);
+    QFETCH(QString, entryPath);
+    QVERIFY(test::writeBytes(m_dir.path(), "News/Local/Site.url", test::shortcut("http://n/")));
+    FavouriteEntry entry;
+    QCOMPARE(ReadEntryUrl(m_dir.path() + folderSuffix, entryPath, entry), UrlOutcome::Found);
+    QCOMPARE(entry.EntryUrl, QStringLiteral("http://n/"));
+}
+
+void TestFavouriteEntry::closesTheFileWhateverTheOutcome()
+{
+    QVERIFY(test::writeBytes(m_dir.path(), "found.url", test::shortcut("http://f/")));
+    QVERIFY(test::writeBytes(m_dir.path(), "nourl.url", "a\r\nb\r\n"));
+    QVERIFY(test::writeBytes(m_dir.path(), "oneline.url", "a"));
+    QVERIFY(test::writeBytes(m_dir.path(), "fallback.url", "[InternetShortcut]\nURL=http://x\n"));
+    const int before = openFileCount();
+    FavouriteEntry entry;
+    for (const char* name : {"found.url", "nourl.url", "oneline.url", "fallback.url", "none.url"})
+        ReadEntryUrl(m_dir.path(), QString::fromLatin1(name), entry);
+    QCOMPARE(openFileCount(), before);
+}
+
+QTEST_GUILESS_MAIN(TestFavouriteEntry)
+#include "tst_favouriteentry.moc"

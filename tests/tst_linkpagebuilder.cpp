@@ -1,0 +1,197 @@
+#include "Fixture.h"
+#include "pagegen/LinkPageBuilder.h"
+#include "platform/TextFile.h"
+
+#include <QTest>
+
+using namespace zelm;
+
+class TestLinkPageBuilder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void emptyListGivesHeadAndEnd();
+    void wholePageFromFixtureFolder();
+    void entryValuesAreEscaped_data();
+    void entryValuesAreEscaped();
+    void userHtmlStaysAsWritten();
+    void valueHoldingItsOwnTagKeepsTheEntry();
+    void pausesOnlyAfterAppendedLines();
+    void changesDuringAPauseReachLaterEntries();
+    void entriesRemovedDuringAPauseAreSkipped();
+
+private:
+    FixedPageSource source(const QStringList& entries) const;
+    QTemporaryDir m_dir;
+};
+
+void TestLinkPageBuilder::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+FixedPageSource TestLinkPageBuilder::source(const QStringList& entries) const
+{
+    FixedPageSource s;
+    s.Title = QStringLiteral("T");
+    s.HeadPart = QStringLiteral("H");
+    s.EntryPattern = QStringLiteral("<a href=\"#URL#\">#TITLE#</a> #KIND#");
+    s.FavouritesFolder = m_dir.path();
+    s.Entries = entries;
+    return s;
+}
+
+void TestLinkPageBuilder::emptyListGivesHeadAndEnd()
+{
+    FixedPageSource s = source({});
+    FavouriteEntry entry;
+    QCOMPARE(BuildLinkPage(s, {}, entry),
+             QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n</Body></Html>"));
+}
+
+void TestLinkPageBuilder::wholePageFromFixtureFolder()
+{
+    const QString root = m_dir.path();
+    QVERIFY(test::writeBytes(root, "Top.url", test::shortcut("http://top.example/")));
+    QVERIFY(test::writeBytes(root, "News/Local/Town.url", test::shortcut("https://town.example/")));
+    QVERIFY(test::writeBytes(root, "News/NoUrl.url", "[InternetShortcut]\r\nURL=ftp://x/\r\n"));
+    QVERIFY(test::writeBytes(root, "News/OneLine.url", "[InternetShortcut]"));
+    QVERIFY(
+        test::writeBytes(root, "\x93\xfa\x96\x7b/Site.url", test::shortcut("http://jp.example/")));
+    QDir().rename(root + "/\x93\xfa\x96\x7b", root + QStringLiteral("/日本"));
+
+    FixedPageSource s;
+    s.Title = QStringLiteral("私のリンク");
+    s.HeadPart = QStringLiteral("<body bgcolor=\"#BACK#\" link=\"#LINK#\">");
+    s.EntryPattern = QStringLiteral("<a href=\"#URL#\" style=\"color:#FONT#\">#TITLE#</a>"
+                                    "[#KIND#]\r\n");
+    s.FavouritesFolder = root;
+    s.Entries = {"News\\Local\\Town.url",
+                 "Missing.url",
+                 "News\\NoUrl.url",
+                 "Gone.url",
+                 "News\\OneLine.url",
+                 "Top.url",
+                 QStringLiteral("日本\\Site.url")};
+    ColorSet colors;
+    colors.ColorBack = QStringLiteral("#FFFFFF");
+    colors.ColorFont = QStringLiteral("#112233");
+
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(s, colors, entry);
+    const QString path = m_dir.filePath("page.html");
+    QVERIFY(WriteTextFile(path, page).ok);
+
+    const QByteArray expected =
+        "<Html>\r\n"
+        "<Title>\x8e\x84\x82\xcc\x83\x8a\x83\x93\x83\x4e</Title>\r\n"
+        "<body bgcolor=\"#FFFFFF\" link=\"\">\r\n"
+        "<a href=\"https://town.example/\" style=\"color:#112233\">Town</a>[News\\Local]\r\n"
+        "<BR>\r\n"
+        "<a href=\"http://top.example/\" style=\"color:#112233\">Top</a>[Favorites]\r\n"
+        "<BR>\r\n"
+        "<a href=\"http://jp.example/\" style=\"color:#112233\">Site</a>[\x93\xfa\x96\x7b]\r\n"
+        "<BR>\r\n"
+        "</Body></Html>\r\n";
+    QCOMPARE(test::readBytes(path), expected);
+
+    // The filled texts stay in the boxes; the entry values are those of the last entry.
+    QCOMPARE(s.HeadPart, QStringLiteral("<body bgcolor=\"#FFFFFF\" link=\"\">"));
+    QVERIFY(s.EntryPattern.contains(QStringLiteral("color:#112233")));
+    QCOMPARE(entry.EntryUrl, QStringLiteral("http://jp.example/"));
+    QCOMPARE(entry.EntryTitle, QStringLiteral("Site"));
+    QCOMPARE(entry.EntryKind, QStringLiteral("日本"));
+}
+
+void TestLinkPageBuilder::entryValuesAreEscaped_data()
+{
+    QTest::addColumn<QString>("entryPath");
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("attribute breakout in the URL")
+        << "Site.url" << QByteArray("http://x/\" onmouseover=\"alert(1)")
+        << "<a href=\"http://x/&quot; onmouseover=&quot;alert(1)\">Site</a> Favorites";
+    QTest::newRow("markup in title and kind")
+        << "<b>&\\it's.url" << QByteArray("http://x/?a=1&b=<2>")
+        << "<a href=\"http://x/?a=1&amp;b=&lt;2&gt;\">it&#39;s</a> &lt;b&gt;&amp;";
+}
+
+void TestLinkPageBuilder::entryValuesAreEscaped()
+{
+    QFETCH(QString, entryPath);
+    QFETCH(QByteArray, url);
+    QFETCH(QString, line);
+    QVERIFY(
+        test::writeBytes(m_dir.path(), QString(entryPath).replace('\\', '/'), test::shortcut(url)));
+    FixedPageSource s = source({entryPath});
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(s, {}, entry);
+    QVERIFY2(page.contains(line + QStringLiteral("<BR>\r\n")), qPrintable(page));
+    QCOMPARE(entry.EntryUrl, QString::fromLatin1(url)); // the raw value, not the escaped one
+}
+
+void TestLinkPageBuilder::userHtmlStaysAsWritten()
+{
+    FixedPageSource s = source({});
+    s.Title = QStringLiteral("A < B & C");
+    s.HeadPart = QStringLiteral("<style>a{color:red}</style>");
+    FavouriteEntry entry;
+    QCOMPARE(BuildLinkPage(s, {}, entry),
+             QStringLiteral("<Html>\r\n<Title>A < B & C</Title>\r\n"
+                            "<style>a{color:red}</style>\r\n</Body></Html>"));
+}
+
+void TestLinkPageBuilder::valueHoldingItsOwnTagKeepsTheEntry()
+{
+    QVERIFY(test::writeBytes(m_dir.path(), "a#TITLE#b.url", test::shortcut("http://x/#URL#")));
+    FixedPageSource s = source({"a#TITLE#b.url"});
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(s, {}, entry);
+    QVERIFY2(
+        page.contains(QStringLiteral("<a href=\"http://x/#URL#\">a#TITLE#b</a> Favorites<BR>\r\n")),
+        qPrintable(page));
+}
+
+void TestLinkPageBuilder::pausesOnlyAfterAppendedLines()
+{
+    QVERIFY(test::writeBytes(m_dir.path(), "a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(m_dir.path(), "b.url", test::shortcut("http://b/")));
+    QVERIFY(test::writeBytes(m_dir.path(), "c.url", "x\r\nno url\r\n"));
+    FixedPageSource s = source({"a.url", "missing.url", "c.url", "b.url", "one"});
+    int pauses = 0;
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(s, {}, entry, [&] { ++pauses; });
+    QCOMPARE(pauses, 2);
+    QCOMPARE(page.count(QStringLiteral("<BR>")), 2);
+}
+
+void TestLinkPageBuilder::changesDuringAPauseReachLaterEntries()
+{
+    QVERIFY(test::writeBytes(m_dir.path(), "a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(m_dir.path(), "b.url", test::shortcut("http://b/")));
+    FixedPageSource s = source({"a.url", "b.url"});
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(s, {}, entry, [&] {
+        s.EntryPattern = QStringLiteral("[#TITLE#]");
+        s.Entries << "a.url"; // the count was fixed when the loop began
+    });
+    QCOMPARE(page, QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n"
+                                  "<a href=\"http://a/\">a</a> Favorites<BR>\r\n"
+                                  "[b]<BR>\r\n</Body></Html>"));
+}
+
+void TestLinkPageBuilder::entriesRemovedDuringAPauseAreSkipped()
+{
+    QVERIFY(test::writeBytes(m_dir.path(), "a.url", test::shortcut("http://a/")));
+    FixedPageSource s = source({"a.url", "a.url", "a.url"});
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(s, {}, entry, [&] { s.Entries.clear(); });
+    QCOMPARE(page.count(QStringLiteral("<BR>")), 1);
+    QVERIFY(page.endsWith(QStringLiteral("</Body></Html>")));
+}
+
+QTEST_GUILESS_MAIN(TestLinkPageBuilder)
+#include "tst_linkpagebuilder.moc"
