@@ -1,6 +1,9 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace zelm {
 
@@ -18,6 +21,18 @@ QString NativePath(const QString& path)
 QString ApplicationFolder()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString PrivatePreviewFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/zelm/preview");
+}
+
+QString DefaultFavoritesFolder()
+{
+    const QString favorites = QDir::homePath() + QStringLiteral("/Favorites");
+    return QFileInfo(favorites).isDir() ? favorites : QDir::homePath();
 }
 
 } // namespace zelm

@@ -14,4 +14,10 @@ QString NativePath(const QString& path);
 /** The folder that holds the program, without a final separator. */
 QString ApplicationFolder();
 
+/** A folder of the user's own for the preview page ("zelm/preview" in the user's cache). */
+QString PrivatePreviewFolder();
+
+/** Where the folder dialog starts: "Favorites" in the home folder when it exists, else home. */
+QString DefaultFavoritesFolder();
+
 } // namespace zelm

@@ -1,0 +1,27 @@
+#include "app/SplashWindow.h"
+#include "platform/Paths.h"
+#include "platform/SystemDesktop.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zelm"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelm.xpm")));
+
+    zelm::SystemDesktop desktop;
+    const zelm::AppFolders folders{zelm::ApplicationFolder(), zelm::PrivatePreviewFolder(),
+                                   zelm::DefaultFavoritesFolder()};
+    std::unique_ptr<zelm::MainWindow> mainWindow;
+    zelm::SplashWindow splash([&] {
+        mainWindow = std::make_unique<zelm::MainWindow>(desktop, folders);
+        mainWindow->show();
+    });
+    splash.show();
+    return app.exec();
+}

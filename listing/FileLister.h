@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace zelm {
+
+/** The list the lister fills: the check list of favourites or the list of templates. */
+class ListTarget
+{
+public:
+    virtual ~ListTarget() = default;
+    virtual void Clear() = 0;
+    virtual void AddItem(const QString& item) = 0;
+    virtual void SetVisible(bool visible) = 0;
+};
+
+struct ListingResult
+{
+    bool ok = true;
+    QString failedPath; // the folder that could not be opened or read
+    QString error;      // why
+};
+
+/** The number of characters of a root path, not counting separators at its end. */
+int RootLengthOf(const QString& root);
+
+/**
+ * Fills the list with every file under root whose full path ends in suffix (its last three
+ * characters, compared exactly), as the path relative to the root with "\" between folders.
+ * Only the root's own files and those of folders without subfolders are listed. The list is
+ * hidden while it fills; setCaption is told each folder walked. A root that cannot be opened
+ * fails before the list is touched; a folder that cannot be read ends the walk there. A link
+ * back to a folder of the walk's own path is not followed.
+ */
+ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,
+                        int RootLength, const std::function<void(const QString&)>& setCaption);
+
+} // namespace zelm

@@ -1,0 +1,80 @@
+#include "templates/TemplateFile.h"
+
+#include "pagegen/TemplateText.h"
+#include "platform/TextFile.h"
+
+#include <QRegularExpression>
+
+namespace zelm {
+
+const QString kCharsetLine =
+    QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">");
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+bool ReadTemplateText(const QString& nativePath, QString& text, QString& error)
+{
+    text.clear();
+    TextReader reader;
+    if (!reader.open(nativePath)) {
+        error = reader.errorString();
+        return false;
+    }
+    while (!reader.atEnd()) {
+        QString line;
+        if (!reader.readLine(line)) {
+            error = reader.errorString();
+            return false;
+        }
+        text += line;
+        text += kCrLf;
+    }
+    return true;
+}
+
+TemplateParts ParseTemplate(const QString& text)
+{
+    TemplateParts parts;
+    parts.title = GetBetween(text, QStringLiteral("<title>"), QStringLiteral("</title>"));
+    const QString style = GetBetween(text, QStringLiteral("<style"), QStringLiteral("</style>"));
+    if (!style.isEmpty())
+        parts.body = QStringLiteral("<STYLE") + style + QStringLiteral("</STYLE>") + kCrLf;
+    parts.body += kCharsetLine + kCrLf;
+    const QString bodyTag = GetBetween(text, QStringLiteral("<body"), QStringLiteral(">"));
+    if (!bodyTag.isEmpty())
+        parts.body += QStringLiteral("<body") + bodyTag + QStringLiteral(">") + kCrLf;
+    const QString pattern =
+        GetBetween(text, QStringLiteral("<!--start-->"), QStringLiteral("<!--end-->"));
+    if (!pattern.isEmpty())
+        parts.main = pattern + kCrLf;
+    return parts;
+}
+
+QString ComposeTemplate(const TemplateParts& parts)
+{
+    return QStringLiteral("<Html>") + kCrLf + QStringLiteral("<Head><Title>") + parts.title +
+           QStringLiteral("</Title>") + kCrLf + parts.body + kCrLf +
+           QStringLiteral("<!--Start-->") + kCrLf + parts.main + QStringLiteral("<!--End-->") +
+           kCrLf + QStringLiteral("</Body></Html>");
+}
+
+std::optional<QString> TemplateNameProblem(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("テンプレートの名前が空です。");
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (name.startsWith(u'/') || name.startsWith(u'\\') || drive.match(name).hasMatch())
+        return QStringLiteral(
+            "テンプレートの名前にはテンプレートフォルダの中の名前を指定してください。");
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = name.split(separators);
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".."))
+            return QStringLiteral("テンプレートの名前に「..」は使えません。");
+    }
+    return std::nullopt;
+}
+
+} // namespace zelm

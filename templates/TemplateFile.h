@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace zelm {
+
+/** The line every loaded head part carries, so the page declares its code page. */
+extern const QString kCharsetLine;
+
+/** The three parts of a template the template page edits. */
+struct TemplateParts
+{
+    QString title; // txtTitle
+    QString body;  // txtBody: the style element, the character-set line, the body tag
+    QString main;  // txtMain: the entry pattern
+};
+
+/** Reads a whole template file into one text, each line followed by CR LF. */
+bool ReadTemplateText(const QString& nativePath, QString& text, QString& error);
+
+/** Takes the parts out of a template's text by the reading rules, in their order. */
+TemplateParts ParseTemplate(const QString& text);
+
+/** The text a save writes, without the line end that the writer adds. */
+QString ComposeTemplate(const TemplateParts& parts);
+
+/**
+ * Why a name typed for a save is refused, or nothing when it is fine: it must name a file
+ * inside the template folder, so it may not be empty, absolute, or climb out with "..".
+ */
+std::optional<QString> TemplateNameProblem(const QString& name);
+
+} // namespace zelm

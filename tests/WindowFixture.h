@@ -1,0 +1,96 @@
+#pragma once
+
+// The main window on a scripted desktop, with folders of its own in a temporary folder:
+// "app" (the program's folder, with "Sample" beside it), "preview" and "Favorites".
+
+#include "FakeDesktop.h"
+#include "Fixture.h"
+#include "ui/CheckList.h"
+#include "ui/MainWindow.h"
+#include "ui/TextBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace zelm::test {
+
+struct WindowFixture
+{
+    QTemporaryDir dir;
+    FakeDesktop desktop;
+    std::unique_ptr<MainWindow> window;
+
+    QString appFolder() const { return dir.path() + QStringLiteral("/app"); }
+    QString sampleFolder() const { return appFolder() + QStringLiteral("/Sample"); }
+    QString previewFolder() const { return dir.path() + QStringLiteral("/preview"); }
+    QString favorites() const { return dir.path() + QStringLiteral("/Favorites"); }
+
+    void open()
+    {
+        QDir().mkpath(sampleFolder());
+        QDir().mkpath(favorites());
+        window = std::make_unique<MainWindow>(
+            desktop, AppFolders{appFolder(), previewFolder(), favorites()});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template <typename T = QWidget> T* get(const char* name, int index = -1) const
+    {
+        auto* widget = qobject_cast<T*>(window->control(QString::fromLatin1(name), index));
+        Q_ASSERT(widget);
+        return widget;
+    }
+
+    QPushButton* button(const char* name) const { return get<QPushButton>(name); }
+    CheckList* lstFilePath() const { return get<CheckList>("lstFilePath"); }
+    QListWidget* lstEdit() const { return get<QListWidget>("lstEdit"); }
+    QComboBox* cmbMain() const { return get<QComboBox>("cmbMain"); }
+    TextBox* txtBody() const { return get<TextBox>("txtBody"); }
+    TextBox* txtMain() const { return get<TextBox>("txtMain"); }
+    QLineEdit* txtFolder() const { return get<QLineEdit>("txtFolder"); }
+
+    /** Clicks a button as the user does; a hidden or disabled one does not react. */
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    /** Types into a one-line box, replacing its text. */
+    void type(const char* name, const QString& text) const
+    {
+        auto* edit = get<QLineEdit>(name);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    /** Chooses a template from the list, as picking it in the drop-down does. */
+    void chooseTemplate(const QString& name) const
+    {
+        const int index = cmbMain()->findText(name);
+        QVERIFY2(index >= 0, qPrintable(name));
+        cmbMain()->setCurrentIndex(index);
+        Q_EMIT cmbMain()->activated(index);
+    }
+
+    /** Writes a template file in the Sample folder. */
+    void writeTemplate(const QString& name, const QByteArray& bytes) const
+    {
+        QVERIFY(writeBytes(sampleFolder(), name, bytes));
+    }
+
+    /** Lists the favourites folder, ticks every entry and adds them all. */
+    void addAllFavourites() const
+    {
+        txtFolder()->setText(favorites());
+        click("cmdSearch");
+        click("cmdAll");
+        click("cmdAdd");
+    }
+};
+
+} // namespace zelm::test

@@ -1,0 +1,279 @@
+#include "WindowFixture.h"
+#include "ui/ControlTable.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace zelm;
+using test::WindowFixture;
+
+namespace {
+
+const QByteArray kTemplate = "<html><head><title>My page</title></head>\r\n"
+                             "<body bgcolor=\"#BACK#\">\r\n"
+                             "<!--start--><a href=\"#URL#\">#TITLE#</a> #KIND#<!--end-->\r\n"
+                             "</body></html>\r\n";
+
+QStringList visibleControls(const WindowFixture& f)
+{
+    QStringList names;
+    for (const ControlSpec& spec : kControls) {
+        QWidget* w = f.window->control(QString::fromLatin1(spec.name), spec.index);
+        if (w->isVisible())
+            names << w->objectName();
+    }
+    return names;
+}
+
+// The widget a user sees at the centre of a control's place.
+QWidget* topmostAt(const WindowFixture& f, QWidget* control)
+{
+    return f.window->childAt(control->geometry().center());
+}
+
+bool shows(QWidget* shown, QWidget* control)
+{
+    return shown == control || (shown && control->isAncestorOf(shown));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stateAtLoad();
+    void windowIsFixedWithCloseBoxOnly();
+    void templatePageHidesTheCoveredLabels();
+    void buttonsSharingAPlaceShowTheirPagesOwn_data();
+    void buttonsSharingAPlaceShowTheirPagesOwn();
+    void resultPageShowsOnlyItsSet();
+    void pageChangesClearNothing();
+    void backFromResultEnablesCreate();
+    void createBuildsThePageIntoTheResultBox();
+    void createLetsEventsRunBetweenEntries();
+    void endButtonAndCloseBoxEndTheEventLoop_data();
+    void endButtonAndCloseBoxEndTheEventLoop();
+};
+
+void TestMainWindow::stateAtLoad()
+{
+    WindowFixture f;
+    f.open();
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Zelm"));
+    QStringList enabledButtons;
+    for (const ControlSpec& spec : kControls) {
+        if (spec.kind != ControlKind::Button)
+            continue;
+        QWidget* w = f.window->control(QString::fromLatin1(spec.name), spec.index);
+        if (w->isVisible() && w->isEnabled())
+            enabledButtons << w->objectName();
+    }
+    QCOMPARE(enabledButtons, (QStringList{"cmdFolder", "cmdOK"}));
+    QVERIFY(f.lstFilePath()->isVisible());
+    QVERIFY(!f.get("txtTitle")->isVisible());
+    QCOMPARE(f.window->focusWidget(), static_cast<QWidget*>(f.lstFilePath()));
+    QCOMPARE(f.get<QLabel>("Label1")->text(), QStringLiteral("お気に入りのフォルダ"));
+}
+
+void TestMainWindow::windowIsFixedWithCloseBoxOnly()
+{
+    WindowFixture f;
+    f.open();
+    QCOMPARE(f.window->size(), QSize(456, 445));
+    QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
+    const Qt::WindowFlags flags = f.window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void TestMainWindow::templatePageHidesTheCoveredLabels()
+{
+    WindowFixture f;
+    f.open();
+    f.window->ShowPage(Page::Template);
+    QWidget* title = f.get("lblSec", 0);
+    QWidget* folderCaption = f.get("lblFirst", 1);
+    QWidget* selectCaption = f.get("lblFirst", 0);
+    // Both belong to the shown page, yet other controls lie over them.
+    QVERIFY(folderCaption->isVisible());
+    QVERIFY(selectCaption->isVisible());
+    QCOMPARE(topmostAt(f, folderCaption), title);
+    QVERIFY(title->geometry().contains(folderCaption->geometry()));
+    QVERIFY(shows(topmostAt(f, selectCaption), f.txtBody()));
+    QVERIFY(f.txtBody()->geometry().contains(selectCaption->geometry()));
+    QCOMPARE(qobject_cast<QLabel*>(title)->text(), QStringLiteral("タイトル"));
+}
+
+void TestMainWindow::buttonsSharingAPlaceShowTheirPagesOwn_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("lower"); // the button at (5880, 5880)
+    QTest::addColumn<QString>("upper"); // the button at (5880, 5520), if any
+
+    QTest::newRow("selection") << int(Page::Selection) << "cmdNext"
+                               << "";
+    QTest::newRow("template") << int(Page::Template) << "cmdBack"
+                              << "cmdExe";
+    QTest::newRow("result") << int(Page::Result) << "cmdSaveFile"
+                            << "cmdBack2";
+}
+
+void TestMainWindow::buttonsSharingAPlaceShowTheirPagesOwn()
+{
+    QFETCH(int, page);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    WindowFixture f;
+    f.open();
+    f.window->ShowPage(Page(page));
+    const QPoint lowerPlace(TwipsToPixels(5880) + 5, TwipsToPixels(5880) + 5);
+    const QPoint upperPlace(TwipsToPixels(5880) + 5, TwipsToPixels(5520) + 5);
+    QCOMPARE(f.window->childAt(lowerPlace)->objectName(), lower);
+    QWidget* atUpper = f.window->childAt(upperPlace);
+    QCOMPARE(atUpper ? atUpper->objectName() : QString(), upper);
+    QCOMPARE(f.button("cmdNext")->geometry(), f.button("cmdSaveFile")->geometry());
+    QCOMPARE(f.button("cmdBack")->geometry(), f.button("cmdSaveFile")->geometry());
+    QCOMPARE(f.button("cmdExe")->geometry(), f.button("cmdBack2")->geometry());
+}
+
+void TestMainWindow::resultPageShowsOnlyItsSet()
+{
+    WindowFixture f;
+    f.open();
+    f.window->ShowPage(Page::Result);
+    QCOMPARE(visibleControls(f), (QStringList{"txtRes", "cmdBack2", "cmdSaveFile", "cmdOK"}));
+}
+
+void TestMainWindow::pageChangesClearNothing()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.dir.path(), "Favorites/a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(f.dir.path(), "Favorites/b.url", test::shortcut("http://b/")));
+    f.writeTemplate("one.html", kTemplate);
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    f.lstFilePath()->setTicked(1, true);
+    f.click("cmdAll");
+    f.click("cmdAdd");
+    f.lstFilePath()->setTicked(0, false);
+    f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("kept"));
+
+    f.click("cmdNext");
+    QCOMPARE(f.cmbMain()->count(), 1);
+    f.click("cmdBack");
+    f.writeTemplate("two.html", kTemplate);
+    f.click("cmdNext");
+
+    QCOMPARE(f.cmbMain()->count(), 2); // built afresh
+    f.click("cmdBack");
+    QVERIFY(f.lstFilePath()->isVisible());
+    QCOMPARE(f.lstFilePath()->count(), 2);
+    QVERIFY(!f.lstFilePath()->isTicked(0));
+    QVERIFY(f.lstFilePath()->isTicked(1));
+    QCOMPARE(f.lstEdit()->count(), 2);
+    QCOMPARE(f.get<QLineEdit>("txtSearch")->text(), QStringLiteral("kept"));
+    QCOMPARE(f.get<QLabel>("Label2")->text(), QStringLiteral("検索する文字列"));
+}
+
+void TestMainWindow::backFromResultEnablesCreate()
+{
+    WindowFixture f;
+    f.writeTemplate("one.html", kTemplate);
+    f.open();
+    f.addAllFavourites();
+    f.click("cmdNext");
+    f.chooseTemplate("one.html");
+    f.click("cmdExe");
+    QVERIFY(f.get("txtRes")->isVisible());
+    QVERIFY(!f.button("cmdExe")->isEnabled());
+    const QString body = f.txtBody()->text();
+    f.click("cmdBack2");
+    QVERIFY(f.button("cmdExe")->isVisible());
+    QVERIFY(f.button("cmdExe")->isEnabled());
+    QCOMPARE(f.txtBody()->text(), body);
+    QCOMPARE(f.cmbMain()->count(), 1);
+}
+
+void TestMainWindow::createBuildsThePageIntoTheResultBox()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.dir.path(), "Favorites/News/Local/Town.url",
+                             test::shortcut("https://town/")));
+    QVERIFY(test::writeBytes(f.dir.path(), "Favorites/Top.url", test::shortcut("http://top/")));
+    QVERIFY(test::writeBytes(f.dir.path(), "Favorites/Top2.url", "x\r\nno link\r\n"));
+    f.writeTemplate("one.html", kTemplate);
+    f.open();
+    f.addAllFavourites();
+    f.click("cmdNext");
+    f.chooseTemplate("one.html");
+    f.click("cmdExe");
+
+    const QString expected =
+        "<Html>\r\n<Title>My page</Title>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+        "<body bgcolor=\"\">\r\n\r\n"
+        "<a href=\"http://top/\">Top</a> Favorites\r\n<BR>\r\n"
+        "<a href=\"https://town/\">Town</a> News\\Local\r\n<BR>\r\n"
+        "</Body></Html>";
+    QCOMPARE(f.window->state().PageText, expected);
+    QCOMPARE(f.get<QPlainTextEdit>("txtRes")->toPlainText(),
+             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(!f.txtBody()->text().contains(QStringLiteral("#BACK#")));
+    QCOMPARE(f.window->state().entry.EntryTitle, QStringLiteral("Town"));
+    QVERIFY(f.get("txtRes")->isVisible());
+    QVERIFY(!f.get("txtTitle")->isVisible());
+}
+
+void TestMainWindow::createLetsEventsRunBetweenEntries()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.dir.path(), "Favorites/a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(f.dir.path(), "Favorites/b.url", test::shortcut("http://b/")));
+    f.writeTemplate("one.html", kTemplate);
+    f.open();
+    f.addAllFavourites();
+    f.click("cmdNext");
+    f.chooseTemplate("one.html");
+    // An edit that arrives while the command pauses after the first entry reaches the second.
+    QTimer::singleShot(0, f.window.get(),
+                       [&] { f.txtMain()->setText(QStringLiteral("[#TITLE#]")); });
+    f.click("cmdExe");
+    const QString page = f.window->state().PageText;
+    QVERIFY2(page.contains(QStringLiteral("<a href=\"http://a/\">a</a> Favorites\r\n<BR>\r\n")),
+             qPrintable(page));
+    QVERIFY2(page.contains(QStringLiteral("[b]<BR>\r\n")), qPrintable(page));
+}
+
+void TestMainWindow::endButtonAndCloseBoxEndTheEventLoop_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("終了") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestMainWindow::endButtonAndCloseBoxEndTheEventLoop()
+{
+    QFETCH(bool, closeBox);
+    WindowFixture f;
+    f.open();
+    QTimer::singleShot(0, f.window.get(), [&] {
+        if (closeBox)
+            f.window->close();
+        else
+            f.click("cmdOK");
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    failsafe.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!f.window->isVisible());
+    QCOMPARE(f.desktop.unscripted, 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

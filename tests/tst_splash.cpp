@@ -1,0 +1,97 @@
+#include "WindowFixture.h"
+#include "app/SplashWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+using namespace zelm;
+
+class TestSplash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void centresBySinglePrecisionHalves_data();
+    void centresBySinglePrecisionHalves();
+    void sequenceTickByTick();
+    void closingTheMainWindowEndsTheProgram();
+};
+
+void TestSplash::centresBySinglePrecisionHalves_data()
+{
+    QTest::addColumn<QSizeF>("screen");
+    QTest::addColumn<QPointF>("position");
+    QTest::newRow("1024 x 768") << QSizeF(15360, 11520) << QPointF(6622.5, 5482.5);
+    QTest::newRow("screen smaller than the window") << QSizeF(1500, 300) << QPointF(-307.5, -127.5);
+}
+
+void TestSplash::centresBySinglePrecisionHalves()
+{
+    QFETCH(QSizeF, screen);
+    QFETCH(QPointF, position);
+    QCOMPARE(CentredPositionTwips(screen, QSizeF(2115, 555)), position);
+}
+
+void TestSplash::sequenceTickByTick()
+{
+    int handOvers = 0;
+    SplashWindow splash([&] { ++handOvers; });
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QCOMPARE(splash.size(), QSize(141, 37));
+    QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(splash.timer()->isActive());
+    QCOMPARE(splash.timer()->interval(), 1000);
+    auto* picture = splash.findChild<QLabel*>(QStringLiteral("pctMain"));
+    auto* version = splash.findChild<QLabel*>(QStringLiteral("lblZelm"));
+    auto* credit = splash.findChild<QLabel*>(QStringLiteral("lblKEM"));
+    QVERIFY(picture && version && credit);
+    QCOMPARE(version->text(), QStringLiteral("Zelm Ver1.00"));
+    QCOMPARE(credit->text(), QStringLiteral("Programed by KEM"));
+
+    struct Step
+    {
+        bool picture, text, splashShown;
+        int handOvers;
+    };
+    // Before any tick, then after ticks 1 to 6.
+    const Step steps[] = {{true, false, true, 0}, {true, false, true, 0},  {false, true, true, 0},
+                          {false, true, true, 0}, {false, true, false, 1}, {false, true, false, 1},
+                          {false, true, false, 1}};
+    for (int tick = 0; tick < 7; ++tick) {
+        if (tick > 0)
+            splash.tmrMain_Timer();
+        const Step& s = steps[tick];
+        QVERIFY2(!picture->isHidden() == s.picture, qPrintable(QString::number(tick)));
+        QVERIFY2(!version->isHidden() == s.text, qPrintable(QString::number(tick)));
+        QVERIFY2(!credit->isHidden() == s.text, qPrintable(QString::number(tick)));
+        QVERIFY2(splash.isVisible() == s.splashShown, qPrintable(QString::number(tick)));
+        QCOMPARE(handOvers, s.handOvers);
+    }
+    QVERIFY(!splash.timer()->isActive());
+}
+
+void TestSplash::closingTheMainWindowEndsTheProgram()
+{
+    test::FakeDesktop desktop;
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> mainWindow;
+    SplashWindow splash([&] {
+        mainWindow = std::make_unique<MainWindow>(
+            desktop, AppFolders{dir.path(), dir.path() + "/preview", dir.path()});
+        mainWindow->show();
+    });
+    splash.show();
+    for (int tick = 0; tick < 4; ++tick)
+        splash.tmrMain_Timer();
+    QVERIFY(mainWindow);
+    QVERIFY(mainWindow->isVisible());
+    QVERIFY(!splash.isVisible());
+    QTimer::singleShot(0, mainWindow.get(), [&] { mainWindow->close(); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(TestSplash)
+#include "tst_splash.moc"

@@ -1,0 +1,109 @@
+#include "ui/CheckList.h"
+
+namespace zelm {
+
+int CheckListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+}
+
+QVariant CheckListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_items.at(index.row());
+    if (role == Qt::CheckStateRole)
+        return m_ticked[index.row()] ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+bool CheckListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid())
+        return false;
+    setTicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags CheckListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+           Qt::ItemNeverHasChildren;
+}
+
+void CheckListModel::clear()
+{
+    beginResetModel();
+    m_items.clear();
+    m_ticked.clear();
+    endResetModel();
+}
+
+void CheckListModel::append(const QStringList& items)
+{
+    if (items.isEmpty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
+    m_items.append(items);
+    m_ticked.resize(m_items.size(), false);
+    endInsertRows();
+}
+
+void CheckListModel::setTicked(int row, bool ticked)
+{
+    if (m_ticked.at(row) == ticked)
+        return;
+    m_ticked[row] = ticked;
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at, {Qt::CheckStateRole});
+}
+
+void CheckListModel::setAllTicked(bool ticked)
+{
+    if (m_items.isEmpty())
+        return;
+    std::fill(m_ticked.begin(), m_ticked.end(), ticked);
+    Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+}
+
+void CheckListModel::setTickedWhere(const std::function<bool(const QString&)>& test)
+{
+    bool changed = false;
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (!m_ticked[row] && test(m_items.at(row))) {
+            m_ticked[row] = true;
+            changed = true;
+        }
+    }
+    if (changed)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+}
+
+CheckList::CheckList(QWidget* parent) : QListView(parent)
+{
+    setModel(&m_model);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListView::clicked, this, &CheckList::Click);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    Q_EMIT Click();
+            });
+}
+
+void CheckList::Clear()
+{
+    m_model.clear();
+}
+
+void CheckList::AddItems(const QStringList& items)
+{
+    m_model.append(items);
+}
+
+} // namespace zelm

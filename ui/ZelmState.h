@@ -1,0 +1,28 @@
+#pragma once
+
+#include "pagegen/FavouriteEntry.h"
+#include "pagegen/TemplateText.h"
+
+#include <QString>
+
+namespace zelm {
+
+/** The state the window's commands share, under the names the commands know it by. */
+struct ZelmState
+{
+    int RootLength = 0;
+    QString SampleFolder;
+    QString PageText;
+    FavouriteEntry entry; // EntryUrl, EntryTitle, EntryKind
+    ColorSet colors;      // ColorBack, ColorFont, ColorLink, ColorHover, ColorVisited
+};
+
+/** The folders the window works with; the program takes them from the platform, tests make them. */
+struct AppFolders
+{
+    QString application; // holds the program, and "Sample" beside it
+    QString preview;     // private to the user, for the preview page
+    QString favorites;   // where the folder dialog starts
+};
+
+} // namespace zelm
