@@ -96,6 +96,7 @@ bool TextReader::open(const QString& nativePath)
 {
     close();
     m_error.clear();
+    m_readFailed = false;
     // Plain descriptors: a favourites page opens tens of thousands of small files, and this
     // path costs one system call less per file than QFile. Qt 6 names files in UTF-8 on Unix.
     const int fd = ::open(nativePath.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
@@ -120,8 +121,10 @@ bool TextReader::fillBuffer()
     if (got <= 0) {
         m_buffer.resize(old);
         m_drained = true;
-        if (got < 0)
+        if (got < 0) {
+            m_readFailed = true;
             m_error = errnoText(errno);
+        }
         return false;
     }
     m_buffer.resize(old + got);

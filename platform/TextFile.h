@@ -33,6 +33,8 @@ public:
      * left. */
     bool readLine(QString& line);
     void close();
+    /** True once reading failed for another reason than the end of the file. */
+    bool hasError() const { return m_readFailed; }
     QString errorString() const { return m_error; }
 
 private:
@@ -42,6 +44,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     bool m_drained = false;
+    bool m_readFailed = false;
     QString m_error;
 };
 

@@ -31,6 +31,10 @@ bool ReadTemplateText(const QString& nativePath, QString& text, QString& error)
         text += line;
         text += kCrLf;
     }
+    if (reader.hasError()) {
+        error = reader.errorString();
+        return false;
+    }
     return true;
 }
 

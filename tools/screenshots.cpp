@@ -1,0 +1,152 @@
+// Shows the splash window and the three pages of the main window on a demo folder of
+// favourites and writes a screenshot of each into the folder given on the command line.
+// Run it under a virtual display: scripts/screenshots.sh.
+
+#include "app/SplashWindow.h"
+#include "platform/Desktop.h"
+#include "platform/Paths.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Answers the colour dialogs with a fixed palette and opens nothing.
+class DemoDesktop final : public zelm::Desktop
+{
+public:
+    QString BrowseForFolder(QWidget*, const QString&, const QString&, int) override { return {}; }
+    std::optional<QColor> chooseColor(QWidget*, const QColor&) override
+    {
+        static const QColor palette[] = {QColor(0xFF, 0xFD, 0xF5), QColor(0x33, 0x33, 0x33),
+                                         QColor(0x1A, 0x5F, 0xB4), QColor(0xE0, 0x1B, 0x24),
+                                         QColor(0x81, 0x3D, 0x9C)};
+        return palette[m_next++ % 5];
+    }
+    std::optional<QString> chooseSaveFile(QWidget*, const QString&) override { return {}; }
+    bool askYesNo(QWidget*, const QString&, const QString&) override { return false; }
+    void warn(QWidget*, const QString&, const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void openDocument(const QString&) override {}
+
+private:
+    int m_next = 0;
+};
+
+void settle(int ms = 400)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool shoot(QWidget* window, const QString& path)
+{
+    settle();
+    const QRect area = window->frameGeometry();
+    const QPixmap shot =
+        window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const bool ok = shot.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+void writeShortcut(const QString& root, const QString& entry, const QByteArray& url)
+{
+    const QString path = root + QLatin1Char('/') + entry;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("[InternetShortcut]\r\nURL=" + url + "\r\n");
+}
+
+template <typename T = QWidget>
+T* control(zelm::MainWindow& window, const char* name, int index = -1)
+{
+    return qobject_cast<T*>(window.control(QString::fromLatin1(name), index));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: zelm_screenshots APP_FOLDER OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString appFolder = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+
+    QTemporaryDir demo;
+    const QString favorites = demo.path() + QStringLiteral("/Favorites");
+    writeShortcut(favorites, QStringLiteral("Debian.url"), "https://www.debian.org/");
+    writeShortcut(favorites, QStringLiteral("ニュース/国内/地域の話題.url"),
+                  "https://news.example.jp/local/");
+    writeShortcut(favorites, QStringLiteral("ニュース/国内/天気予報.url"),
+                  "https://weather.example.jp/");
+    writeShortcut(favorites, QStringLiteral("ニュース/海外/World.url"),
+                  "https://world.example.com/");
+    writeShortcut(favorites, QStringLiteral("趣味/写真/カメラの部屋.url"),
+                  "https://camera.example.jp/");
+    writeShortcut(favorites, QStringLiteral("趣味/料理/今日の献立.url"),
+                  "https://cooking.example.jp/");
+    writeShortcut(favorites, QStringLiteral("開発/Qt Documentation.url"), "https://doc.qt.io/");
+
+    DemoDesktop desktop;
+    std::unique_ptr<zelm::MainWindow> window;
+    zelm::SplashWindow splash([&] {
+        window = std::make_unique<zelm::MainWindow>(
+            desktop,
+            zelm::AppFolders{appFolder, demo.path() + QStringLiteral("/preview"), favorites});
+        window->show();
+    });
+    splash.timer()->stop(); // stepped by hand below
+    splash.show();
+    bool ok = shoot(&splash, out + QStringLiteral("/splash-picture.png"));
+    splash.tmrMain_Timer();
+    splash.tmrMain_Timer();
+    ok &= shoot(&splash, out + QStringLiteral("/splash-text.png"));
+    splash.tmrMain_Timer();
+    splash.tmrMain_Timer();
+    if (!window)
+        return 1;
+
+    control<QLineEdit>(*window, "txtFolder")->setText(favorites);
+    control<QPushButton>(*window, "cmdSearch")->click();
+    control<QLineEdit>(*window, "txtSearch")->setText(QStringLiteral("ニュース"));
+    control<QPushButton>(*window, "cmdSelect")->click();
+    control<QPushButton>(*window, "cmdAdd")->click();
+    control<QPushButton>(*window, "cmdAll")->click();
+    ok &= shoot(window.get(), out + QStringLiteral("/selection.png"));
+
+    control<QPushButton>(*window, "cmdDel")->click();
+    control<QPushButton>(*window, "cmdAdd")->click();
+    control<QPushButton>(*window, "cmdNext")->click();
+    auto* templates = control<QComboBox>(*window, "cmbMain");
+    const int table = qMax(0, templates->findText(QStringLiteral("Table.html")));
+    templates->setCurrentIndex(table);
+    Q_EMIT templates->activated(table);
+    for (int i = 0; i < 5; ++i)
+        QMetaObject::invokeMethod(control(*window, "lblColor", i), "clicked");
+    ok &= shoot(window.get(), out + QStringLiteral("/template.png"));
+
+    control<QPushButton>(*window, "cmdExe")->click();
+    ok &= shoot(window.get(), out + QStringLiteral("/result.png"));
+    return ok ? 0 : 1;
+}
