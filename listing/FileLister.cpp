@@ -58,8 +58,29 @@ bool isAncestor(const Walk& walk, const FolderId& id)
     return false;
 }
 
-// Walks the subfolders of an opened folder; false once a folder could not be read.
-bool WalkSubfolders(Walk& walk, const QString& folderPath, const FolderContents& folder);
+// The subfolders to walk: a link back to a folder on the walk's own path is no subfolder, or
+// the walk would never end.
+std::vector<QString> walkableSubfolders(const Walk& walk, const FolderContents& folder)
+{
+    std::vector<QString> names;
+    for (const auto& [name, id] : folder.subfolders) {
+        if (!isAncestor(walk, id))
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool WalkFolder(Walk& walk, const QString& folderPath);
+
+// Walks each subfolder in turn; false once a folder could not be read.
+bool WalkSubfolders(Walk& walk, const QString& folderPath, const std::vector<QString>& names)
+{
+    for (const QString& name : names) {
+        if (!WalkFolder(walk, folderPath + QLatin1Char('/') + name))
+            return false;
+    }
+    return true;
+}
 
 bool WalkFolder(Walk& walk, const QString& folderPath)
 {
@@ -71,25 +92,15 @@ bool WalkFolder(Walk& walk, const QString& folderPath)
         walk.result = {false, openable(folderPath), error};
         return false;
     }
-    if (folder->subfolders.empty()) {
-        AddFolderFiles(walk, folderPath, *folder);
-        return true;
-    }
     walk.ancestors.push_back(folder->id);
-    const bool ok = WalkSubfolders(walk, folderPath, *folder);
+    const std::vector<QString> subfolders = walkableSubfolders(walk, *folder);
+    bool ok = true;
+    if (subfolders.empty())
+        AddFolderFiles(walk, folderPath, *folder);
+    else
+        ok = WalkSubfolders(walk, folderPath, subfolders);
     walk.ancestors.pop_back();
     return ok;
-}
-
-bool WalkSubfolders(Walk& walk, const QString& folderPath, const FolderContents& folder)
-{
-    for (const auto& [name, id] : folder.subfolders) {
-        if (isAncestor(walk, id))
-            continue;
-        if (!WalkFolder(walk, folderPath + QLatin1Char('/') + name))
-            return false;
-    }
-    return true;
 }
 
 // Shows the list again however the walk ends, so that a failed listing leaves it visible.
@@ -129,7 +140,7 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     AddFolderFiles(walk, rootPath, *folder);
     if (setCaption)
         setCaption(QStringLiteral("Zelmora ") + openable(rootPath));
-    WalkSubfolders(walk, rootPath, *folder);
+    WalkSubfolders(walk, rootPath, walkableSubfolders(walk, *folder));
     return walk.result;
 }
 

@@ -1,0 +1,208 @@
+#include "Fixture.h"
+#include "listing/FileLister.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace zelm;
+
+namespace {
+
+// Records what the lister does to its list, in order.
+class RecordingList final : public ListTarget
+{
+public:
+    QStringList items;
+    QStringList calls;
+    bool visible = true;
+
+    void Clear() override
+    {
+        items.clear();
+        calls << "Clear";
+    }
+    void AddItem(const QString& item) override
+    {
+        items << item;
+        if (calls.isEmpty() || calls.last() != "AddItem")
+            calls << "AddItem";
+    }
+    void SetVisible(bool v) override
+    {
+        visible = v;
+        calls << (v ? "Show" : "Hide");
+    }
+};
+
+struct Listing
+{
+    RecordingList list;
+    QStringList captions;
+    ListingResult result;
+};
+
+Listing list(const QString& root, const QString& suffix = QStringLiteral("url"))
+{
+    Listing out;
+    out.result = ListFiles(out.list, root, suffix, RootLengthOf(root),
+                           [&](const QString& caption) { out.captions << caption; });
+    return out;
+}
+
+void touch(const QString& root, const QStringList& files)
+{
+    for (const QString& file : files)
+        QVERIFY(test::writeBytes(root, file, test::shortcut("http://x/")));
+}
+
+} // namespace
+
+class TestFileLister : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void cleanup();
+    void listsRootAndLeafFoldersOnly();
+    void comparesTheLastThreeCharacters_data();
+    void comparesTheLastThreeCharacters();
+    void namesComeInAStableOrder();
+    void emptyRootEndsEmptyAndVisible();
+    void leafWithoutMatchesStillShowsInTheCaption();
+    void missingRootFailsBeforeTheListIsTouched();
+    void unreadableFolderEndsTheWalk();
+    void linkLoopIsNotFollowed();
+    void linkToAnotherFolderIsWalked();
+    void rootWithTrailingSeparator_data();
+    void rootWithTrailingSeparator();
+
+private:
+    QString root() const { return m_dir.path() + QStringLiteral("/R"); }
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/zelm-lister-XXXXXX")};
+};
+
+void TestFileLister::cleanup()
+{
+    // A test may leave a folder without rights; give them back so the folder can go.
+    QFile::setPermissions(root() + QStringLiteral("/A"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(root()).removeRecursively();
+}
+
+void TestFileLister::listsRootAndLeafFoldersOnly()
+{
+    touch(root(), {"a.url", "A/b.url", "A/B/c.url", "C/d.url"});
+    const Listing l = list(root());
+    QVERIFY(l.result.ok);
+    QCOMPARE(l.list.items, (QStringList{"a.url", "A\\B\\c.url", "C\\d.url"}));
+    QCOMPARE(l.captions, (QStringList{"Zelmora " + root(), "Zelmora " + root() + "/A",
+                                      "Zelmora " + root() + "/A/B", "Zelmora " + root() + "/C"}));
+    QCOMPARE(l.list.calls, (QStringList{"Clear", "Hide", "AddItem", "Show"}));
+}
+
+void TestFileLister::comparesTheLastThreeCharacters_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("url") << "url" << QStringList{"myurl", "Site.url"};
+    QTest::newRow("tml") << "tml" << QStringList{"a.tml", "Page.html"};
+}
+
+void TestFileLister::comparesTheLastThreeCharacters()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, expected);
+    touch(root(), {"Site.url", "Site2.URL", "myurl", "Page.html", "a.tml", "notes.txt"});
+    QCOMPARE(list(root(), suffix).list.items, expected);
+}
+
+void TestFileLister::namesComeInAStableOrder()
+{
+    touch(root(), {"b.url", "_x.url", "A.url", "a2.url", "Z/z.url", "m/m.url"});
+    QCOMPARE(list(root()).list.items,
+             (QStringList{"A.url", "a2.url", "b.url", "_x.url", "m\\m.url", "Z\\z.url"}));
+}
+
+void TestFileLister::emptyRootEndsEmptyAndVisible()
+{
+    QVERIFY(QDir().mkpath(root()));
+    RecordingList target;
+    target.items << "old";
+    const ListingResult result = ListFiles(target, root(), "url", RootLengthOf(root()), {});
+    QVERIFY(result.ok);
+    QVERIFY(target.items.isEmpty());
+    QVERIFY(target.visible);
+}
+
+void TestFileLister::leafWithoutMatchesStillShowsInTheCaption()
+{
+    touch(root(), {"A/readme.txt"});
+    const Listing l = list(root());
+    QVERIFY(l.list.items.isEmpty());
+    QCOMPARE(l.captions.last(), "Zelmora " + root() + "/A");
+}
+
+void TestFileLister::missingRootFailsBeforeTheListIsTouched()
+{
+    const Listing l = list(root());
+    QVERIFY(!l.result.ok);
+    QCOMPARE(l.result.failedPath, root());
+    QVERIFY(!l.result.error.isEmpty());
+    QVERIFY(l.list.calls.isEmpty());
+    QVERIFY(l.captions.isEmpty());
+}
+
+void TestFileLister::unreadableFolderEndsTheWalk()
+{
+    if (::geteuid() == 0)
+        QSKIP("running as root: every folder is readable");
+    touch(root(), {"0.url", "A/a.url", "B/b.url"});
+    QVERIFY(QFile::setPermissions(root() + "/A", QFileDevice::Permissions()));
+    const Listing l = list(root());
+    QVERIFY(!l.result.ok);
+    QCOMPARE(l.result.failedPath, root() + "/A");
+    QCOMPARE(l.list.items, QStringList{"0.url"}); // B was never reached
+    QVERIFY(l.list.visible);
+}
+
+void TestFileLister::linkLoopIsNotFollowed()
+{
+    touch(root(), {"A/a.url", "B/C/c.url"});
+    QVERIFY(QFile::link(root(), root() + "/A/back-to-root"));
+    QVERIFY(QFile::link(root() + "/B", root() + "/B/C/back-to-B"));
+    const Listing l = list(root());
+    QVERIFY(l.result.ok);
+    QCOMPARE(l.list.items, (QStringList{"A\\a.url", "B\\C\\c.url"}));
+}
+
+void TestFileLister::linkToAnotherFolderIsWalked()
+{
+    touch(m_dir.path(), {"elsewhere/e.url"});
+    touch(root(), {"A/a.url"});
+    QVERIFY(QFile::link(m_dir.path() + "/elsewhere", root() + "/L"));
+    QCOMPARE(list(root()).list.items, (QStringList{"A\\a.url", "L\\e.url"}));
+}
+
+void TestFileLister::rootWithTrailingSeparator_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("slash") << "/";
+    QTest::newRow("two slashes") << "//";
+    QTest::newRow("backslash") << "\\";
+}
+
+void TestFileLister::rootWithTrailingSeparator()
+{
+    QFETCH(QString, ending);
+    touch(root(), {"a.url", "A/b.url"});
+    const Listing l = list(root() + ending);
+    QVERIFY(l.result.ok);
+    QCOMPARE(l.list.items, (QStringList{"a.url", "A\\b.url"}));
+    QCOMPARE(l.captions.first(), "Zelmora " + root());
+    QCOMPARE(RootLengthOf(root() + ending), int(root().size()));
+}
+
+QTEST_GUILESS_MAIN(TestFileLister)
+#include "tst_filelister.moc"

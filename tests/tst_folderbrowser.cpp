@@ -1,0 +1,214 @@
+#include "Fixture.h"
+#include "platform/FolderBrowser.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace zelm;
+
+namespace {
+
+// A dialog that records what the callback asked of it, in order.
+class RecordingPort final : public BrowseDialogPort
+{
+public:
+    std::optional<int> width = 300;
+    QStringList calls;
+    std::optional<QString> status;
+    std::function<void()> onSelect; // the dialog reports a selection change while selecting
+
+    void setSelection(const QString& path) override
+    {
+        calls << "select " + path;
+        if (onSelect)
+            onSelect();
+    }
+    void setStatusText(const std::optional<QString>& text) override
+    {
+        status = text;
+        calls << (text ? "status " + *text : QStringLiteral("status emptied"));
+    }
+    std::optional<int> statusLineWidth() const override
+    {
+        const_cast<RecordingPort*>(this)->calls << "measure";
+        return width;
+    }
+    QString compactPath(const QString& path, int w) const override
+    {
+        const_cast<RecordingPort*>(this)->calls << QStringLiteral("compact %1").arg(w);
+        return path.left(w / 100) + "...";
+    }
+};
+
+int byChars(const QString& text)
+{
+    return int(text.size());
+}
+
+// Should a check inside a dialog's answering code fail, the dialog still closes.
+void closeModalsAfterAWhile()
+{
+    QTimer::singleShot(10000, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+class TestFolderBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initializingSelectsThenMeasures();
+    void widthIsKeptWhenTheDialogHasNoStatusLine();
+    void selectionChange_data();
+    void selectionChange();
+    void changeDuringInitializationUsesThePreviousWidth();
+    void otherMessagesAnswerZero();
+    void compactPath_data();
+    void compactPath();
+    void realDialogStartsAtTheFolderAndReturnsTheChoice();
+    void realDialogCancelReturnsEmpty();
+};
+
+void TestFolderBrowser::initializingSelectsThenMeasures()
+{
+    RecordingPort port;
+    FolderBrowserState state{"/home/u/Favorites", 0};
+    QCOMPARE(BrowseCallbackProc(port, state, BFFM_INITIALIZED, std::nullopt), 0);
+    QCOMPARE(port.calls, (QStringList{"select /home/u/Favorites", "measure"}));
+    QCOMPARE(state.StatusWidth, 300);
+}
+
+void TestFolderBrowser::widthIsKeptWhenTheDialogHasNoStatusLine()
+{
+    RecordingPort port;
+    port.width = std::nullopt;
+    FolderBrowserState state{"/x", 250};
+    BrowseCallbackProc(port, state, BFFM_INITIALIZED, std::nullopt);
+    QCOMPARE(state.StatusWidth, 250);
+}
+
+void TestFolderBrowser::selectionChange_data()
+{
+    QTest::addColumn<int>("statusWidth");
+    QTest::addColumn<bool>("hasPath");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("no width yet: the whole path") << 0 << true << QStringList{"status /a/b/c"};
+    QTest::newRow("negative width: the whole path") << -5 << true << QStringList{"status /a/b/c"};
+    QTest::newRow("a width: shortened to it")
+        << 300 << true << QStringList{"compact 300", "status /a/..."};
+    QTest::newRow("no file-system path: emptied") << 300 << false << QStringList{"status emptied"};
+}
+
+void TestFolderBrowser::selectionChange()
+{
+    QFETCH(int, statusWidth);
+    QFETCH(bool, hasPath);
+    QFETCH(QStringList, calls);
+    RecordingPort port;
+    FolderBrowserState state{"/x", statusWidth};
+    const std::optional<QString> path =
+        hasPath ? std::optional<QString>(QStringLiteral("/a/b/c")) : std::nullopt;
+    QCOMPARE(BrowseCallbackProc(port, state, BFFM_SELCHANGED, path), 0);
+    QCOMPARE(port.calls, calls);
+}
+
+void TestFolderBrowser::changeDuringInitializationUsesThePreviousWidth()
+{
+    RecordingPort port;
+    FolderBrowserState state{"/start", 200}; // left by the previous dialog
+    port.onSelect = [&] {
+        BrowseCallbackProc(port, state, BFFM_SELCHANGED, QStringLiteral("/start"));
+    };
+    BrowseCallbackProc(port, state, BFFM_INITIALIZED, std::nullopt);
+    QCOMPARE(port.calls, (QStringList{"select /start", "compact 200", "status /s...", "measure"}));
+    QCOMPARE(state.StatusWidth, 300);
+}
+
+void TestFolderBrowser::otherMessagesAnswerZero()
+{
+    RecordingPort port;
+    FolderBrowserState state{"/x", 10};
+    QCOMPARE(BrowseCallbackProc(port, state, 3, QStringLiteral("/y")), 0);
+    QVERIFY(port.calls.isEmpty());
+}
+
+void TestFolderBrowser::compactPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    const QString longPath = QStringLiteral("/home/user/very/long/path/Favorites");
+    QTest::newRow("fits: unchanged") << longPath << 40 << longPath;
+    QTest::newRow("fits exactly: unchanged") << longPath << int(longPath.size()) << longPath;
+    QTest::newRow("start and last name kept") << longPath << 20 << "/home/u.../Favorites";
+    QTest::newRow("only the last name fits") << longPath << 13 << ".../Favorites";
+    QTest::newRow("the last name itself is cut") << longPath << 8 << "Favor...";
+    QTest::newRow("Windows separators") << "C:\\Windows\\Favorites\\News" << 12 << "C:\\W...\\News";
+    QTest::newRow("final separator belongs to the last name")
+        << "/home/user/Favorites/" << 18 << "/hom.../Favorites/";
+}
+
+void TestFolderBrowser::compactPath()
+{
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    const QString shortened = CompactPath(path, width, byChars);
+    QCOMPARE(shortened, expected);
+    QVERIFY(shortened.size() <= qMax(width, 3));
+}
+
+void TestFolderBrowser::realDialogStartsAtTheFolderAndReturnsTheChoice()
+{
+    QTemporaryDir dir;
+    const QString start = dir.path() + "/Favorites/News";
+    QVERIFY(QDir().mkpath(start));
+    FolderBrowserState state;
+    QString selected;
+    QString status;
+    closeModalsAfterAWhile();
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* tree = dialog->findChild<QTreeView*>("folders");
+        auto* line = dialog->findChild<QLabel*>("status");
+        // The start folder is selected once the dialog has come up.
+        QTRY_COMPARE(tree->currentIndex().data(Qt::DisplayRole).toString(), QStringLiteral("News"));
+        selected = tree->currentIndex().data(Qt::DisplayRole).toString();
+        QTRY_VERIFY(line->text().endsWith(QStringLiteral("News")));
+        status = line->text();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const QString chosen = BrowseForFolder(nullptr, QStringLiteral("フォルダを選択してください"),
+                                           start, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT, state);
+    QCOMPARE(chosen, start);
+    QCOMPARE(selected, QStringLiteral("News"));
+    QVERIFY2(status.endsWith(QStringLiteral("News")), qPrintable(status));
+    QVERIFY(state.StatusWidth > 0);
+    QCOMPARE(state.InitialFolder, start);
+}
+
+void TestFolderBrowser::realDialogCancelReturnsEmpty()
+{
+    FolderBrowserState state;
+    closeModalsAfterAWhile();
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+    });
+    QCOMPARE(BrowseForFolder(nullptr, "p", QDir::homePath(), BIF_RETURNONLYFSDIRS, state),
+             QString());
+}
+
+QTEST_MAIN(TestFolderBrowser)
+#include "tst_folderbrowser.moc"

@@ -1,0 +1,340 @@
+#include "WindowFixture.h"
+
+using namespace zelm;
+using test::WindowFixture;
+
+namespace {
+
+QStringList ticked(const CheckList* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->isTicked(i))
+            out << list->item(i);
+    }
+    return out;
+}
+
+QStringList items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// Ticks an entry as a user does from the keyboard: move to it, press space.
+void tickByKeyboard(CheckList* list, int row)
+{
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+}
+
+// Favourites with entries in the folder itself and in subfolders.
+void writeFavourites(const WindowFixture& f)
+{
+    for (const char* entry : {"News/Site.url", "news.url", "Top.url", "Tech/Qt/Docs.url"})
+        QVERIFY(test::writeBytes(f.favorites(), QString::fromLatin1(entry),
+                                 test::shortcut("http://x/")));
+}
+
+} // namespace
+
+class TestSelectionPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void folderTextEnablesSearch_data();
+    void folderTextEnablesSearch();
+    void browseFillsTheFolderAndLocksIt();
+    void browseCancelled();
+    void typicalRunEnablesButtonsInOrder();
+    void searchOfFolderWithoutShortcuts();
+    void failedSearchReportsAndStaysUsable_data();
+    void failedSearchReportsAndStaysUsable();
+    void selectByText_data();
+    void selectByText();
+    void selectUnticksWhatDoesNotMatch();
+    void clickInTheListEnablesAdd();
+    void addAppendsTickedEntriesEveryTime();
+    void deleteEmptiesTheChosenList();
+    void newSearchKeepsTheChosenList();
+    void listsMoreThanTheOldLimit();
+};
+
+void TestSelectionPage::folderTextEnablesSearch_data()
+{
+    QTest::addColumn<QStringList>("typed"); // typed one after another
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("drive letter alone") << QStringList{"C:"} << false;
+    QTest::newRow("drive and folder") << QStringList{"C:", "\\Favorites"} << true;
+    QTest::newRow("backslash without colon") << QStringList{"Favorites\\News"} << false;
+    QTest::newRow("full native path") << QStringList{"/home"} << true;
+    QTest::newRow("relative native path") << QStringList{"home/u"} << false;
+}
+
+void TestSelectionPage::folderTextEnablesSearch()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, enabled);
+    WindowFixture f;
+    f.open();
+    for (const QString& text : typed)
+        QTest::keyClicks(f.txtFolder(), text);
+    QCOMPARE(f.button("cmdSearch")->isEnabled(), enabled);
+    if (enabled) {
+        // Deleting the text, even all of it, does not disable it again.
+        f.txtFolder()->selectAll();
+        QTest::keyClick(f.txtFolder(), Qt::Key_Backspace);
+        QVERIFY(f.txtFolder()->text().isEmpty());
+        QVERIFY(f.button("cmdSearch")->isEnabled());
+    }
+}
+
+void TestSelectionPage::browseFillsTheFolderAndLocksIt()
+{
+    WindowFixture f;
+    f.desktop.folderAnswers << QStringLiteral("/chosen/Favorites");
+    f.open();
+    f.click("cmdFolder");
+    QCOMPARE(f.desktop.folderCalls.size(), 1);
+    QCOMPARE(f.desktop.folderCalls[0].prompt, QStringLiteral("フォルダを選択してください"));
+    QCOMPARE(f.desktop.folderCalls[0].initialFolder, f.favorites());
+    QCOMPARE(f.desktop.folderCalls[0].flags, 5);
+    QCOMPARE(f.txtFolder()->text(), QStringLiteral("/chosen/Favorites"));
+    QVERIFY(f.button("cmdSearch")->isEnabled());
+    QVERIFY(!f.txtFolder()->isEnabled());
+    QTest::keyClicks(f.txtFolder(), "typed");
+    QCOMPARE(f.txtFolder()->text(), QStringLiteral("/chosen/Favorites"));
+}
+
+void TestSelectionPage::browseCancelled()
+{
+    WindowFixture f;
+    f.desktop.folderAnswers << QString() << QString();
+    f.open();
+    f.click("cmdFolder");
+    QCOMPARE(f.txtFolder()->text(), QStringLiteral("キャンセルされた。"));
+    QVERIFY(!f.button("cmdSearch")->isEnabled());
+    // Once enabled, a later cancel leaves "検索" enabled.
+    f.txtFolder()->setEnabled(true);
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdFolder");
+    QCOMPARE(f.txtFolder()->text(), QStringLiteral("キャンセルされた。"));
+    QVERIFY(f.button("cmdSearch")->isEnabled());
+}
+
+void TestSelectionPage::typicalRunEnablesButtonsInOrder()
+{
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    const auto enabled = [&] {
+        QStringList out;
+        for (const char* name :
+             {"cmdSearch", "cmdAll", "cmdNot", "cmdSelect", "cmdAdd", "cmdDel", "cmdNext"}) {
+            if (f.button(name)->isEnabled())
+                out << QString::fromLatin1(name);
+        }
+        return out;
+    };
+    QCOMPARE(enabled(), QStringList{});
+    f.txtFolder()->setText(f.favorites());
+    QCOMPARE(enabled(), QStringList{"cmdSearch"});
+    f.click("cmdSearch");
+    QCOMPARE(enabled(), (QStringList{"cmdSearch", "cmdAll", "cmdNot"}));
+    QCOMPARE(f.lstFilePath()->count(), 4);
+    QVERIFY(ticked(f.lstFilePath()).isEmpty());
+    f.click("cmdAll");
+    QCOMPARE(enabled(), (QStringList{"cmdSearch", "cmdAll", "cmdNot", "cmdAdd"}));
+    f.click("cmdNot");
+    QCOMPARE(enabled(), (QStringList{"cmdSearch", "cmdAll", "cmdNot"}));
+    QTest::keyClicks(f.get<QLineEdit>("txtSearch"), "x");
+    QCOMPARE(enabled(), (QStringList{"cmdSearch", "cmdAll", "cmdNot", "cmdSelect"}));
+    f.click("cmdSelect");
+    f.click("cmdAdd");
+    QCOMPARE(enabled(), (QStringList{"cmdSearch", "cmdAll", "cmdNot", "cmdSelect", "cmdAdd",
+                                     "cmdDel", "cmdNext"}));
+    QCOMPARE(f.window->windowTitle(), "Zelmora " + f.favorites() + "/Tech/Qt");
+}
+
+void TestSelectionPage::searchOfFolderWithoutShortcuts()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.favorites(), "readme.txt", "x"));
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 0);
+    QVERIFY(f.lstFilePath()->isVisible());
+    QVERIFY(f.button("cmdAll")->isEnabled());
+    QVERIFY(f.button("cmdNot")->isEnabled());
+    QVERIFY(f.desktop.warnings.isEmpty());
+}
+
+void TestSelectionPage::failedSearchReportsAndStaysUsable_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("missing folder") << "/no/such/Favorites";
+    QTest::newRow("the cancel text") << "キャンセルされた。";
+}
+
+void TestSelectionPage::failedSearchReportsAndStaysUsable()
+{
+    QFETCH(QString, folder);
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 4);
+    f.txtFolder()->setText(folder);
+    f.click("cmdSearch");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY2(f.desktop.warnings[0].contains(folder), qPrintable(f.desktop.warnings[0]));
+    QCOMPARE(f.lstFilePath()->count(), 0);
+    QVERIFY(f.lstFilePath()->isVisible());
+    QVERIFY(f.button("cmdSearch")->isEnabled());
+    // And it works again once the folder is right.
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 4);
+}
+
+void TestSelectionPage::selectByText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty text ticks every entry")
+        << "" << QStringList{"news.url", "Top.url", "News\\Site.url", "Tech\\Qt\\Docs.url"};
+    QTest::newRow("letter case counts") << "news" << QStringList{"news.url"};
+    QTest::newRow("folder part included") << "Qt" << QStringList{"Tech\\Qt\\Docs.url"};
+    QTest::newRow("backslash: entries in subfolders")
+        << "\\" << QStringList{"News\\Site.url", "Tech\\Qt\\Docs.url"};
+    QTest::newRow("full-width differs") << "Ｔｏｐ" << QStringList{};
+    QTest::newRow("contiguous only") << "Tpu" << QStringList{};
+}
+
+void TestSelectionPage::selectByText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    // Any change enables "選択", also one that leaves the box empty.
+    f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("x"));
+    f.get<QLineEdit>("txtSearch")->setText(text);
+    f.click("cmdSelect");
+    QCOMPARE(ticked(f.lstFilePath()), expected);
+    QVERIFY(f.button("cmdAdd")->isEnabled());
+}
+
+void TestSelectionPage::selectUnticksWhatDoesNotMatch()
+{
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    f.lstFilePath()->setTicked(3, true); // Top.url by hand
+    f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("Site"));
+    f.click("cmdSelect");
+    QCOMPARE(ticked(f.lstFilePath()), QStringList{"News\\Site.url"});
+}
+
+void TestSelectionPage::clickInTheListEnablesAdd()
+{
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    QVERIFY(!f.button("cmdAdd")->isEnabled());
+    CheckList* list = f.lstFilePath();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QVERIFY(f.button("cmdAdd")->isEnabled());
+}
+
+void TestSelectionPage::addAppendsTickedEntriesEveryTime()
+{
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    f.click("cmdAll");
+    f.click("cmdNot");
+    tickByKeyboard(f.lstFilePath(), 1);
+    tickByKeyboard(f.lstFilePath(), 3);
+    f.click("cmdAdd");
+    f.click("cmdAdd");
+    QCOMPARE(items(f.lstEdit()),
+             (QStringList{"Top.url", "Tech\\Qt\\Docs.url", "Top.url", "Tech\\Qt\\Docs.url"}));
+    QCOMPARE(ticked(f.lstFilePath()), (QStringList{"Top.url", "Tech\\Qt\\Docs.url"}));
+
+    // With nothing ticked the list stays, yet "削除" and "次へ→" are enabled.
+    WindowFixture g;
+    writeFavourites(g);
+    g.open();
+    g.txtFolder()->setText(g.favorites());
+    g.click("cmdSearch");
+    g.click("cmdAll");
+    g.click("cmdNot");
+    g.get<QLineEdit>("txtSearch")->setText(QStringLiteral("nothing matches"));
+    g.click("cmdSelect");
+    g.click("cmdAdd");
+    QCOMPARE(g.lstEdit()->count(), 0);
+    QVERIFY(g.button("cmdDel")->isEnabled());
+    QVERIFY(g.button("cmdNext")->isEnabled());
+}
+
+void TestSelectionPage::deleteEmptiesTheChosenList()
+{
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    f.addAllFavourites();
+    QCOMPARE(f.lstEdit()->count(), 4);
+    f.click("cmdDel");
+    QCOMPARE(f.lstEdit()->count(), 0);
+    QVERIFY(!f.button("cmdNext")->isEnabled());
+    QVERIFY(f.button("cmdDel")->isEnabled());
+}
+
+void TestSelectionPage::newSearchKeepsTheChosenList()
+{
+    WindowFixture f;
+    writeFavourites(f);
+    f.open();
+    f.addAllFavourites();
+    QVERIFY(test::writeBytes(f.favorites(), "Later.url", test::shortcut("http://l/")));
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 5);
+    QVERIFY(ticked(f.lstFilePath()).isEmpty());
+    QCOMPARE(f.lstEdit()->count(), 4);
+}
+
+void TestSelectionPage::listsMoreThanTheOldLimit()
+{
+    WindowFixture f;
+    const int count = 33000;
+    QDir().mkpath(f.favorites());
+    for (int i = 0; i < count; ++i) {
+        QFile file(f.favorites() + QStringLiteral("/%1.url").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    f.open();
+    f.addAllFavourites();
+    QCOMPARE(f.lstFilePath()->count(), count);
+    QCOMPARE(f.lstEdit()->count(), count);
+    QCOMPARE(f.lstEdit()->item(count - 1)->text(), QStringLiteral("32999.url"));
+}
+
+QTEST_MAIN(TestSelectionPage)
+#include "tst_selectionpage.moc"
