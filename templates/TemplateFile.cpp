@@ -7,9 +7,6 @@
 
 namespace zelm {
 
-const QString kCharsetLine =
-    QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">");
-
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
@@ -45,7 +42,7 @@ TemplateParts ParseTemplate(const QString& text)
     const QString style = GetBetween(text, QStringLiteral("<style"), QStringLiteral("</style>"));
     if (!style.isEmpty())
         parts.body = QStringLiteral("<STYLE") + style + QStringLiteral("</STYLE>") + kCrLf;
-    parts.body += kCharsetLine + kCrLf;
+    parts.body += QLatin1String(kCharsetLine) + kCrLf;
     const QString bodyTag = GetBetween(text, QStringLiteral("<body"), QStringLiteral(">"));
     if (!bodyTag.isEmpty())
         parts.body += QStringLiteral("<body") + bodyTag + QStringLiteral(">") + kCrLf;

@@ -7,7 +7,8 @@
 namespace zelm {
 
 /** The line every loaded head part carries, so the page declares its code page. */
-extern const QString kCharsetLine;
+inline constexpr char kCharsetLine[] =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
 
 /** The three parts of a template the template page edits. */
 struct TemplateParts

@@ -1,0 +1,290 @@
+#include "Fixture.h"
+#include "platform/TextFile.h"
+#include "templates/ColorChoice.h"
+#include "templates/Preview.h"
+#include "templates/TemplateFile.h"
+
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace zelm;
+
+namespace {
+const QString kCharset = QLatin1String(kCharsetLine) + QStringLiteral("\r\n");
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st
+    {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+} // namespace
+
+class TestTemplateFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void readsEachLineWithCrLf_data();
+    void readsEachLineWithCrLf();
+    void unreadableTemplatesFail();
+    void saveWritesTheFrame();
+    void saveThenLoad();
+    void templateNames_data();
+    void templateNames();
+    void colorString_data();
+    void colorString();
+    void previewPage();
+    void previewIsWrittenPrivately();
+    void previewRefusesPlantedLinks_data();
+    void previewRefusesPlantedLinks();
+    void shippedTemplatesUseEveryTag_data();
+    void shippedTemplatesUseEveryTag();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestTemplateFile::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("main");
+
+    QTest::newRow("markers in capitals")
+        << "<HTML><HEAD><TITLE>My Links</TITLE><STYLE TYPE=\"text/css\">a{}</STYLE></HEAD>\r\n"
+           "<BODY BGCOLOR=\"#BACK#\">\r\n<!--START--><A HREF=\"#URL#\">#TITLE#</A><!--END-->\r\n"
+        << "My Links"
+        << "<STYLE TYPE=\"text/css\">a{}</STYLE>\r\n" + kCharset + "<body BGCOLOR=\"#BACK#\">\r\n"
+        << "<A HREF=\"#URL#\">#TITLE#</A>\r\n";
+    QTest::newRow("start comment without end comment") << "<title>t</title><!--start-->pattern"
+                                                       << "t" << kCharset << "";
+    QTest::newRow("body tag without attributes is dropped")
+        << "<title>t</title><body>\r\n<!--start-->p<!--end-->"
+        << "t" << kCharset << "p\r\n";
+    QTest::newRow("only the first of two style elements")
+        << "<style>one</style><style>two</style>"
+        << ""
+        << "<STYLE>one</STYLE>\r\n" + kCharset << "";
+    QTest::newRow("empty file") << ""
+                                << "" << kCharset << "";
+    QTest::newRow("no markers") << "just text\r\n"
+                                << "" << kCharset << "";
+    QTest::newRow("an own character-set line is replaced by the fixed one")
+        << "<meta charset=\"utf-8\"><style>s</style>"
+        << ""
+        << "<STYLE>s</STYLE>\r\n" + kCharset << "";
+}
+
+void TestTemplateFile::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(QString, main);
+    const TemplateParts parts = ParseTemplate(text);
+    QCOMPARE(parts.title, title);
+    QCOMPARE(parts.body, body);
+    QCOMPARE(parts.main, main);
+}
+
+void TestTemplateFile::readsEachLineWithCrLf_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << "a\r\nb\r\n";
+    QTest::newRow("last line without line end") << QByteArray("a\r\nb") << "a\r\nb\r\n";
+    QTest::newRow("LF only: one line") << QByteArray("a\nb\n") << "a\nb\n\r\n";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("code page 932") << QByteArray("\x96\xb3\x91\xe8") << "無題\r\n";
+}
+
+void TestTemplateFile::readsEachLineWithCrLf()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QVERIFY(test::writeBytes(m_dir.path(), "t.html", bytes));
+    QString read;
+    QString error;
+    QVERIFY(ReadTemplateText(m_dir.filePath("t.html"), read, error));
+    QCOMPARE(read, text);
+}
+
+void TestTemplateFile::unreadableTemplatesFail()
+{
+    QString text;
+    QString error;
+    QVERIFY(!ReadTemplateText(m_dir.filePath("missing.html"), text, error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir().mkpath(m_dir.filePath("folder.html")));
+    error.clear();
+    QVERIFY(!ReadTemplateText(m_dir.filePath("folder.html"), text, error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestTemplateFile::saveWritesTheFrame()
+{
+    const QString path = m_dir.filePath("saved.html");
+    QVERIFY(WriteTextFile(path, ComposeTemplate({"T", "B\r\n", ""})).ok);
+    QCOMPARE(test::readBytes(path), QByteArray("<Html>\r\n<Head><Title>T</Title>\r\nB\r\n\r\n"
+                                               "<!--Start-->\r\n<!--End-->\r\n"
+                                               "</Body></Html>\r\n"));
+}
+
+void TestTemplateFile::saveThenLoad()
+{
+    const QString path = m_dir.filePath("cycle.html");
+    TemplateParts parts{QStringLiteral("題名"),
+                        QStringLiteral("<STYLE>a{color:#LINK#}</STYLE>\r\n<p>dropped</p>\r\n") +
+                            kCharset + QStringLiteral("<body text=\"#FONT#\">\r\n"),
+                        QStringLiteral("<a href=\"#URL#\">#TITLE#</a>\r\n")};
+    QStringList mains;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        QVERIFY(WriteTextFile(path, ComposeTemplate(parts)).ok);
+        QString text;
+        QString error;
+        QVERIFY(ReadTemplateText(path, text, error));
+        parts = ParseTemplate(text);
+        mains << parts.main;
+        QCOMPARE(parts.title, QStringLiteral("題名"));
+        QCOMPARE(parts.body, QStringLiteral("<STYLE>a{color:#LINK#}</STYLE>\r\n") + kCharset +
+                                 QStringLiteral("<body text=\"#FONT#\">\r\n"));
+    }
+    // One CR LF more in front and one more at the end with every save and load.
+    QCOMPARE(mains, (QStringList{"\r\n<a href=\"#URL#\">#TITLE#</a>\r\n\r\n",
+                                 "\r\n\r\n<a href=\"#URL#\">#TITLE#</a>\r\n\r\n\r\n"}));
+
+    QVERIFY(WriteTextFile(path, ComposeTemplate({"t", kCharset, ""})).ok);
+    QString text;
+    QString error;
+    QVERIFY(ReadTemplateText(path, text, error));
+    QCOMPARE(ParseTemplate(text).main, QStringLiteral("\r\n\r\n"));
+}
+
+void TestTemplateFile::templateNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain name") << "new.html" << false;
+    QTest::newRow("subfolder with slash") << "sub/new.html" << false;
+    QTest::newRow("subfolder with backslash") << "sub\\new.html" << false;
+    QTest::newRow("dots inside a name") << "my..page.html" << false;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blanks only") << "   " << true;
+    QTest::newRow("absolute") << "/etc/passwd" << true;
+    QTest::newRow("absolute with backslash") << "\\x.html" << true;
+    QTest::newRow("drive") << "C:\\x.html" << true;
+    QTest::newRow("parent folder") << "../x.html" << true;
+    QTest::newRow("climbing out of a subfolder") << "sub/../../x.html" << true;
+    QTest::newRow("climbing with backslashes") << "a\\..\\..\\x.html" << true;
+}
+
+void TestTemplateFile::templateNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    const std::optional<QString> problem = TemplateNameProblem(name);
+    QCOMPARE(problem.has_value(), refused);
+    if (problem)
+        QVERIFY(!problem->isEmpty());
+}
+
+void TestTemplateFile::colorString_data()
+{
+    QTest::addColumn<int>("color");
+    QTest::addColumn<QString>("string");
+    QTest::newRow("pure red") << 0xFF << "#FF0000";
+    QTest::newRow("blue 33, green 66, red 99") << 0x336699 << "#996633";
+    QTest::newRow("black") << 0 << "#000000";
+    QTest::newRow("white") << 0xFFFFFF << "#FFFFFF";
+    QTest::newRow("small values keep their zeros") << 0x010203 << "#030201";
+}
+
+void TestTemplateFile::colorString()
+{
+    QFETCH(int, color);
+    QFETCH(QString, string);
+    QCOMPARE(ColorString(color), string);
+}
+
+void TestTemplateFile::previewPage()
+{
+    QCOMPARE(ComposePreviewPage("", "H\r\n", "<a href=\"#URL#\">#TITLE#</a> #KIND# #TITLE#"),
+             QStringLiteral("<Title></Title>\r\nH\r\n<a href=\"") + kSampleUrl +
+                 QStringLiteral("\">ぬほ部屋</a> リンク ぬほ部屋</body></html>"));
+}
+
+void TestTemplateFile::previewIsWrittenPrivately()
+{
+    const QString folder = m_dir.filePath("cache/zelm/preview");
+    const PreviewFile file = WritePreview(folder, QStringLiteral("<Title>日本</Title>"));
+    QVERIFY2(file.ok, qPrintable(file.error));
+    QCOMPARE(file.path, folder + "/Zelmora.html");
+    QCOMPARE(test::readBytes(file.path), QByteArray("<Title>\x93\xfa\x96\x7b</Title>\r\n"));
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(modeOf(file.path), mode_t(0600));
+    // A folder of the user's that others may read is closed up before writing.
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+    QVERIFY(WritePreview(folder, "again").ok);
+    QCOMPARE(modeOf(folder), mode_t(0700));
+}
+
+void TestTemplateFile::previewRefusesPlantedLinks_data()
+{
+    QTest::addColumn<bool>("linkedFolder");
+    QTest::newRow("link in place of the file") << false;
+    QTest::newRow("link in place of the folder") << true;
+}
+
+void TestTemplateFile::previewRefusesPlantedLinks()
+{
+    QFETCH(bool, linkedFolder);
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "victim/Zelmora.html", "keep"));
+    const QString folder = dir.filePath("preview");
+    if (linkedFolder) {
+        QVERIFY(QFile::link(dir.filePath("victim"), folder));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(dir.filePath("victim/Zelmora.html"), folder + "/Zelmora.html"));
+    }
+    const PreviewFile file = WritePreview(folder, "page");
+    QVERIFY(!file.ok);
+    QVERIFY(!file.error.isEmpty());
+    QCOMPARE(test::readBytes(dir.filePath("victim/Zelmora.html")), QByteArray("keep"));
+}
+
+void TestTemplateFile::shippedTemplatesUseEveryTag_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir samples(QStringLiteral(ZELM_SAMPLE_DIR));
+    const QStringList names = samples.entryList({"*tml"}, QDir::Files);
+    QVERIFY(names.size() >= 3);
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << samples.filePath(name);
+}
+
+void TestTemplateFile::shippedTemplatesUseEveryTag()
+{
+    QFETCH(QString, path);
+    QString text;
+    QString error;
+    QVERIFY2(ReadTemplateText(path, text, error), qPrintable(error));
+    QVERIFY2(!text.contains(QChar(0x1A)), "not code page 932");
+    const TemplateParts parts = ParseTemplate(text);
+    QVERIFY(!parts.title.isEmpty());
+    QVERIFY(parts.body.startsWith(QStringLiteral("<STYLE")));
+    QVERIFY(parts.body.contains(QStringLiteral("<body ")));
+    for (const char* tag : {"#BACK#", "#FONT#", "#LINK#", "#HOVER#", "#VISITED#"})
+        QVERIFY2((parts.body + parts.main).contains(QLatin1String(tag)), tag);
+    for (const char* tag : {"#URL#", "#TITLE#", "#KIND#"})
+        QVERIFY2(parts.main.contains(QLatin1String(tag)), tag);
+}
+
+QTEST_GUILESS_MAIN(TestTemplateFile)
+#include "tst_templatefile.moc"

@@ -1,0 +1,245 @@
+#include "WindowFixture.h"
+#include "templates/Preview.h"
+
+using namespace zelm;
+using test::WindowFixture;
+
+namespace {
+
+const QByteArray kTemplate = "<html><head><title>Links</title>\r\n"
+                             "<style>a:hover{color:#HOVER#}</style></head>\r\n"
+                             "<body bgcolor=\"#BACK#\" link=\"#LINK#\">\r\n"
+                             "<!--start--><a href=\"#URL#\">#TITLE#</a> #KIND#<!--end-->\r\n"
+                             "</body></html>\r\n";
+
+QColor swatchColor(const WindowFixture& f, int index)
+{
+    return f.get("lblColor", index)->palette().color(QPalette::Window);
+}
+
+// On the template page with a template chosen, ready for its commands.
+void openOnTemplatePage(WindowFixture& f)
+{
+    f.writeTemplate("links.html", kTemplate);
+    f.open();
+    f.addAllFavourites();
+    f.click("cmdNext");
+    f.chooseTemplate("links.html");
+}
+
+} // namespace
+
+class TestTemplatePage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void templateListAndEnabling();
+    void choosingLoadsTheParts();
+    void templateRemovedBeforeItIsChosen();
+    void missingTemplateFolderIsReported();
+    void saveWritesIntoTheTemplateFolder();
+    void refusedNamesWriteNothing_data();
+    void refusedNamesWriteNothing();
+    void failedSaveIsReported();
+    void colourDialogCarriesItsColour();
+    void previewWritesAndOpensThePage();
+    void previewRefusesAPlantedLink();
+};
+
+void TestTemplatePage::templateListAndEnabling()
+{
+    WindowFixture f;
+    f.writeTemplate("b.html", kTemplate);
+    f.writeTemplate("a.tml", kTemplate);
+    f.writeTemplate("sub/c.html", kTemplate);
+    f.writeTemplate("notes.txt", "x");
+    f.open();
+    f.addAllFavourites();
+    f.click("cmdNext");
+    QStringList names;
+    for (int i = 0; i < f.cmbMain()->count(); ++i)
+        names << f.cmbMain()->itemText(i);
+    QCOMPARE(names, (QStringList{"a.tml", "b.html", "sub\\c.html"}));
+    QCOMPARE(f.window->windowTitle(), "Zelmora " + f.sampleFolder() + "/sub");
+    QVERIFY(!f.button("cmdExe")->isEnabled());
+    QVERIFY(!f.button("cmdSample")->isEnabled());
+    QVERIFY(!f.button("cmdSave")->isEnabled());
+
+    f.chooseTemplate("sub\\c.html");
+    QVERIFY(f.button("cmdExe")->isEnabled());
+    QVERIFY(f.button("cmdSample")->isEnabled());
+    QVERIFY(!f.button("cmdSave")->isEnabled()); // choosing is no typing
+
+    QTest::keyClicks(f.cmbMain()->lineEdit(), "x");
+    QVERIFY(f.button("cmdSave")->isEnabled());
+}
+
+void TestTemplatePage::choosingLoadsTheParts()
+{
+    WindowFixture f;
+    openOnTemplatePage(f);
+    QCOMPARE(f.get<QLineEdit>("txtTitle")->text(), QStringLiteral("Links"));
+    QCOMPARE(
+        f.txtBody()->text(),
+        QStringLiteral("<STYLE>a:hover{color:#HOVER#}</STYLE>\r\n"
+                       "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=Shift_JIS\">\r\n<body bgcolor=\"#BACK#\" link=\"#LINK#\">\r\n"));
+    QCOMPARE(f.txtMain()->text(), QStringLiteral("<a href=\"#URL#\">#TITLE#</a> #KIND#\r\n"));
+    QVERIFY(f.desktop.warnings.isEmpty());
+}
+
+void TestTemplatePage::templateRemovedBeforeItIsChosen()
+{
+    WindowFixture f;
+    openOnTemplatePage(f);
+    f.writeTemplate("gone.html", kTemplate);
+    f.click("cmdBack");
+    f.click("cmdNext");
+    QFile::remove(f.sampleFolder() + "/gone.html");
+    f.chooseTemplate("gone.html");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY2(f.desktop.warnings[0].contains("gone.html"), qPrintable(f.desktop.warnings[0]));
+    QVERIFY(f.get<QLineEdit>("txtTitle")->text().isEmpty());
+    QVERIFY(f.txtBody()->text().isEmpty());
+    QVERIFY(f.txtMain()->text().isEmpty());
+    QVERIFY(f.button("cmdExe")->isEnabled());
+}
+
+void TestTemplatePage::missingTemplateFolderIsReported()
+{
+    WindowFixture f;
+    f.open();
+    QDir(f.sampleFolder()).removeRecursively();
+    f.addAllFavourites();
+    f.click("cmdNext");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY(f.desktop.warnings[0].contains(f.sampleFolder()));
+    QVERIFY(f.cmbMain()->isVisible()); // the page change follows the listing
+}
+
+void TestTemplatePage::saveWritesIntoTheTemplateFolder()
+{
+    WindowFixture f;
+    openOnTemplatePage(f);
+    f.cmbMain()->lineEdit()->clear();
+    QTest::keyClicks(f.cmbMain()->lineEdit(), "mine.html");
+    f.click("cmdSave");
+    QCOMPARE(test::readBytes(f.sampleFolder() + "/mine.html"),
+             QByteArray("<Html>\r\n<Head><Title>Links</Title>\r\n"
+                        "<STYLE>a:hover{color:#HOVER#}</STYLE>\r\n"
+                        "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                        "charset=Shift_JIS\">\r\n<body bgcolor=\"#BACK#\" link=\"#LINK#\">\r\n\r\n"
+                        "<!--Start-->\r\n<a href=\"#URL#\">#TITLE#</a> #KIND#\r\n<!--End-->\r\n"
+                        "</Body></Html>\r\n"));
+    // Not listed until the list is built again.
+    QCOMPARE(f.cmbMain()->findText("mine.html"), -1);
+    f.click("cmdBack");
+    f.click("cmdNext");
+    QVERIFY(f.cmbMain()->findText("mine.html") >= 0);
+}
+
+void TestTemplatePage::refusedNamesWriteNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("climbing out") << "../outside.html";
+    QTest::newRow("absolute") << "/tmp/zelm-absolute-name.html";
+}
+
+void TestTemplatePage::refusedNamesWriteNothing()
+{
+    QFETCH(QString, name);
+    WindowFixture f;
+    openOnTemplatePage(f);
+    QFile::remove(QStringLiteral("/tmp/zelm-absolute-name.html"));
+    QTest::keyClicks(f.cmbMain()->lineEdit(), "x"); // enables "保存"
+    f.cmbMain()->setEditText(name);
+    f.click("cmdSave");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY(!QFile::exists(f.appFolder() + "/outside.html"));
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/zelm-absolute-name.html")));
+    QCOMPARE(QDir(f.sampleFolder()).entryList(QDir::Files), QStringList{"links.html"});
+}
+
+void TestTemplatePage::failedSaveIsReported()
+{
+    WindowFixture f;
+    openOnTemplatePage(f);
+    QTest::keyClicks(f.cmbMain()->lineEdit(), "x");
+    f.cmbMain()->setEditText(QStringLiteral("no-such-folder/new.html"));
+    f.click("cmdSave");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY(f.desktop.warnings[0].contains(QStringLiteral("new.html")));
+}
+
+void TestTemplatePage::colourDialogCarriesItsColour()
+{
+    WindowFixture f;
+    openOnTemplatePage(f);
+    // The first dialog is cancelled: the swatch takes the dialog's black.
+    QTest::mouseClick(f.get("lblColor", 0), Qt::LeftButton);
+    QCOMPARE(swatchColor(f, 0), QColor(Qt::black));
+    QCOMPARE(f.window->state().colors.ColorBack, QStringLiteral("#000000"));
+    // Red for swatch 0, then a cancelled dialog for swatch 2 gives red again.
+    f.desktop.colorAnswers << QColor(255, 0, 0);
+    QTest::mouseClick(f.get("lblColor", 0), Qt::LeftButton);
+    QTest::mouseClick(f.get("lblColor", 2), Qt::LeftButton);
+    QCOMPARE(swatchColor(f, 2), QColor(255, 0, 0));
+    QCOMPARE(f.window->state().colors.ColorLink, QStringLiteral("#FF0000"));
+    QCOMPARE(f.desktop.colorInitials.last(), QColor(255, 0, 0));
+    // After the result page's save dialog was cancelled, a colour Cancel still only cancels.
+    f.desktop.colorAnswers << QColor(0x99, 0x66, 0x33);
+    QTest::mouseClick(f.get("lblColor", 4), Qt::LeftButton);
+    f.click("cmdExe");
+    f.click("cmdSaveFile");
+    f.click("cmdBack2");
+    QTest::mouseClick(f.get("lblColor", 3), Qt::LeftButton);
+    QCOMPARE(f.window->state().colors.ColorVisited, QStringLiteral("#996633"));
+    QCOMPARE(f.window->state().colors.ColorHover, QStringLiteral("#996633"));
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.desktop.warnings.isEmpty());
+}
+
+void TestTemplatePage::previewWritesAndOpensThePage()
+{
+    WindowFixture f;
+    openOnTemplatePage(f);
+    f.desktop.colorAnswers << QColor(0x11, 0x22, 0x33);
+    QTest::mouseClick(f.get("lblColor", 0), Qt::LeftButton);
+    f.click("cmdSample");
+    const QString file = f.previewFolder() + "/Zelmora.html";
+    QCOMPARE(f.desktop.opened, QStringList{file});
+    QCOMPARE(test::readBytes(file),
+             "<Title>Links</Title>\r\n<STYLE>a:hover{color:}</STYLE>\r\n"
+             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+             "<body bgcolor=\"#112233\" link=\"\">\r\n<a href=\"" +
+                 kSampleUrl.toLatin1() +
+                 "\">\x82\xca\x82\xd9\x95\x94\x89\xae</a> \x83\x8a\x83\x93\x83\x4e\r\n"
+                 "</body></html>\r\n");
+    // The colours stay filled in the boxes; the entry tags stay.
+    QVERIFY(f.txtBody()->text().contains(QStringLiteral("bgcolor=\"#112233\"")));
+    QVERIFY(f.txtMain()->text().contains(QStringLiteral("#URL#")));
+    // A second preview finds no colour tags left: a colour picked now does not reach the boxes.
+    f.desktop.colorAnswers << QColor(0xFF, 0xFF, 0xFF);
+    QTest::mouseClick(f.get("lblColor", 0), Qt::LeftButton);
+    f.click("cmdSample");
+    QVERIFY(test::readBytes(file).contains("bgcolor=\"#112233\""));
+    QCOMPARE(f.desktop.opened.size(), 2);
+}
+
+void TestTemplatePage::previewRefusesAPlantedLink()
+{
+    WindowFixture f;
+    openOnTemplatePage(f);
+    QVERIFY(test::writeBytes(f.dir.path(), "victim.txt", "keep"));
+    QVERIFY(QDir().mkpath(f.previewFolder()));
+    QVERIFY(QFile::link(f.dir.path() + "/victim.txt", f.previewFolder() + "/Zelmora.html"));
+    f.click("cmdSample");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY(f.desktop.opened.isEmpty());
+    QCOMPARE(test::readBytes(f.dir.path() + "/victim.txt"), QByteArray("keep"));
+}
+
+QTEST_MAIN(TestTemplatePage)
+#include "tst_templatepage.moc"
