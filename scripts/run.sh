@@ -6,10 +6,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}"
 zelm_build -DBUILD_TESTING=OFF
 
-if [ ! -x "$ZELM_BUILD/app/zelm" ]; then
-    echo "Built the page generation libraries. The Zelm window is not part of this build yet."
-    exit 0
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Zelm is built ($ZELM_BUILD/app/zelm), but no display is available to show its window." >&2
     echo "Start it from a desktop session, or under a virtual display: xvfb-run $0" >&2
