@@ -14,35 +14,38 @@ std::optional<QString> FixedPageSource::entryAt(int i) const
     return Entries.at(i);
 }
 
+namespace {
+// The entity that stands for a character in HTML text and attribute values, or nullptr.
+const char* entityFor(QChar c)
+{
+    switch (c.unicode()) {
+    case u'&':
+        return "&amp;";
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case u'"':
+        return "&quot;";
+    case u'\'':
+        return "&#39;";
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
 QString EscapeHtml(const QString& value)
 {
-    const auto special = [](QChar c) {
-        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
-    };
-    if (std::none_of(value.begin(), value.end(), special))
+    if (std::none_of(value.begin(), value.end(), [](QChar c) { return entityFor(c); }))
         return value;
     QString out;
-    out.reserve(value.size() + value.size() / 8);
+    out.reserve(value.size() + value.size() / 4);
     for (QChar c : value) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
+        if (const char* entity = entityFor(c))
+            out += QLatin1String(entity);
+        else
             out += c;
-        }
     }
     return out;
 }

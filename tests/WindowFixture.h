@@ -83,6 +83,16 @@ struct WindowFixture
         QVERIFY(writeBytes(sampleFolder(), name, bytes));
     }
 
+    /** Opens the window on the template page with the given template chosen. */
+    void openOnTemplatePage(const QString& name, const QByteArray& bytes)
+    {
+        writeTemplate(name, bytes);
+        open();
+        addAllFavourites();
+        click("cmdNext");
+        chooseTemplate(name);
+    }
+
     /** Lists the favourites folder, ticks every entry and adds them all. */
     void addAllFavourites() const
     {

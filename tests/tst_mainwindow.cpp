@@ -182,11 +182,7 @@ void TestMainWindow::pageChangesClearNothing()
 void TestMainWindow::backFromResultEnablesCreate()
 {
     WindowFixture f;
-    f.writeTemplate("one.html", kTemplate);
-    f.open();
-    f.addAllFavourites();
-    f.click("cmdNext");
-    f.chooseTemplate("one.html");
+    f.openOnTemplatePage("one.html", kTemplate);
     f.click("cmdExe");
     QVERIFY(f.get("txtRes")->isVisible());
     QVERIFY(!f.button("cmdExe")->isEnabled());
@@ -205,11 +201,7 @@ void TestMainWindow::createBuildsThePageIntoTheResultBox()
                              test::shortcut("https://town/")));
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/Top.url", test::shortcut("http://top/")));
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/Top2.url", "x\r\nno link\r\n"));
-    f.writeTemplate("one.html", kTemplate);
-    f.open();
-    f.addAllFavourites();
-    f.click("cmdNext");
-    f.chooseTemplate("one.html");
+    f.openOnTemplatePage("one.html", kTemplate);
     f.click("cmdExe");
 
     const QString expected =
@@ -233,11 +225,7 @@ void TestMainWindow::createLetsEventsRunBetweenEntries()
     WindowFixture f;
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/a.url", test::shortcut("http://a/")));
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/b.url", test::shortcut("http://b/")));
-    f.writeTemplate("one.html", kTemplate);
-    f.open();
-    f.addAllFavourites();
-    f.click("cmdNext");
-    f.chooseTemplate("one.html");
+    f.openOnTemplatePage("one.html", kTemplate);
     // An edit that arrives while the command pauses after the first entry reaches the second.
     QTimer::singleShot(0, f.window.get(),
                        [&] { f.txtMain()->setText(QStringLiteral("[#TITLE#]")); });

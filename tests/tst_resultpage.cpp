@@ -11,11 +11,7 @@ const QByteArray kTemplate = "<title>T</title><!--start--><a href=\"#URL#\">#TIT
 void openOnResultPage(WindowFixture& f)
 {
     QVERIFY(test::writeBytes(f.favorites(), "ページ.url", test::shortcut("http://p/")));
-    f.writeTemplate("t.html", kTemplate);
-    f.open();
-    f.addAllFavourites();
-    f.click("cmdNext");
-    f.chooseTemplate("t.html");
+    f.openOnTemplatePage("t.html", kTemplate);
     f.click("cmdExe");
     QVERIFY(f.get("txtRes")->isVisible());
 }

@@ -20,11 +20,7 @@ QColor swatchColor(const WindowFixture& f, int index)
 // On the template page with a template chosen, ready for its commands.
 void openOnTemplatePage(WindowFixture& f)
 {
-    f.writeTemplate("links.html", kTemplate);
-    f.open();
-    f.addAllFavourites();
-    f.click("cmdNext");
-    f.chooseTemplate("links.html");
+    f.openOnTemplatePage("links.html", kTemplate);
 }
 
 } // namespace

@@ -3,37 +3,53 @@
 #include "ui/CheckList.h"
 
 #include <QComboBox>
+#include <QWidget>
 
 namespace zelm {
 
-void CheckListTarget::Clear()
+void BatchedListTarget::Clear()
 {
     m_pending.clear();
+    clearWidget();
+}
+
+void BatchedListTarget::SetVisible(bool visible)
+{
+    if (visible) {
+        appendToWidget(m_pending);
+        m_pending.clear();
+    }
+    widget().setVisible(visible);
+}
+
+QWidget& CheckListTarget::widget()
+{
+    return m_list;
+}
+
+void CheckListTarget::clearWidget()
+{
     m_list.Clear();
 }
 
-void CheckListTarget::SetVisible(bool visible)
+void CheckListTarget::appendToWidget(const QStringList& items)
 {
-    if (visible) {
-        m_list.AddItems(m_pending);
-        m_pending.clear();
-    }
-    m_list.setVisible(visible);
+    m_list.AddItems(items);
 }
 
-void ComboListTarget::Clear()
+QWidget& ComboListTarget::widget()
 {
-    m_pending.clear();
+    return m_combo;
+}
+
+void ComboListTarget::clearWidget()
+{
     m_combo.clear();
 }
 
-void ComboListTarget::SetVisible(bool visible)
+void ComboListTarget::appendToWidget(const QStringList& items)
 {
-    if (visible) {
-        m_combo.addItems(m_pending);
-        m_pending.clear();
-    }
-    m_combo.setVisible(visible);
+    m_combo.addItems(items);
 }
 
 } // namespace zelm

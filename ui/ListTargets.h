@@ -5,40 +5,61 @@
 #include <QStringList>
 
 class QComboBox;
+class QWidget;
 
 namespace zelm {
 
 class CheckList;
 
 /**
- * The lister's view of the two lists. Items are handed to the widget in one batch when the
+ * The lister's view of a list widget. Items are handed to the widget in one batch when the
  * list is shown again: it is hidden while it fills, so nobody sees the difference, and a folder
  * of tens of thousands of shortcuts lists in a blink instead of item by item.
  */
-class CheckListTarget final : public ListTarget
+class BatchedListTarget : public ListTarget
 {
 public:
-    explicit CheckListTarget(CheckList& list) : m_list(list) {}
     void Clear() override;
     void AddItem(const QString& item) override { m_pending.append(item); }
     void SetVisible(bool visible) override;
 
+protected:
+    virtual QWidget& widget() = 0;
+    virtual void clearWidget() = 0;
+    virtual void appendToWidget(const QStringList& items) = 0;
+
 private:
-    CheckList& m_list;
     QStringList m_pending;
 };
 
-class ComboListTarget final : public ListTarget
+/** The check list of favourites. */
+class CheckListTarget final : public BatchedListTarget
+{
+public:
+    explicit CheckListTarget(CheckList& list) : m_list(list) {}
+
+protected:
+    QWidget& widget() override;
+    void clearWidget() override;
+    void appendToWidget(const QStringList& items) override;
+
+private:
+    CheckList& m_list;
+};
+
+/** The drop-down list of templates. */
+class ComboListTarget final : public BatchedListTarget
 {
 public:
     explicit ComboListTarget(QComboBox& combo) : m_combo(combo) {}
-    void Clear() override;
-    void AddItem(const QString& item) override { m_pending.append(item); }
-    void SetVisible(bool visible) override;
+
+protected:
+    QWidget& widget() override;
+    void clearWidget() override;
+    void appendToWidget(const QStringList& items) override;
 
 private:
     QComboBox& m_combo;
-    QStringList m_pending;
 };
 
 } // namespace zelm
