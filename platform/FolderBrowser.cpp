@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -99,6 +101,24 @@ public:
                     BrowseCallbackProc(*this, m_state, BFFM_SELCHANGED, path);
                 });
         m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        // The model reads and sorts the folders on the way in the background, and each time
+        // the rows above the start folder move. Keep it in view until the user takes over.
+        m_keepInView.setSingleShot(true);
+        m_keepInView.setInterval(0);
+        connect(&m_keepInView, &QTimer::timeout, this, [this] {
+            if (m_selected.isValid() && m_tree->currentIndex() == m_selected)
+                m_tree->scrollTo(m_selected, QAbstractItemView::PositionAtCenter);
+        });
+        const auto keepInView = [this] {
+            if (m_selected.isValid())
+                m_keepInView.start();
+        };
+        connect(&m_model, &QFileSystemModel::directoryLoaded, this, keepInView);
+        connect(&m_model, &QAbstractItemModel::layoutChanged, this, keepInView);
+        connect(&m_model, &QAbstractItemModel::rowsInserted, this, keepInView);
+        m_tree->viewport()->installEventFilter(this);
+        m_tree->verticalScrollBar()->installEventFilter(this);
+        m_tree->installEventFilter(this);
         resize(360, 420);
     }
 
@@ -111,11 +131,7 @@ public:
             return;
         m_tree->setCurrentIndex(index);
         m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
-        // The tree lays itself out after the dialog is shown; scroll once more then.
-        QTimer::singleShot(0, m_tree, [tree = m_tree, index = QPersistentModelIndex(index)] {
-            if (index.isValid())
-                tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
-        });
+        m_selected = QPersistentModelIndex(index);
     }
 
     void setStatusText(const std::optional<QString>& text) override
@@ -139,6 +155,14 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel)
+            m_selected = QPersistentModelIndex(); // the user takes over
+        return QDialog::eventFilter(watched, event);
+    }
+
     void showEvent(QShowEvent* event) override
     {
         QDialog::showEvent(event);
@@ -167,6 +191,8 @@ private:
     QTreeView* m_tree = nullptr;
     QLabel* m_status = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
+    QPersistentModelIndex m_selected; // the start folder, kept in view while it is set
+    QTimer m_keepInView;
     bool m_initialized = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/SplashWindow.h"
 #include "platform/Desktop.h"
+#include "platform/FolderBrowser.h"
 #include "platform/Paths.h"
 #include "ui/MainWindow.h"
 
@@ -134,6 +135,17 @@ int main(int argc, char** argv)
     control<QPushButton>(*window, "cmdAdd")->click();
     control<QPushButton>(*window, "cmdAll")->click();
     ok &= shoot(window.get(), out + QStringLiteral("/selection.png"));
+
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            ok &= shoot(dialog, out + QStringLiteral("/folder-dialog.png"));
+            dialog->close();
+        }
+    });
+    zelm::FolderBrowserState browser;
+    zelm::BrowseForFolder(window.get(), QStringLiteral("フォルダを選択してください"),
+                          favorites + QStringLiteral("/ニュース"),
+                          zelm::BIF_RETURNONLYFSDIRS | zelm::BIF_STATUSTEXT, browser);
 
     control<QPushButton>(*window, "cmdDel")->click();
     control<QPushButton>(*window, "cmdAdd")->click();
