@@ -4,6 +4,9 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,8 +23,38 @@ std::optional<QString> urlInLine(const QString& line)
     return line.mid(at);
 }
 
-// The URL= line of the [InternetShortcut] section, for this fallback a line ending at CR LF,
-// CR or LF. The section name is compared without regard to case, as Windows reads it.
+// The lines of a shortcut file for the section fallback: a line ends at CR LF, CR or LF. A file
+// with a byte-order mark is read in the encoding it names (INI files may be UTF-16), any
+// other in code page 932.
+QStringList shortcutLines(const QByteArray& bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+        text = utf16.decode(QByteArrayView(bytes).sliced(2));
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    } else {
+        QStringList lines;
+        qsizetype start = 0;
+        while (start <= bytes.size()) {
+            qsizetype end = start;
+            while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+                ++end;
+            lines << DecodeAnsi(QByteArrayView(bytes).sliced(start, end - start));
+            if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
+                ++end;
+            start = end + 1;
+        }
+        return lines;
+    }
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    return text.split(lineEnd);
+}
+
+// The URL= line of the [InternetShortcut] section. The section name is compared without
+// regard to case, as Windows reads it.
 std::optional<QString> urlFromShortcutSection(const QString& nativePath)
 {
     QFile file(nativePath);
@@ -31,12 +64,7 @@ std::optional<QString> urlFromShortcutSection(const QString& nativePath)
     file.close();
 
     bool inSection = false;
-    qsizetype start = 0;
-    while (start <= bytes.size()) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        const QString line = DecodeAnsi(QByteArrayView(bytes).sliced(start, end - start));
+    for (const QString& line : shortcutLines(bytes)) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             inSection = trimmed.mid(1, trimmed.size() - 2)
@@ -45,9 +73,6 @@ std::optional<QString> urlFromShortcutSection(const QString& nativePath)
         } else if (inSection && line.startsWith(QLatin1String("URL="))) {
             return urlInLine(line);
         }
-        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
     }
     return std::nullopt;
 }

@@ -128,6 +128,15 @@ void TestFavouriteEntry::readEntryUrl_data()
     QTest::newRow("first URL= line of the section, without http")
         << QByteArray("[{X}]\r\nProp=1\r\n[InternetShortcut]\r\nURL=file:///a\r\nURL=http://b/\r\n")
         << UrlOutcome::NoUrl << old;
+    QTest::newRow("UTF-8 byte-order mark before a property block")
+        << QByteArray("\xEF\xBB\xBF[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n"
+                      "[InternetShortcut]\r\nURL=http://bom8/\r\n")
+        << UrlOutcome::Found << "http://bom8/";
+    QTest::newRow("UTF-16 with its byte-order mark")
+        << (QByteArray("\xFF\xFE") +
+            QByteArray(reinterpret_cast<const char*>(u"[InternetShortcut]\r\nURL=http://wide/\r\n"),
+                       38 * 2))
+        << UrlOutcome::Found << "http://wide/";
     QTest::newRow("code page 932 in the URL")
         << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\x96\x7b\r\n") << UrlOutcome::Found
         << "http://example.jp/日本";

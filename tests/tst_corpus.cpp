@@ -1,0 +1,235 @@
+// Shortcut files and folder trees that nobody wrote for this program: each must give a clear
+// result, with no crash, no hang, no entry lost that has a URL on its second line, and nothing
+// written anywhere.
+
+#include "Fixture.h"
+#include "listing/FileLister.h"
+#include "pagegen/LinkPageBuilder.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace zelm;
+
+namespace {
+
+class CollectingList final : public ListTarget
+{
+public:
+    QStringList items;
+    void Clear() override { items.clear(); }
+    void AddItem(const QString& item) override { items << item; }
+    void SetVisible(bool) override {}
+};
+
+QStringList listAll(const QString& root, ListingResult* result = nullptr)
+{
+    CollectingList list;
+    const ListingResult r = ListFiles(list, root, QStringLiteral("url"), RootLengthOf(root), {});
+    if (result)
+        *result = r;
+    return list.items;
+}
+
+QString build(const QString& root, const QStringList& entries)
+{
+    FixedPageSource source;
+    source.Title = QStringLiteral("corpus");
+    source.HeadPart = QStringLiteral("<body>");
+    source.EntryPattern = QStringLiteral("<a href=\"#URL#\">#TITLE#</a>|#KIND#");
+    source.FavouritesFolder = root;
+    source.Entries = entries;
+    FavouriteEntry entry;
+    return BuildLinkPage(source, {}, entry);
+}
+
+// Every file under root with its size and modification time, to prove nothing was written.
+QStringList snapshot(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        out << it.filePath() + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ') +
+                   QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+QByteArray utf16WithBom(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+} // namespace
+
+class TestCorpus : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oddShortcutFiles_data();
+    void oddShortcutFiles();
+    void oddNamesAreEscapedOnThePage_data();
+    void oddNamesAreEscapedOnThePage();
+    void deepTree();
+    void linkLoop();
+    void unreadableFileAndFolder();
+    void fortyThousandShortcuts();
+};
+
+void TestCorpus::oddShortcutFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("url"); // the link on the page, or empty for none
+
+    QByteArray binary(4096, '\0');
+    QRandomGenerator random(20261220);
+    for (char& c : binary)
+        c = char(random.bounded(256));
+    binary.replace('\r', '\x01'); // no second line, so no URL to find
+    const QByteArray hugeTail(1024 * 1024, 'a');
+
+    QTest::newRow("binary") << binary << "";
+    QTest::newRow("binary with a URL on its second line")
+        << (binary.left(100) + "\r\nhttp://bin/\xff\xfe\r\n" + binary) << "http://bin/\x1a\x1a";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("one line") << QByteArray("[InternetShortcut]") << "";
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://bom/\r\n") << "http://bom/";
+    QTest::newRow("UTF-16") << utf16WithBom("[InternetShortcut]\r\nURL=http://utf16/\r\n")
+                            << "http://utf16/";
+    QTest::newRow("CR only") << QByteArray("[InternetShortcut]\rURL=http://cr/\r") << "http://cr/";
+    QTest::newRow("second line of 1 MB")
+        << "[InternetShortcut]\r\nURL=http://big/" + hugeTail + "\r\n"
+        << "http://big/" + QString::fromLatin1(hugeTail);
+    QTest::newRow("not code page 932")
+        << QByteArray("[Internet\x81Shortcut]\r\nURL=http://x/\x82\xa0\x81\r\n")
+        << QStringLiteral("http://x/あ\x1a");
+}
+
+void TestCorpus::oddShortcutFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, url);
+    QTemporaryDir dir;
+    const QString title = QString::fromLatin1(QTest::currentDataTag());
+    const QString name = title + ".url";
+    QVERIFY(test::writeBytes(dir.path(), name, bytes));
+    const QStringList before = snapshot(dir.path());
+    const QStringList entries = listAll(dir.path());
+    QCOMPARE(entries, QStringList{name});
+    const QString page = build(dir.path(), entries);
+    QVERIFY(page.endsWith(QStringLiteral("</Body></Html>")));
+    if (url.isEmpty()) {
+        QCOMPARE(page.count(QStringLiteral("<BR>")), 0);
+    } else {
+        const QString line = "<a href=\"" + url + "\">" + title + "</a>|Favorites<BR>\r\n";
+        QVERIFY2(page.contains(line), qPrintable(page.left(300)));
+    }
+    QCOMPARE(snapshot(dir.path()), before);
+}
+
+void TestCorpus::oddNamesAreEscapedOnThePage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("hash") << "C# notes.url"
+                          << "<a href=\"http://x/\">C# notes</a>|Favorites";
+    QTest::newRow("ampersand") << "A&B.url"
+                               << "<a href=\"http://x/\">A&amp;B</a>|Favorites";
+    QTest::newRow("quotes")
+        << "say \"hi\" 'now'.url"
+        << "<a href=\"http://x/\">say &quot;hi&quot; &#39;now&#39;</a>|Favorites";
+    QTest::newRow("title tag") << "a#TITLE#b.url"
+                               << "<a href=\"http://x/\">a#TITLE#b</a>|Favorites";
+    QTest::newRow("url tag in a folder") << "#URL#/x.url"
+                                         << "<a href=\"http://x/\">x</a>|#URL#";
+    QTest::newRow("named exactly url") << "url"
+                                       << "<a href=\"http://x/\">url</a>|Favorites";
+}
+
+void TestCorpus::oddNamesAreEscapedOnThePage()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), name, test::shortcut("http://x/")));
+    const QStringList entries = listAll(dir.path());
+    QCOMPARE(entries.size(), 1);
+    const QString page = build(dir.path(), entries);
+    QVERIFY2(page.contains(line + QStringLiteral("<BR>\r\n")), qPrintable(page));
+}
+
+void TestCorpus::deepTree()
+{
+    QTemporaryDir dir;
+    QString relative;
+    for (int i = 0; i < 200; ++i)
+        relative += QStringLiteral("d/");
+    QVERIFY(test::writeBytes(dir.path(), relative + "deep.url", test::shortcut("http://deep/")));
+    const QStringList entries = listAll(dir.path());
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].count(u'\\'), 200);
+    QVERIFY(build(dir.path(), entries).contains(QStringLiteral("http://deep/")));
+}
+
+void TestCorpus::linkLoop()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "A/a.url", test::shortcut("http://a/")));
+    QVERIFY(QFile::link(dir.path(), dir.path() + "/A/loop"));
+    QVERIFY(QFile::link(dir.path() + "/A", dir.path() + "/A/self"));
+    ListingResult result;
+    QCOMPARE(listAll(dir.path(), &result), QStringList{"A\\a.url"});
+    QVERIFY(result.ok);
+}
+
+void TestCorpus::unreadableFileAndFolder()
+{
+    if (::geteuid() == 0)
+        QSKIP("running as root: unreadable files and folders cannot be made, skipped");
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "ok.url", test::shortcut("http://ok/")));
+    QVERIFY(test::writeBytes(dir.path(), "secret.url", test::shortcut("http://secret/")));
+    QVERIFY(QFile::setPermissions(dir.path() + "/secret.url", QFileDevice::Permissions()));
+    const QString page = build(dir.path(), {"secret.url", "ok.url"});
+    QCOMPARE(page.count(QStringLiteral("<BR>")), 1);
+    QVERIFY(page.contains(QStringLiteral("http://ok/")));
+
+    QVERIFY(test::writeBytes(dir.path(), "closed/c.url", test::shortcut("http://c/")));
+    QVERIFY(QFile::setPermissions(dir.path() + "/closed", QFileDevice::Permissions()));
+    ListingResult result;
+    listAll(dir.path(), &result);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.failedPath, dir.path() + "/closed");
+    QFile::setPermissions(dir.path() + "/closed",
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+}
+
+void TestCorpus::fortyThousandShortcuts()
+{
+    QTemporaryDir dir;
+    const int count = 40000;
+    for (int i = 0; i < count; ++i) {
+        QFile file(dir.path() + QStringLiteral("/%1.url").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[InternetShortcut]\r\nURL=http://e/" + QByteArray::number(i) + "\r\n");
+    }
+    const QStringList entries = listAll(dir.path());
+    QCOMPARE(entries.size(), count);
+    const QString page = build(dir.path(), entries);
+    QCOMPARE(page.count(QStringLiteral("<BR>")), count);
+    QVERIFY(page.contains(QStringLiteral("<a href=\"http://e/39999\">39999</a>|Favorites<BR>")));
+}
+
+QTEST_GUILESS_MAIN(TestCorpus)
+#include "tst_corpus.moc"
