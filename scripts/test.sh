@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format
+zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium
 
 "$ZELM_ROOT/scripts/format.sh" --check
 zelm_build -DBUILD_TESTING=ON

@@ -1,0 +1,71 @@
+// libFuzzer target: any bytes as a shortcut file and as a template file must read to the end,
+// with lines that together never hold more characters than the file has bytes.
+
+#include "pagegen/FavouriteEntry.h"
+#include "platform/TextFile.h"
+#include "templates/TemplateFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace zelm;
+
+namespace {
+
+const QString& folder()
+{
+    static const QString path = [] {
+        const QString dir = QDir::tempPath() + QStringLiteral("/zelm-fuzz-%1").arg(::getpid());
+        QDir().mkpath(dir);
+        return dir;
+    }();
+    return path;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = folder() + QStringLiteral("/entry.url");
+    {
+        QFile file(path);
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+
+    TextReader reader;
+    check(reader.open(path));
+    qsizetype characters = 0;
+    qsizetype lines = 0;
+    while (!reader.atEnd()) {
+        QString line;
+        check(reader.readLine(line));
+        characters += line.size();
+        check(++lines <= qsizetype(size));
+    }
+    check(characters <= qsizetype(size));
+
+    FavouriteEntry entry;
+    const UrlOutcome outcome = ReadEntryUrl(folder(), QStringLiteral("entry.url"), entry);
+    if (outcome == UrlOutcome::Found)
+        check(entry.EntryUrl.startsWith(QStringLiteral("http")));
+    else
+        check(entry.EntryUrl.isEmpty());
+
+    QString text;
+    QString error;
+    check(ReadTemplateText(path, text, error));
+    const TemplateParts parts = ParseTemplate(text);
+    check(parts.title.size() <= text.size() && parts.main.size() <= text.size() + 2);
+    return 0;
+}
