@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Zelm and runs its benchmark; prints one table of figures.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/setup.sh"
+zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}"
+zelm_build
+"$ZELM_BUILD/bench/bench_zelm"
