@@ -187,10 +187,11 @@ void TextReader::close()
 WriteResult WriteTextFile(const QString& nativePath, const QString& text, WriteMode mode)
 {
     QFile file;
-    if (mode == WriteMode::PrivateNoFollow) {
+    if (mode != WriteMode::Normal) {
         const QByteArray encodedName = QFile::encodeName(nativePath);
+        const mode_t rights = mode == WriteMode::PrivateNoFollow ? 0600 : 0666;
         const int fd = ::open(encodedName.constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, rights);
         if (fd < 0) {
             const int err = errno;
             return {false, err == ELOOP ? QStringLiteral("symbolic link refused") : errnoText(err)};

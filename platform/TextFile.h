@@ -57,6 +57,8 @@ struct WriteResult
 enum class WriteMode
 {
     Normal,
+    /** Refuse to write through a symbolic link. */
+    NoFollow,
     /** Refuse to write through a symbolic link, and create the file readable by its owner only. */
     PrivateNoFollow,
 };

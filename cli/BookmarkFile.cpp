@@ -1,0 +1,152 @@
+#include "cli/BookmarkFile.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace zelm {
+namespace {
+
+QString decode(const QByteArray& bytes)
+{
+    static const QRegularExpression charset(
+        QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString head = QString::fromLatin1(bytes.left(4096));
+    const QRegularExpressionMatch match = charset.match(head);
+    if (match.hasMatch()) {
+        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// The value of one attribute of a start tag, quoted with " or ' or not at all.
+QString attribute(QStringView tag, const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\s([A-Za-z_:-]+)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"));
+    for (auto it = pattern.globalMatch(tag); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (int group : {3, 4, 5}) {
+            if (m.capturedStart(group) >= 0)
+                return DecodeEntities(m.captured(group));
+        }
+    }
+    return {};
+}
+
+// The text up to the closing tag, without markup, entities decoded and blanks folded.
+QString textUntil(const QString& text, qsizetype& pos, const QString& closing)
+{
+    qsizetype end = text.indexOf(closing, pos, Qt::CaseInsensitive);
+    if (end < 0)
+        end = text.size();
+    QString inner = text.mid(pos, end - pos);
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    inner.remove(markup);
+    pos = qMin(end + closing.size(), text.size());
+    return DecodeEntities(inner).simplified();
+}
+
+} // namespace
+
+QString DecodeEntities(const QString& text)
+{
+    if (!text.contains(u'&'))
+        return text;
+    static const QHash<QString, QString> named{
+        {"amp", "&"},
+        {"lt", "<"},
+        {"gt", ">"},
+        {"quot", "\""},
+        {"apos", "'"},
+        {"nbsp", QString(QChar(0xA0))},
+        {"copy", QString(QChar(0xA9))},
+        {"reg", QString(QChar(0xAE))},
+        {"hellip", QString(QChar(0x2026))},
+        {"ndash", QString(QChar(0x2013))},
+        {"mdash", QString(QChar(0x2014))},
+    };
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString body = m.captured(1);
+        QString replacement;
+        if (body.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');
+            const uint code = hex ? body.mid(2).toUInt(&ok, 16) : body.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+                const char32_t c = code;
+                replacement = QString::fromUcs4(&c, 1);
+            }
+        } else {
+            replacement = named.value(body);
+        }
+        if (replacement.isEmpty())
+            continue; // not a reference we know: kept as written
+        out += QStringView(text).sliced(last, m.capturedStart() - last);
+        out += replacement;
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).sliced(last);
+    return out;
+}
+
+BookmarkFolder ParseBookmarkFile(const QByteArray& bytes)
+{
+    const QString text = decode(bytes);
+    BookmarkFolder root;
+    std::vector<BookmarkFolder*> open;    // the folders whose <DL> is open, innermost last
+    std::optional<QString> pendingFolder; // an <H3> waiting for its <DL>
+    static const QRegularExpression tagName(QStringLiteral("^</?([A-Za-z0-9]+)"));
+
+    qsizetype pos = 0;
+    while ((pos = text.indexOf(u'<', pos)) >= 0) {
+        qsizetype end = text.indexOf(u'>', pos);
+        if (end < 0)
+            break;
+        const QStringView tag = QStringView(text).sliced(pos, end - pos + 1);
+        pos = end + 1;
+        if (tag.startsWith(u"<!"))
+            continue;
+        const QRegularExpressionMatch m = tagName.match(tag);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1).toUpper();
+        const bool closing = tag.startsWith(u"</");
+        if (name == u"DL") {
+            if (closing) {
+                if (!open.empty())
+                    open.pop_back();
+            } else if (open.empty()) {
+                open.push_back(&root);
+            } else {
+                BookmarkFolder& parent = *open.back();
+                parent.folders.push_back({pendingFolder.value_or(QString()), {}, {}});
+                open.push_back(&parent.folders.back());
+            }
+            pendingFolder.reset();
+        } else if (!closing && name == u"H3") {
+            pendingFolder = textUntil(text, pos, QStringLiteral("</H3>"));
+        } else if (!closing && name == u"A") {
+            const QString href = attribute(tag, QStringLiteral("HREF"));
+            const QString title = textUntil(text, pos, QStringLiteral("</A>"));
+            BookmarkFolder& folder = open.empty() ? root : *open.back();
+            folder.bookmarks.push_back({title, href});
+            pendingFolder.reset();
+        }
+    }
+    return root;
+}
+
+} // namespace zelm

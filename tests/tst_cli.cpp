@@ -1,0 +1,411 @@
+#include "WindowFixture.h"
+#include "cli/BookmarkFile.h"
+#include "cli/ShortcutWriter.h"
+#include "listing/FileLister.h"
+#include "pagegen/LinkPageBuilder.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+using namespace zelm;
+using test::WindowFixture;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Run page(const QStringList& arguments)
+{
+    return run(QStringLiteral(ZELM_PAGE_EXE), arguments);
+}
+
+Run import(const QStringList& arguments)
+{
+    return run(QStringLiteral(ZELM_IMPORT_EXE), arguments);
+}
+
+QStringList filesUnder(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(root.size() + 1);
+    out.sort();
+    return out;
+}
+
+// The favourites and template both the window and zelm-page are given.
+void writeFixture(const WindowFixture& f)
+{
+    QVERIFY(test::writeBytes(f.favorites(), "Top.url", test::shortcut("http://top/")));
+    QVERIFY(
+        test::writeBytes(f.favorites(), "ニュース/国内/天気.url", test::shortcut("https://w/")));
+    QVERIFY(test::writeBytes(f.favorites(), "ニュース/海外/World & more.url",
+                             test::shortcut("http://x/?a=1&b=2")));
+    QVERIFY(test::writeBytes(f.favorites(), "ニュース/海外/No link.url", "x\r\nnone\r\n"));
+    QVERIFY(test::writeBytes(f.favorites(), "趣味/Camera.url", test::shortcut("http://cam/")));
+    QVERIFY(QDir().mkpath(f.sampleFolder()));
+    QVERIFY(QFile::copy(QStringLiteral(ZELM_SAMPLE_DIR "/Cards.html"),
+                        f.sampleFolder() + "/Cards.html"));
+}
+
+QByteArray exportFile(const char* name)
+{
+    return test::readBytes(QStringLiteral(ZELM_TEST_DATA "/") + QLatin1String(name));
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageIsTheWindowsSavedPage();
+    void pageToStandardOutput();
+    void pageErrors_data();
+    void pageErrors();
+    void helpAndVersion();
+    void safeFileNames_data();
+    void safeFileNames();
+    void entities_data();
+    void entities();
+    void importsAChromiumExport();
+    void importsAFirefoxExport();
+    void importKeepsEveryLinkListable();
+    void importReplacesOnlyWithForce();
+    void importWritesNothingThroughALink();
+    void importErrors_data();
+    void importErrors();
+};
+
+void TestCli::pageIsTheWindowsSavedPage()
+{
+    WindowFixture f;
+    writeFixture(f);
+    const QStringList picks{"#102030", "#405060", "#708090", "#A0B0C0", "#D0E0F0"};
+    for (const QString& pick : picks)
+        f.desktop.colorAnswers << QColor(pick);
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("ニュース"));
+    f.click("cmdSelect");
+    f.click("cmdAdd");
+    f.click("cmdNext");
+    f.chooseTemplate("Cards.html");
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(f.get("lblColor", i), Qt::LeftButton);
+    f.get<QLineEdit>("txtTitle")->setText(QStringLiteral("私のページ"));
+    f.click("cmdExe");
+    const QString fromWindow = f.dir.path() + "/window.html";
+    f.desktop.saveAnswers << fromWindow;
+    f.click("cmdSaveFile");
+
+    const QString fromTool = f.dir.path() + "/tool.html";
+    const Run r = page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/Cards.html",
+                        "--colors", picks.join(u',').toLower(), "--title", "私のページ", "--select",
+                        "ニュース", "-o", fromTool});
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.isEmpty());
+    const QByteArray expected = test::readBytes(fromWindow);
+    QVERIFY(expected.contains("#A0B0C0"));
+    QVERIFY(expected.contains("World &amp; more"));
+    QCOMPARE(test::readBytes(fromTool), expected);
+}
+
+void TestCli::pageToStandardOutput()
+{
+    WindowFixture f;
+    writeFixture(f);
+    const QStringList common{"--folder",   f.favorites(),
+                             "--template", f.sampleFolder() + "/Cards.html",
+                             "--colors",   "#FFFFFF,,#0000FF"};
+    const Run toFile = page(common + QStringList{"-o", f.dir.path() + "/out.html"});
+    const Run toStdout = page(common);
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(toStdout.out, test::readBytes(f.dir.path() + "/out.html"));
+    QVERIFY(toStdout.out.endsWith("</Body></Html>\r\n"));
+    QCOMPARE(toStdout.out.count("<BR>"), 4); // every shortcut with a URL
+}
+
+void TestCli::pageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString sample = QStringLiteral(ZELM_SAMPLE_DIR "/Simple.html");
+    const QString here = QDir::tempPath();
+    QTest::newRow("nothing") << QStringList{} << "--folder DIR is required";
+    QTest::newRow("unknown option") << QStringList{"--colour", "#000000"} << "Unknown option";
+    QTest::newRow("no template") << QStringList{"--folder", here} << "--template FILE is required";
+    QTest::newRow("missing folder") << QStringList{"--folder", "/no/such/dir", "--template", sample}
+                                    << "cannot list the folder /no/such/dir";
+    QTest::newRow("missing template")
+        << QStringList{"--folder", here, "--template", "/no/such.html"}
+        << "cannot read the template /no/such.html";
+    QTest::newRow("short colour") << QStringList{"--folder", here,       "--template",
+                                                 sample,     "--colors", "#12345"}
+                                  << "malformed colour \"#12345\" for #BACK#";
+    QTest::newRow("named colour") << QStringList{"--folder", here,       "--template",
+                                                 sample,     "--colors", "#000000,red"}
+                                  << "malformed colour \"red\" for #FONT#";
+    QTest::newRow("six colours")
+        << QStringList{"--folder", here,       "--template",
+                       sample,     "--colors", "#000000,#000000,#000000,#000000,#000000,#000000"}
+        << "at most five colours";
+    QTest::newRow("stray argument")
+        << QStringList{"--folder", here, "--template", sample, "x"} << "unexpected argument \"x\"";
+}
+
+void TestCli::pageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString out = dir.path() + "/out.html";
+    const Run r = page(arguments + QStringList{"-o", out});
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.out.isEmpty());
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.startsWith("zelm-page: ") && err.contains(message), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestCli::helpAndVersion()
+{
+    const Run help = page({"--help"});
+    QCOMPARE(help.status, 0);
+    for (const char* option : {"--folder", "--template", "--colors", "--title", "--select", "-o"})
+        QVERIFY2(help.out.contains(option), option);
+    const Run version = page({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out.trimmed(), QByteArray("zelm-page " ZELM_VERSION));
+    const Run importHelp = import({"--help"});
+    QCOMPARE(importHelp.status, 0);
+    QVERIFY(importHelp.out.contains("--force"));
+}
+
+void TestCli::safeFileNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Debian"
+                           << "Debian";
+    QTest::newRow("every forbidden character") << "a\\b/c:d*e?f\"g<h>i|j"
+                                               << "a_b_c_d_e_f_g_h_i_j";
+    QTest::newRow("control characters") << "tab\there\x01"
+                                        << "tab_here_";
+    QTest::newRow("trimmed, dots at the end dropped") << "  name. . "
+                                                      << "name";
+    QTest::newRow("dot-dot") << ".."
+                             << "無題";
+    QTest::newRow("dot") << "."
+                         << "無題";
+    QTest::newRow("empty") << ""
+                           << "無題";
+    QTest::newRow("long is cut") << QString(300, u'x') << QString(100, u'x');
+    QTest::newRow("long Japanese cut by bytes") << QString(150, u'日') << QString(66, u'日');
+    QTest::newRow("surrogate pairs are not split")
+        << QString::fromUtf8("😀").repeated(60) << QString::fromUtf8("😀").repeated(50);
+}
+
+void TestCli::safeFileNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(SafeFileName(title), name);
+}
+
+void TestCli::entities_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("named") << "A &amp; B &lt;c&gt; &quot;d&quot;"
+                           << "A & B <c> \"d\"";
+    QTest::newRow("numeric") << "It&#39;s &#x65E5;&#26412;"
+                             << "It's 日本";
+    QTest::newRow("unknown kept") << "&bogus; & &amp"
+                                  << "&bogus; & &amp";
+    QTest::newRow("out of range kept") << "&#xD800; &#1114112;"
+                                       << "&#xD800; &#1114112;";
+}
+
+void TestCli::entities()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, decoded);
+    QCOMPARE(DecodeEntities(text), decoded);
+}
+
+void TestCli::importsAChromiumExport()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("chromium-bookmarks.html")));
+    const QString target = dir.path() + "/Favorites";
+    QVERIFY(QDir().mkpath(target));
+    const Run r = import({dir.path() + "/bookmarks.html", target});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains("wrote 7 shortcuts in 5 folders"), r.out.constData());
+    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 not http or https"), r.out.constData());
+    QCOMPARE(filesUnder(target), (QStringList{"Bookmarks bar/その他/Debian.url",
+                                              "Bookmarks bar/その他/a_b_c_d_e_f_g_h_i_j.url",
+                                              "Bookmarks bar/その他/無題.url",
+                                              "Bookmarks bar/ニュース/国内/Same (2).url",
+                                              "Bookmarks bar/ニュース/国内/Same.url",
+                                              "Bookmarks bar/ニュース/国内/天気 & 交通.url",
+                                              "Other bookmarks/It's _other_.url"}));
+    QCOMPARE(test::readBytes(target + "/Bookmarks bar/ニュース/国内/天気 & 交通.url"),
+             QByteArray("[InternetShortcut]\r\nURL=https://news.example.jp/?a=1&b=2\r\n"));
+    QCOMPARE(test::readBytes(target + "/Other bookmarks/It's _other_.url"),
+             QByteArray("[InternetShortcut]\r\nURL=https://other.example/%E6%97%A5\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             (QStringList{"bookmarks.html", "Favorites"}));
+
+    // The imported folder lists and builds into a page that holds every bookmark once.
+    class Collect final : public ListTarget
+    {
+    public:
+        QStringList items;
+        void Clear() override {}
+        void AddItem(const QString& item) override { items << item; }
+        void SetVisible(bool) override {}
+    } list;
+    QVERIFY(ListFiles(list, target, "url", RootLengthOf(target), {}).ok);
+    FixedPageSource source;
+    source.EntryPattern = QStringLiteral("#URL#|#KIND#");
+    source.FavouritesFolder = target;
+    source.Entries = list.items;
+    FavouriteEntry entry;
+    const QString built = BuildLinkPage(source, {}, entry);
+    for (const char* url :
+         {"https://www.debian.org/", "https://news.example.jp/?a=1&amp;b=2",
+          "https://news.example.jp/same1", "https://news.example.jp/same2",
+          "http://forbidden.example/", "http://dots.example/", "https://other.example/%E6%97%A5"})
+        QVERIFY2(built.count(QLatin1String(url)) == 1, url);
+    QCOMPARE(built.count(QStringLiteral("<BR>")), 7);
+    QVERIFY(built.contains(
+        QStringLiteral("https://news.example.jp/same2|Bookmarks bar\\ニュース\\国内")));
+}
+
+void TestCli::importsAFirefoxExport()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("firefox-bookmarks.html")));
+    const Run r = import({dir.path() + "/bookmarks.html", dir.path()});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains("wrote 3 shortcuts in 2 folders"), r.out.constData());
+    QVERIFY2(r.out.contains("1 not http or https"), r.out.constData());
+    QCOMPARE(
+        filesUnder(dir.path()),
+        (QStringList{"Bookmarks Toolbar/Mozilla.url", "Bookmarks Toolbar/Upper case scheme.url",
+                     "Lower case/Single quotes.url", "bookmarks.html"}));
+    QCOMPARE(test::readBytes(dir.path() + "/Bookmarks Toolbar/Upper case scheme.url"),
+             QByteArray("[InternetShortcut]\r\nURL=https://upper.example/\r\n"));
+}
+
+void TestCli::importKeepsEveryLinkListable()
+{
+    using B = BookmarkFolder::Bookmark;
+    BookmarkFolder root;
+    root.bookmarks = {{"top", "http://top/"}};
+    BookmarkFolder a{"A", {{"x", "http://x/"}}, {}};
+    a.folders.push_back({"その他", {{"y", "http://y/"}}, {}});
+    a.folders.push_back({"B", {B{"z", "http://z/"}}, {}});
+    a.folders.push_back({"Empty", {B{"js", "javascript:void(0)"}}, {}});
+    root.folders.push_back(a);
+    root.folders.push_back({"Dup", {B{"Same", "http://s1/"}}, {}});
+    root.folders.push_back({"dup", {B{"same", "http://s2/"}}, {}});
+    QTemporaryDir dir;
+    const ImportReport report = WriteShortcuts(root, dir.path(), false);
+    QCOMPARE(report.written, 6);
+    QCOMPARE(report.notHttp, 1);
+    QCOMPARE(report.existing, 0);
+    QCOMPARE(filesUnder(dir.path()),
+             (QStringList{"A/B/z.url", "A/その他 (2)/x.url", "A/その他/y.url", "Dup/Same.url",
+                          "Dup/same (2).url", "top.url"}));
+    QVERIFY(!QFile::exists(dir.path() + "/A/Empty")); // nothing to write, no folder
+}
+
+void TestCli::importReplacesOnlyWithForce()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("firefox-bookmarks.html")));
+    const QString target = dir.path() + "/out";
+    QVERIFY(QDir().mkpath(target));
+    QCOMPARE(import({dir.path() + "/bookmarks.html", target}).status, 0);
+    const QString mozilla = target + "/Bookmarks Toolbar/Mozilla.url";
+    QVERIFY(test::writeBytes(target, "Bookmarks Toolbar/Mozilla.url", "mine"));
+
+    const Run again = import({dir.path() + "/bookmarks.html", target});
+    QCOMPARE(again.status, 0);
+    QVERIFY2(again.out.contains("wrote 0 shortcuts"), again.out.constData());
+    QVERIFY2(again.out.contains("3 already there"), again.out.constData());
+    QCOMPARE(test::readBytes(mozilla), QByteArray("mine"));
+
+    QCOMPARE(import({"--force", dir.path() + "/bookmarks.html", target}).status, 0);
+    QCOMPARE(test::readBytes(mozilla),
+             QByteArray("[InternetShortcut]\r\nURL=https://www.mozilla.org/\r\n"));
+}
+
+void TestCli::importWritesNothingThroughALink()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("firefox-bookmarks.html")));
+    QVERIFY(QDir().mkpath(dir.path() + "/outside"));
+    QVERIFY(QDir().mkpath(dir.path() + "/out"));
+    QVERIFY(QFile::link(dir.path() + "/outside", dir.path() + "/out/Bookmarks Toolbar"));
+    const Run r = import({dir.path() + "/bookmarks.html", dir.path() + "/out"});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("not a folder of its own"), r.err.constData());
+    QVERIFY(QDir(dir.path() + "/outside").isEmpty());
+    QVERIFY(QFile::exists(dir.path() + "/out/Lower case/Single quotes.url"));
+}
+
+void TestCli::importErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no arguments") << QStringList{} << "expected BOOKMARKS.html and DIR";
+    QTest::newRow("missing export")
+        << QStringList{"/no/such.html", QDir::tempPath()} << "cannot read /no/such.html";
+    QTest::newRow("not an export") << QStringList{ZELM_SAMPLE_DIR "/../README.md", QDir::tempPath()}
+                                   << "is not a bookmark export";
+    QTest::newRow("missing folder")
+        << QStringList{"EXPORT", "/no/such/dir"} << "/no/such/dir is not a folder";
+}
+
+void TestCli::importErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("chromium-bookmarks.html")));
+    arguments.replaceInStrings(QStringLiteral("EXPORT"), dir.path() + "/bookmarks.html");
+    const Run r = import(arguments);
+    QCOMPARE(r.status, 2);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.startsWith("zelm-import: ") && err.contains(message), qPrintable(err));
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"
