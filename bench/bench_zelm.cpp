@@ -42,7 +42,7 @@ public:
 
 struct Figures
 {
-    double searchMs, findMs, createMs, builderMs, floorMs, peakMiB;
+    double searchMs, findMs, createMs, builderMs, toolMs, floorMs, peakMiB;
 };
 
 QPushButton* button(MainWindow& window, const char* name)
@@ -96,6 +96,15 @@ Figures measure(int count)
         source.Entries = entries;
         FavouriteEntry entry;
         if (BuildLinkPage(source, {}, entry).isEmpty())
+            std::exit(1);
+    });
+    // zelm-page as a script would run it: a process of its own, listing, loading and writing.
+    const QString out = dir.path() + QStringLiteral("/page.html");
+    const QByteArray tool = "'" ZELM_PAGE_EXE "' --folder '" + favorites.toUtf8() +
+                            "' --template '" ZELM_SAMPLE_DIR "/Table.html' -o '" + out.toUtf8() +
+                            "'";
+    f.toolMs = bench::medianMs(runs, [&] {
+        if (std::system(tool.constData()) != 0)
             std::exit(1);
     });
     f.peakMiB = bench::peakMemoryMiB();

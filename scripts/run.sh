@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
 # Builds Zelm and starts it on the desktop. Installs any missing Debian package first.
 set -euo pipefail
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+    cat <<'USAGE'
+Usage: scripts/run.sh
+Installs the Debian packages Zelm needs, builds it into build/ and starts the window.
+
+The same build holds two command-line tools:
+  build/cli/zelm-page    builds a link page from a favourites folder and a template, as the
+                         window does (zelm-page --help)
+  build/cli/zelm-import  turns a browser's bookmark export into a folder of shortcuts
+                         (zelm-import --help)
+USAGE
+    exit 0
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}"
