@@ -3,6 +3,7 @@
 
 #include "cli/BookmarkFile.h"
 #include "cli/ShortcutWriter.h"
+#include "cli/Tool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,16 +13,6 @@
 #include <cstdio>
 
 using namespace zelm;
-
-namespace {
-
-[[noreturn]] void fail(const QString& message)
-{
-    std::fprintf(stderr, "zelm-import: %s\n", qPrintable(message));
-    std::exit(2);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,8 +25,6 @@ int main(int argc, char** argv)
         "Writes one Internet shortcut (.url) per http and https bookmark of a browser's bookmark "
         "export\n(the HTML file that Chromium- and Firefox-family browsers export) under DIR, in "
         "the export's\nfolder tree, so that Zelm can make a link page of them."));
-    parser.addHelpOption();
-    parser.addVersionOption();
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace shortcut files that exist already."));
     parser.addOption(force);
@@ -43,26 +32,21 @@ int main(int argc, char** argv)
                                  QStringLiteral("The exported bookmarks."));
     parser.addPositionalArgument(QStringLiteral("DIR"),
                                  QStringLiteral("The folder to write the shortcuts into."));
-    if (!parser.parse(QCoreApplication::arguments()))
-        fail(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    ParseArguments(parser);
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 2)
-        fail(QStringLiteral("expected BOOKMARKS.html and DIR, got %1 arguments")
+        Fail(QStringLiteral("expected BOOKMARKS.html and DIR, got %1 arguments")
                  .arg(arguments.size()));
 
     QFile bookmarks(arguments[0]);
     if (!bookmarks.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1: %2").arg(arguments[0], bookmarks.errorString()));
+        Fail(QStringLiteral("cannot read %1: %2").arg(arguments[0], bookmarks.errorString()));
     const QByteArray bytes = bookmarks.readAll();
     if (!bytes.contains("<DL") && !bytes.contains("<dl"))
-        fail(QStringLiteral("%1 is not a bookmark export (no <DL> list in it)").arg(arguments[0]));
+        Fail(QStringLiteral("%1 is not a bookmark export (no <DL> list in it)").arg(arguments[0]));
     const QString dir = arguments[1];
     if (!QFileInfo(dir).isDir())
-        fail(QStringLiteral("%1 is not a folder").arg(dir));
+        Fail(QStringLiteral("%1 is not a folder").arg(dir));
 
     const ImportReport report = WriteShortcuts(ParseBookmarkFile(bytes), dir, parser.isSet(force));
     std::printf("zelm-import: wrote %d shortcuts in %d folders under %s\n", report.written,

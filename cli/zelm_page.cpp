@@ -1,6 +1,7 @@
 // zelm-page: builds a link page from a favourites folder and a template without the window,
 // by the same rules and code as the window's search, template choice, Create and save.
 
+#include "cli/Tool.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/TextFile.h"
@@ -17,26 +18,11 @@ using namespace zelm;
 
 namespace {
 
-[[noreturn]] void fail(const QString& message, int status = 2)
-{
-    std::fprintf(stderr, "zelm-page: %s\n", qPrintable(message));
-    std::exit(status);
-}
-
-class CollectingList final : public ListTarget
-{
-public:
-    QStringList items;
-    void Clear() override { items.clear(); }
-    void AddItem(const QString& item) override { items.append(item); }
-    void SetVisible(bool) override {}
-};
-
 ColorSet parseColors(const QString& text)
 {
     const QStringList values = text.split(u',');
     if (values.size() > int(kColorSlots.size()))
-        fail(QStringLiteral("--colors takes at most five colours, got %1").arg(values.size()));
+        Fail(QStringLiteral("--colors takes at most five colours, got %1").arg(values.size()));
     static const QRegularExpression color(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     ColorSet colors;
     for (int i = 0; i < values.size(); ++i) {
@@ -44,7 +30,7 @@ ColorSet parseColors(const QString& text)
         if (value.isEmpty())
             continue; // as in the window before that colour is picked
         if (!color.match(value).hasMatch())
-            fail(QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
+            Fail(QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
                      .arg(value, QLatin1String(kColorSlots[i].tag)));
         colors.*kColorSlots[i].value = value.toUpper();
     }
@@ -64,8 +50,6 @@ int main(int argc, char** argv)
         "Builds a link page from the Internet shortcuts (.url files) under a folder, with a "
         "Zelm template,\nand writes it in code page 932 (Shift_JIS), exactly as the Zelm window "
         "saves it."));
-    parser.addHelpOption();
-    parser.addVersionOption();
     const QCommandLineOption folder(QStringLiteral("folder"),
                                     QStringLiteral("The favourites folder to list."),
                                     QStringLiteral("DIR"));
@@ -89,33 +73,28 @@ int main(int argc, char** argv)
                                                    "when not given."),
                                     QStringLiteral("OUT"));
     parser.addOptions({folder, templ, colors, title, select, output});
-    if (!parser.parse(QCoreApplication::arguments()))
-        fail(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    ParseArguments(parser);
     if (!parser.positionalArguments().isEmpty())
-        fail(
+        Fail(
             QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
     if (!parser.isSet(folder))
-        fail(QStringLiteral("--folder DIR is required"));
+        Fail(QStringLiteral("--folder DIR is required"));
     if (!parser.isSet(templ))
-        fail(QStringLiteral("--template FILE is required"));
+        Fail(QStringLiteral("--template FILE is required"));
     const ColorSet colorSet = parser.isSet(colors) ? parseColors(parser.value(colors)) : ColorSet{};
 
     const QString favourites = parser.value(folder);
-    CollectingList list;
+    ItemList list;
     const ListingResult listing =
         ListFiles(list, favourites, QStringLiteral("url"), RootLengthOf(favourites), {});
     if (!listing.ok)
-        fail(
+        Fail(
             QStringLiteral("cannot list the folder %1: %2").arg(listing.failedPath, listing.error));
 
     QString templateText;
     QString error;
     if (!ReadTemplateText(parser.value(templ), templateText, error))
-        fail(QStringLiteral("cannot read the template %1: %2").arg(parser.value(templ), error));
+        Fail(QStringLiteral("cannot read the template %1: %2").arg(parser.value(templ), error));
     const TemplateParts parts = ParseTemplate(templateText);
 
     FixedPageSource source;
@@ -134,13 +113,13 @@ int main(int argc, char** argv)
     if (parser.isSet(output)) {
         const WriteResult written = WriteTextFile(parser.value(output), page);
         if (!written.ok)
-            fail(QStringLiteral("cannot write %1: %2").arg(parser.value(output), written.error), 1);
+            Fail(QStringLiteral("cannot write %1: %2").arg(parser.value(output), written.error), 1);
         return 0;
     }
     QByteArray bytes = EncodeAnsi(page);
     bytes.append("\r\n");
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-        fail(QStringLiteral("cannot write the page to standard output"), 1);
+        Fail(QStringLiteral("cannot write the page to standard output"), 1);
     return 0;
 }

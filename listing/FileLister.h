@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,6 +15,16 @@ public:
     virtual void Clear() = 0;
     virtual void AddItem(const QString& item) = 0;
     virtual void SetVisible(bool visible) = 0;
+};
+
+/** A list that only collects the items, for callers without a window. */
+class ItemList final : public ListTarget
+{
+public:
+    QStringList items;
+    void Clear() override { items.clear(); }
+    void AddItem(const QString& item) override { items.append(item); }
+    void SetVisible(bool) override {}
 };
 
 struct ListingResult

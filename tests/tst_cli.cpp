@@ -282,14 +282,7 @@ void TestCli::importsAChromiumExport()
              (QStringList{"bookmarks.html", "Favorites"}));
 
     // The imported folder lists and builds into a page that holds every bookmark once.
-    class Collect final : public ListTarget
-    {
-    public:
-        QStringList items;
-        void Clear() override {}
-        void AddItem(const QString& item) override { items << item; }
-        void SetVisible(bool) override {}
-    } list;
+    ItemList list;
     QVERIFY(ListFiles(list, target, "url", RootLengthOf(target), {}).ok);
     FixedPageSource source;
     source.EntryPattern = QStringLiteral("#URL#|#KIND#");

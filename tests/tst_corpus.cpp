@@ -16,18 +16,9 @@ using namespace zelm;
 
 namespace {
 
-class CollectingList final : public ListTarget
-{
-public:
-    QStringList items;
-    void Clear() override { items.clear(); }
-    void AddItem(const QString& item) override { items << item; }
-    void SetVisible(bool) override {}
-};
-
 QStringList listAll(const QString& root, ListingResult* result = nullptr)
 {
-    CollectingList list;
+    ItemList list;
     const ListingResult r = ListFiles(list, root, QStringLiteral("url"), RootLengthOf(root), {});
     if (result)
         *result = r;
