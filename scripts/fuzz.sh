@@ -10,10 +10,11 @@ zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 build="$ZELM_ROOT/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$ZELM_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELM_FUZZ=ON -DBUILD_TESTING=OFF
-cmake --build "$build" --target fuzz_templatetext fuzz_entryfile
+targets=(fuzz_templatetext fuzz_entryfile fuzz_bookmarks)
+cmake --build "$build" --target "${targets[@]}"
 
 pids=()
-for target in fuzz_templatetext fuzz_entryfile; do
+for target in "${targets[@]}"; do
     out="$ZELM_ROOT/fuzz-out/$target"
     mkdir -p "$out/corpus"
     (cd "$out" && "$build/fuzz/$target" corpus -max_total_time="$seconds" -max_len=4096 \
@@ -22,7 +23,7 @@ for target in fuzz_templatetext fuzz_entryfile; do
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for target in fuzz_templatetext fuzz_entryfile; do
+for target in "${targets[@]}"; do
     echo "== $target"
     grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|exit)|ERROR|crash-" \
         "$ZELM_ROOT/fuzz-out/$target/log.txt" || true

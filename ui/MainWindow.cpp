@@ -250,11 +250,8 @@ void MainWindow::connectCommands()
 
 void MainWindow::Form_Load()
 {
-    for (QWidget* button : {static_cast<QWidget*>(cmdSearch), static_cast<QWidget*>(cmdAdd),
-                            static_cast<QWidget*>(cmdAll), static_cast<QWidget*>(cmdNot),
-                            static_cast<QWidget*>(cmdDel), static_cast<QWidget*>(cmdSelect),
-                            static_cast<QWidget*>(cmdNext), static_cast<QWidget*>(cmdExe),
-                            static_cast<QWidget*>(cmdSample), static_cast<QWidget*>(cmdSave)})
+    for (QPushButton* button : {cmdSearch, cmdAdd, cmdAll, cmdNot, cmdDel, cmdSelect, cmdNext,
+                                cmdExe, cmdSample, cmdSave})
         button->setEnabled(false);
     Label1->setText(captionOf("Label1"));
     Label2->setText(captionOf("Label2"));
