@@ -142,23 +142,25 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("%10s | %9s %8s %6s | %9s %9s %8s %6s %6s | %8s\n", "favourites", "search ms",
-                "find ms", "ratio", "create ms", "build ms", "floor ms", "ratio", "ratio",
-                "peak MiB");
-    std::printf("%10s | %9s %8s %6s | %9s %9s %8s %6s %6s | %8s\n", "", "", "", "s/find", "", "",
-                "", "c/floor", "b/floor", "");
+    std::printf("%10s | %9s %8s %6s | %9s %9s %9s %8s %7s %7s %7s | %8s\n", "favourites",
+                "search ms", "find ms", "ratio", "create ms", "build ms", "zelm-page", "floor ms",
+                "ratio", "ratio", "ratio", "peak MiB");
+    std::printf("%10s | %9s %8s %6s | %9s %9s %9s %8s %7s %7s %7s | %8s\n", "", "", "", "s/find",
+                "", "", "ms", "", "c/floor", "b/floor", "p/floor", "");
     for (int i = 0; i < 3; ++i) {
         const Figures& f = figures[i];
-        std::printf("%10d | %9.1f %8.1f %6.2f | %9.1f %9.1f %8.1f %6.2f %6.2f | %8.1f\n", sizes[i],
-                    f.searchMs, f.findMs, f.searchMs / f.findMs, f.createMs, f.builderMs, f.floorMs,
-                    f.createMs / f.floorMs, f.builderMs / f.floorMs, f.peakMiB);
+        std::printf(
+            "%10d | %9.1f %8.1f %6.2f | %9.1f %9.1f %9.1f %8.1f %7.2f %7.2f %7.2f | %8.1f\n",
+            sizes[i], f.searchMs, f.findMs, f.searchMs / f.findMs, f.createMs, f.builderMs,
+            f.toolMs, f.floorMs, f.createMs / f.floorMs, f.builderMs / f.floorMs,
+            f.toolMs / f.floorMs, f.peakMiB);
     }
     const auto growth = [&](double Figures::*value) {
         return (figures[2].*value / 30000) / (figures[0].*value / 1000);
     };
     std::printf("growth from 1,000 to 30,000, time per favourite (1.00 is linear): search %.2f, "
-                "create %.2f, build %.2f, floor %.2f\n",
+                "create %.2f, build %.2f, zelm-page %.2f, floor %.2f\n",
                 growth(&Figures::searchMs), growth(&Figures::createMs), growth(&Figures::builderMs),
-                growth(&Figures::floorMs));
+                growth(&Figures::toolMs), growth(&Figures::floorMs));
     return 0;
 }

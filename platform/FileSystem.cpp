@@ -14,19 +14,31 @@ namespace zelm {
 namespace {
 
 // Upper case, not lower: that is how the favourites' home file system orders names, and it
-// differs for "_" and the few other characters between "Z" and "a".
-bool nameLess(const QString& a, const QString& b)
+// differs for "_" and the few other characters between "Z" and "a". Each character maps to
+// one, as that file system's table does.
+QString upperKey(const QString& name)
 {
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ua = QChar::toUpper(a.at(i).unicode());
-        const char16_t ub = QChar::toUpper(b.at(i).unicode());
-        if (ua != ub)
-            return ua < ub;
+    QString key = name;
+    for (QChar& c : key)
+        c = QChar(QChar::toUpper(c.unicode()));
+    return key;
+}
+
+template <typename T, typename NameOf> void sortByName(std::vector<T>& entries, NameOf nameOf)
+{
+    std::vector<std::pair<QString, T>> keyed;
+    keyed.reserve(entries.size());
+    for (T& entry : entries) {
+        QString key = upperKey(nameOf(entry));
+        keyed.emplace_back(std::move(key), std::move(entry));
     }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return nameOf(a.second) < nameOf(b.second);
+    });
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = std::move(keyed[i].second);
 }
 
 QString errnoText(int err)
@@ -95,9 +107,10 @@ std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& err
     }
     ::closedir(dir);
 
-    std::sort(contents.files.begin(), contents.files.end(), nameLess);
-    std::sort(contents.subfolders.begin(), contents.subfolders.end(),
-              [](const auto& a, const auto& b) { return nameLess(a.first, b.first); });
+    sortByName(contents.files, [](const QString& name) -> const QString& { return name; });
+    sortByName(
+        contents.subfolders,
+        [](const std::pair<QString, FolderId>& entry) -> const QString& { return entry.first; });
     return contents;
 }
 

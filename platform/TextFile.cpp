@@ -48,26 +48,39 @@ QByteArray EncodeAnsi(const QString& text)
 {
     if (isAscii(text))
         return text.toLatin1();
+    // ASCII is the same in code page 932; only the runs of other characters go through the
+    // converter, so a page of mostly ASCII markup is written at copying speed.
     QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
-    const QByteArray raw = encoder.encode(text);
-    // The converter writes FC FC for a character it cannot map; the code page's own default
-    // character is "?". FC FC is unassigned in code page 932, so walking whole characters
-    // finds exactly the substitutions.
     QByteArray out;
-    out.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const auto b = static_cast<unsigned char>(raw[i]);
-        if (isLeadByte(b) && i + 1 < raw.size()) {
-            if (b == 0xFC && static_cast<unsigned char>(raw[i + 1]) == 0xFC) {
-                out.append('?');
-            } else {
-                out.append(raw[i]);
-                out.append(raw[i + 1]);
-            }
+    out.reserve(text.size() + text.size() / 2);
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        if (data[i].unicode() < 0x80) {
+            out.append(char(data[i].unicode()));
             ++i;
-        } else {
-            out.append(raw[i]);
+            continue;
         }
+        qsizetype end = i;
+        while (end < size && data[end].unicode() >= 0x80)
+            ++end;
+        const QByteArray raw = encoder.encode(QStringView(data + i, end - i));
+        // The converter writes FC FC for a character it cannot map; the code page's own default
+        // character is "?". FC FC is unassigned in code page 932, so walking whole characters
+        // finds exactly the substitutions.
+        for (qsizetype j = 0; j < raw.size(); ++j) {
+            const auto lead = static_cast<unsigned char>(raw[j]);
+            if (isLeadByte(lead) && j + 1 < raw.size()) {
+                if (lead == 0xFC && static_cast<unsigned char>(raw[j + 1]) == 0xFC)
+                    out.append('?');
+                else
+                    out.append(raw.constData() + j, 2);
+                ++j;
+            } else {
+                out.append(raw[j]);
+            }
+        }
+        i = end;
     }
     return out;
 }
