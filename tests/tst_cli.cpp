@@ -153,7 +153,7 @@ void TestCli::pageErrors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     const QString sample = QStringLiteral(ZELM_SAMPLE_DIR "/Simple.html");
-    const QString here = QDir::tempPath();
+    const QString here = QStringLiteral("HERE"); // an empty folder of the test's own
     QTest::newRow("nothing") << QStringList{} << "--folder DIR is required";
     QTest::newRow("unknown option") << QStringList{"--colour", "#000000"} << "Unknown option";
     QTest::newRow("no template") << QStringList{"--folder", here} << "--template FILE is required";
@@ -181,6 +181,8 @@ void TestCli::pageErrors()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + "/empty"));
+    arguments.replaceInStrings(QStringLiteral("HERE"), dir.path() + "/empty");
     const QString out = dir.path() + "/out.html";
     const Run r = page(arguments + QStringList{"-o", out});
     QCOMPARE(r.status, 2);
@@ -380,9 +382,9 @@ void TestCli::importErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no arguments") << QStringList{} << "expected BOOKMARKS.html and DIR";
     QTest::newRow("missing export")
-        << QStringList{"/no/such.html", QDir::tempPath()} << "cannot read /no/such.html";
-    QTest::newRow("not an export") << QStringList{ZELM_SAMPLE_DIR "/../README.md", QDir::tempPath()}
-                                   << "is not a bookmark export";
+        << QStringList{"/no/such.html", "HERE"} << "cannot read /no/such.html";
+    QTest::newRow("not an export")
+        << QStringList{ZELM_SAMPLE_DIR "/../README.md", "HERE"} << "is not a bookmark export";
     QTest::newRow("missing folder")
         << QStringList{"EXPORT", "/no/such/dir"} << "/no/such/dir is not a folder";
 }
@@ -394,6 +396,7 @@ void TestCli::importErrors()
     QTemporaryDir dir;
     QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("chromium-bookmarks.html")));
     arguments.replaceInStrings(QStringLiteral("EXPORT"), dir.path() + "/bookmarks.html");
+    arguments.replaceInStrings(QStringLiteral("HERE"), dir.path());
     const Run r = import(arguments);
     QCOMPARE(r.status, 2);
     const QString err = QString::fromUtf8(r.err);
