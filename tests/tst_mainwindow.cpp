@@ -45,6 +45,8 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void stateAtLoad();
     void windowIsFixedWithCloseBoxOnly();
+    void tabMovesByTabNumber();
+    void textBoxesKeepTheirLineBreaks();
     void templatePageHidesTheCoveredLabels();
     void buttonsSharingAPlaceShowTheirPagesOwn_data();
     void buttonsSharingAPlaceShowTheirPagesOwn();
@@ -87,6 +89,36 @@ void TestMainWindow::windowIsFixedWithCloseBoxOnly()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void TestMainWindow::tabMovesByTabNumber()
+{
+    WindowFixture f;
+    f.openOnTemplatePage("one.html", kTemplate);
+    QApplication::setActiveWindow(f.window.get());
+    f.get("txtTitle")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    }
+    // Hidden controls and the disabled "保存" are passed over; multi-line boxes take Ctrl+Tab.
+    QCOMPARE(order, (QStringList{"txtTitle", "cmbMain", "txtBody", "txtMain", "cmdExe", "cmdBack",
+                                 "cmdOK", "cmdSample"}));
+}
+
+void TestMainWindow::textBoxesKeepTheirLineBreaks()
+{
+    WindowFixture f;
+    f.open();
+    TextBox* box = f.txtMain();
+    const QString text = QStringLiteral("a\r\nb\rc\nd\r\n");
+    box->setText(text);
+    QCOMPARE(box->text(), text); // exactly as set, though the editor shows three breaks alike
+    f.window->ShowPage(Page::Template);
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, "e");
+    QCOMPARE(box->text(), QStringLiteral("a\r\nb\r\nc\r\nd\r\ne")); // an edit reads back in CR LF
 }
 
 void TestMainWindow::templatePageHidesTheCoveredLabels()
