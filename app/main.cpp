@@ -1,4 +1,5 @@
 #include "app/SplashWindow.h"
+#include "app/Startup.h"
 #include "platform/Paths.h"
 #include "platform/SystemDesktop.h"
 #include "ui/MainWindow.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelm"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelm.xpm")));
+    zelm::InstallQtTranslations();
 
     zelm::SystemDesktop desktop;
     const zelm::AppFolders folders{zelm::ApplicationFolder(), zelm::PrivatePreviewFolder(),

@@ -21,6 +21,7 @@ const QString& folder()
     static const QString path = [] {
         const QString dir = QDir::tempPath() + QStringLiteral("/zelm-fuzz-%1").arg(::getpid());
         QDir().mkpath(dir);
+        std::atexit([] { QDir(folder()).removeRecursively(); });
         return dir;
     }();
     return path;

@@ -3,6 +3,7 @@
 // Run it under a virtual display: scripts/screenshots.sh.
 
 #include "app/SplashWindow.h"
+#include "app/Startup.h"
 #include "platform/Desktop.h"
 #include "platform/FolderBrowser.h"
 #include "platform/Paths.h"
@@ -86,6 +87,7 @@ T* control(zelm::MainWindow& window, const char* name, int index = -1)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zelm::InstallQtTranslations();
     if (argc < 3) {
         std::fprintf(stderr, "usage: zelm_screenshots APP_FOLDER OUTPUT_FOLDER\n");
         return 2;
