@@ -18,13 +18,14 @@ namespace {
 
 const QString& folder()
 {
-    static const QString path = [] {
-        const QString dir = QDir::tempPath() + QStringLiteral("/zelm-fuzz-%1").arg(::getpid());
-        QDir().mkpath(dir);
+    // Never destroyed, so that the exit handler removing the folder can still read its name.
+    static const QString* const path = [] {
+        auto* dir = new QString(QDir::tempPath() + QStringLiteral("/zelm-fuzz-%1").arg(::getpid()));
+        QDir().mkpath(*dir);
         std::atexit([] { QDir(folder()).removeRecursively(); });
         return dir;
     }();
-    return path;
+    return *path;
 }
 
 void check(bool condition)
