@@ -95,8 +95,10 @@ void TestMainWindow::tabMovesByTabNumber()
 {
     WindowFixture f;
     f.openOnTemplatePage("one.html", kTemplate);
-    QApplication::setActiveWindow(f.window.get());
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.get("txtTitle")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), f.get("txtTitle"));
     QStringList order;
     for (int i = 0; i < 8; ++i) {
         order << QApplication::focusWidget()->objectName();
