@@ -17,7 +17,7 @@ fi
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}"
-zelm_build -DBUILD_TESTING=OFF
+zelm_build
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Zelm is built ($ZELM_BUILD/app/zelm), but no display is available to show its window." >&2

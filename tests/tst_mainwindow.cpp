@@ -102,9 +102,9 @@ void TestMainWindow::tabMovesByTabNumber()
     QStringList order;
     for (int i = 0; i < 8; ++i) {
         order << QApplication::focusWidget()->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    // Hidden controls and the disabled "保存" are passed over; multi-line boxes take Ctrl+Tab.
+    // Hidden controls and the disabled "保存" are passed over.
     QCOMPARE(order, (QStringList{"txtTitle", "cmbMain", "txtBody", "txtMain", "cmdExe", "cmdBack",
                                  "cmdOK", "cmdSample"}));
 }

@@ -144,6 +144,7 @@ QWidget* MainWindow::createControl(const ControlSpec& spec)
         auto* text = new QPlainTextEdit(this);
         text->setReadOnly(true);
         text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        text->setTabChangesFocus(true);
         widget = text;
         break;
     }
