@@ -27,6 +27,12 @@ QString openable(const QString& path)
     return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
+void showCaption(const std::function<void(const QString&)>& setCaption, const QString& folder)
+{
+    if (setCaption)
+        setCaption(QStringLiteral("Zelmora ") + openable(folder));
+}
+
 struct Walk
 {
     ListTarget& list;
@@ -84,8 +90,7 @@ bool WalkSubfolders(Walk& walk, const QString& folderPath, const std::vector<QSt
 
 bool WalkFolder(Walk& walk, const QString& folderPath)
 {
-    if (walk.setCaption)
-        walk.setCaption(QStringLiteral("Zelmora ") + openable(folderPath));
+    showCaption(walk.setCaption, folderPath);
     QString error;
     const std::optional<FolderContents> folder = ReadFolder(openable(folderPath), error);
     if (!folder) {
@@ -138,8 +143,7 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
 
     Walk walk{list, suffix, RootLength, setCaption, {folder->id}, {}};
     AddFolderFiles(walk, rootPath, *folder);
-    if (setCaption)
-        setCaption(QStringLiteral("Zelmora ") + openable(rootPath));
+    showCaption(setCaption, rootPath);
     WalkSubfolders(walk, rootPath, walkableSubfolders(walk, *folder));
     return walk.result;
 }

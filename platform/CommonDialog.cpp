@@ -4,10 +4,14 @@
 
 namespace zelm {
 
+QColor DialogColor(int color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
 void CommonDialog::ShowColor(QWidget* owner)
 {
-    const QColor initial(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-    if (const std::optional<QColor> chosen = m_desktop.chooseColor(owner, initial))
+    if (const std::optional<QColor> chosen = m_desktop.chooseColor(owner, DialogColor(Color)))
         Color = chosen->red() | (chosen->green() << 8) | (chosen->blue() << 16);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -7,6 +8,9 @@ class QWidget;
 namespace zelm {
 
 class Desktop;
+
+/** The dialog's colour number (red in the lowest byte, then green, then blue) as a colour. */
+QColor DialogColor(int color);
 
 /**
  * The one dialog component the window shares between its colour dialog and its save dialog:

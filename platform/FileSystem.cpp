@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/SystemError.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -41,11 +43,6 @@ template <typename T, typename NameOf> void sortByName(std::vector<T>& entries, 
         entries[i] = std::move(keyed[i].second);
 }
 
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
 } // namespace
 
 std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& error)
@@ -53,19 +50,19 @@ std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& err
     const QByteArray encoded = QFile::encodeName(nativePath);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = errnoText(errno);
+        error = ErrnoText(errno);
         return std::nullopt;
     }
     struct stat self
     {};
     if (::fstat(fd, &self) != 0) {
-        error = errnoText(errno);
+        error = ErrnoText(errno);
         ::close(fd);
         return std::nullopt;
     }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
-        error = errnoText(errno);
+        error = ErrnoText(errno);
         ::close(fd);
         return std::nullopt;
     }
@@ -78,7 +75,7 @@ std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& err
         const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0) {
-                error = errnoText(errno);
+                error = ErrnoText(errno);
                 ::closedir(dir);
                 return std::nullopt;
             }

@@ -1,10 +1,11 @@
 #include "platform/TextFile.h"
 
+#include "platform/SystemError.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,11 +36,6 @@ bool isAscii(const QString& text)
 bool isLeadByte(unsigned char b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 } // namespace
@@ -114,7 +110,7 @@ bool TextReader::open(const QString& nativePath)
     // path costs one system call less per file than QFile. Qt 6 names files in UTF-8 on Unix.
     const int fd = ::open(nativePath.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        m_error = errnoText(errno);
+        m_error = ErrnoText(errno);
         return false;
     }
     m_fd = fd;
@@ -136,7 +132,7 @@ bool TextReader::fillBuffer()
         m_drained = true;
         if (got < 0) {
             m_readFailed = true;
-            m_error = errnoText(errno);
+            m_error = ErrnoText(errno);
         }
         return false;
     }
@@ -207,7 +203,7 @@ WriteResult WriteTextFile(const QString& nativePath, const QString& text, WriteM
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, rights);
         if (fd < 0) {
             const int err = errno;
-            return {false, err == ELOOP ? QStringLiteral("symbolic link refused") : errnoText(err)};
+            return {false, err == ELOOP ? QStringLiteral("symbolic link refused") : ErrnoText(err)};
         }
         if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);

@@ -1,6 +1,7 @@
 #include "templates/Preview.h"
 
 #include "pagegen/TemplateText.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,21 +34,21 @@ QString ensurePrivateFolder(const QString& folder)
     {};
     if (::lstat(path.constData(), &st) != 0) {
         if (errno != ENOENT)
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return ErrnoText(errno);
         const QFileInfo info(folder);
         if (!QDir().mkpath(info.absolutePath()))
             return QStringLiteral("cannot create %1").arg(info.absolutePath());
         if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return ErrnoText(errno);
         if (::lstat(path.constData(), &st) != 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return ErrnoText(errno);
     }
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
         return QStringLiteral("not a folder of its own");
     if (st.st_uid != ::geteuid())
         return QStringLiteral("the folder belongs to another user");
     if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return ErrnoText(errno);
     return {};
 }
 

@@ -273,6 +273,11 @@ void MainWindow::setCaption(const QString& caption)
     setWindowTitle(caption);
 }
 
+void MainWindow::warn(const QString& text)
+{
+    m_desktop.warn(this, QStringLiteral("Zelm"), text);
+}
+
 void MainWindow::EndProgram()
 {
     m_ending = true;

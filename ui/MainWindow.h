@@ -50,6 +50,8 @@ private:
     void Form_Load();
     void EndProgram();
     void setCaption(const QString& caption);
+    /** Tells the user what went wrong, in a warning box of the window's own. */
+    void warn(const QString& text);
 
     // Page changes and the Create command.
     void cmdNext_Click();

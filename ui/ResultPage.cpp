@@ -21,9 +21,7 @@ void MainWindow::cmdSaveFile_Click()
         return;
     const WriteResult written = WriteTextFile(path, m_state.PageText);
     if (!written.ok) {
-        m_desktop.warn(
-            this, QStringLiteral("Zelm"),
-            QStringLiteral("「%1」を保存できませんでした。\n%2").arg(path, written.error));
+        warn(QStringLiteral("「%1」を保存できませんでした。\n%2").arg(path, written.error));
         return;
     }
     QCoreApplication::processEvents();

@@ -50,9 +50,8 @@ void MainWindow::cmdSearch_Click()
     cmdAll->setEnabled(true);
     cmdNot->setEnabled(true);
     if (!result.ok) {
-        m_desktop.warn(this, QStringLiteral("Zelm"),
-                       QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                           .arg(result.failedPath, result.error));
+        warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
+                 .arg(result.failedPath, result.error));
     }
 }
 

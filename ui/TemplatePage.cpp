@@ -30,9 +30,8 @@ void MainWindow::ListTemplates()
         ListFiles(target, m_state.SampleFolder, QStringLiteral("tml"), m_state.RootLength,
                   [this](const QString& caption) { setCaption(caption); });
     if (!result.ok) {
-        m_desktop.warn(this, QStringLiteral("Zelm"),
-                       QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
-                           .arg(result.failedPath, result.error));
+        warn(QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
+                 .arg(result.failedPath, result.error));
     }
 }
 
@@ -48,9 +47,7 @@ void MainWindow::cmbMain_Click(int index)
     QString text;
     QString error;
     if (!ReadTemplateText(path, text, error)) {
-        m_desktop.warn(
-            this, QStringLiteral("Zelm"),
-            QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2").arg(path, error));
+        warn(QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2").arg(path, error));
         return;
     }
     const TemplateParts parts = ParseTemplate(text);
@@ -70,18 +67,15 @@ void MainWindow::cmdSave_Click()
     cmdExe->setEnabled(true);
     const QString name = cmbMain->currentText();
     if (const std::optional<QString> problem = TemplateNameProblem(name)) {
-        m_desktop.warn(
-            this, QStringLiteral("Zelm"),
-            QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, *problem));
+        warn(QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, *problem));
         return;
     }
     const QString text = ComposeTemplate({txtTitle->text(), txtBody->text(), txtMain->text()});
     const QString path = NativePath(m_folders.application + QStringLiteral("\\Sample\\") + name);
     const WriteResult written = WriteTextFile(path, text);
     if (!written.ok) {
-        m_desktop.warn(this, QStringLiteral("Zelm"),
-                       QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")
-                           .arg(path, written.error));
+        warn(QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")
+                 .arg(path, written.error));
     }
 }
 
@@ -91,8 +85,7 @@ void MainWindow::lblColor_Click(int index)
     const int color = cdlMain.Color;
     ClickLabel* swatch = lblColor[index];
     QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window,
-                     QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    palette.setColor(QPalette::Window, DialogColor(color));
     swatch->setPalette(palette);
     m_state.colors.*kColorSlots[index].value = ColorString(color);
 }
@@ -104,9 +97,8 @@ void MainWindow::cmdSample_Click()
     const QString page = ComposePreviewPage(txtTitle->text(), txtBody->text(), txtMain->text());
     const PreviewFile preview = WritePreview(m_folders.preview, page);
     if (!preview.ok) {
-        m_desktop.warn(this, QStringLiteral("Zelm"),
-                       QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
-                           .arg(preview.path, preview.error));
+        warn(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
+                 .arg(preview.path, preview.error));
         return;
     }
     QCoreApplication::processEvents();
