@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include "platform/Desktop.h"
+#include "platform/SystemError.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -15,6 +18,16 @@ void InstallQtTranslations()
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+}
+
+bool CodePageReady(Desktop& desktop, bool available)
+{
+    if (available)
+        return true;
+    desktop.warn(
+        nullptr, QStringLiteral("Zelm"),
+        QStringLiteral("Zelm を起動できません。\n%1").arg(JapaneseReasonText(kNoCodePage)));
+    return false;
 }
 
 } // namespace zelm

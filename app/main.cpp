@@ -1,5 +1,6 @@
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/SystemDesktop.h"
 #include "ui/MainWindow.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     zelm::InstallQtTranslations();
 
     zelm::SystemDesktop desktop;
+    if (!zelm::CodePageReady(desktop, zelm::CodePageAvailable()))
+        return 1;
     const zelm::AppFolders folders{zelm::ApplicationFolder(), zelm::PrivatePreviewFolder(),
                                    zelm::DefaultFavoritesFolder()};
     std::unique_ptr<zelm::MainWindow> mainWindow;

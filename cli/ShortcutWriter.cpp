@@ -1,5 +1,6 @@
 #include "cli/ShortcutWriter.h"
 
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -168,12 +169,12 @@ private:
                                 QString::fromLatin1(url->toEncoded(QUrl::FullyEncoded));
         const WriteResult written = kind == PathKind::Missing || kind == PathKind::File
                                         ? WriteTextFile(file, content, WriteMode::NoFollow)
-                                        : WriteResult{false, QStringLiteral("not a file")};
+                                        : WriteResult{false, kNotRegularFile};
         if (written.ok) {
             ++m_report.written;
         } else {
             ++m_report.failed;
-            m_report.failures << file + QStringLiteral(": ") + written.error;
+            m_report.failures << file + QStringLiteral(": ") + ReasonText(written.error);
         }
     }
 

@@ -1,5 +1,8 @@
 #include "cli/Tool.h"
 
+#include "platform/CodePage.h"
+#include "platform/SystemError.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -10,9 +13,14 @@ namespace zelm {
 
 void Fail(const QString& message, int status)
 {
+    Warn(message);
+    std::exit(status);
+}
+
+void Warn(const QString& message)
+{
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
                  qPrintable(message));
-    std::exit(status);
 }
 
 void ParseArguments(QCommandLineParser& parser)
@@ -25,6 +33,8 @@ void ParseArguments(QCommandLineParser& parser)
         parser.showHelp(0);
     if (parser.isSet(version))
         parser.showVersion();
+    if (!CodePageAvailable())
+        Fail(ReasonText(kNoCodePage));
 }
 
 } // namespace zelm

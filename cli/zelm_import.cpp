@@ -4,6 +4,8 @@
 #include "cli/BookmarkFile.h"
 #include "cli/ShortcutWriter.h"
 #include "cli/Tool.h"
+#include "platform/FileAccess.h"
+#include "platform/SystemError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,10 +40,10 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("expected BOOKMARKS.html and DIR, got %1 arguments")
                  .arg(arguments.size()));
 
-    QFile bookmarks(arguments[0]);
-    if (!bookmarks.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("cannot read %1: %2").arg(arguments[0], bookmarks.errorString()));
-    const QByteArray bytes = bookmarks.readAll();
+    const ReadResult source = ReadRegularFile(QFile::encodeName(arguments[0]), kSourceReadLimit);
+    if (source.error != 0)
+        Fail(QStringLiteral("cannot read %1: %2").arg(arguments[0], ReasonText(source.error)));
+    const QByteArray& bytes = source.bytes;
     if (!bytes.contains("<DL") && !bytes.contains("<dl"))
         Fail(QStringLiteral("%1 is not a bookmark export (no <DL> list in it)").arg(arguments[0]));
     const QString dir = arguments[1];

@@ -4,6 +4,7 @@
 #include "cli/Tool.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "templates/TemplateFile.h"
 
@@ -72,7 +73,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("Where to write the page; standard output "
                                                    "when not given."),
                                     QStringLiteral("OUT"));
-    parser.addOptions({folder, templ, colors, title, select, output});
+    const QCommandLineOption quiet(
+        QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+        QStringLiteral("Say nothing about shortcuts that cannot be read."));
+    parser.addOptions({folder, templ, colors, title, select, output, quiet});
     ParseArguments(parser);
     if (!parser.positionalArguments().isEmpty())
         Fail(
@@ -88,14 +92,20 @@ int main(int argc, char** argv)
     const ListingResult listing =
         ListFiles(list, favourites, QStringLiteral("url"), RootLengthOf(favourites), {});
     if (!listing.ok)
-        Fail(
-            QStringLiteral("cannot list the folder %1: %2").arg(listing.failedPath, listing.error));
+        Fail(QStringLiteral("cannot list the folder %1: %2")
+                 .arg(listing.failedPath, ReasonText(listing.error)));
 
     QString templateText;
-    QString error;
+    int error = 0;
     if (!ReadTemplateText(parser.value(templ), templateText, error))
-        Fail(QStringLiteral("cannot read the template %1: %2").arg(parser.value(templ), error));
+        Fail(QStringLiteral("cannot read the template %1: %2")
+                 .arg(parser.value(templ), ReasonText(error)));
     const TemplateParts parts = ParseTemplate(templateText);
+    // Without a pattern every entry would be a bare "<BR>": a wrong file, not a page.
+    if (parts.main.isEmpty())
+        Fail(QStringLiteral("the template %1 has no entry pattern between <!--start--> and "
+                            "<!--end-->")
+                 .arg(parser.value(templ)));
 
     FixedPageSource source;
     source.Title = parser.isSet(title) ? parser.value(title) : parts.title;
@@ -103,21 +113,30 @@ int main(int argc, char** argv)
     source.EntryPattern = parts.main;
     source.FavouritesFolder = favourites;
     const QString wanted = parser.value(select);
-    for (const QString& entry : list.items) {
-        if (!parser.isSet(select) || entry.contains(wanted, Qt::CaseSensitive))
+    for (qsizetype i = 0; i < list.items.size(); ++i) {
+        const QString& entry = list.items.at(i);
+        if (!parser.isSet(select) || entry.contains(wanted, Qt::CaseSensitive)) {
             source.Entries << entry;
+            source.NativePaths << list.nativePaths.at(i);
+        }
     }
     FavouriteEntry entry;
-    const QString page = BuildLinkPage(source, colorSet, entry);
+    const bool warn = !parser.isSet(quiet);
+    const QString page =
+        BuildLinkPage(source, colorSet, entry, {}, [warn](const QString& entryPath, int reason) {
+            if (warn)
+                Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(reason)));
+        });
 
     if (parser.isSet(output)) {
         const WriteResult written = WriteTextFile(parser.value(output), page);
         if (!written.ok)
-            Fail(QStringLiteral("cannot write %1: %2").arg(parser.value(output), written.error), 1);
+            Fail(QStringLiteral("cannot write %1: %2")
+                     .arg(parser.value(output), ReasonText(written.error)),
+                 1);
         return 0;
     }
-    QByteArray bytes = EncodeAnsi(page);
-    bytes.append("\r\n");
+    const QByteArray bytes = TextFileBytes(page);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
         Fail(QStringLiteral("cannot write the page to standard output"), 1);

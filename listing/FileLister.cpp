@@ -3,6 +3,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <vector>
 
 namespace zelm {
@@ -27,11 +30,31 @@ QString openable(const QString& path)
     return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
+QByteArray openable(const QByteArray& path)
+{
+    return path.isEmpty() ? QByteArrayLiteral("/") : path;
+}
+
 void showCaption(const std::function<void(const QString&)>& setCaption, const QString& folder)
 {
     if (setCaption)
         setCaption(QStringLiteral("Zelmora ") + openable(folder));
 }
+
+// A folder of the walk: the path it shows, the bytes it is opened by, and the bytes of its path
+// below the root.
+struct WalkPath
+{
+    QString shown;
+    QByteArray native;
+    QByteArray relative;
+
+    WalkPath child(const FolderEntry& entry) const
+    {
+        return {shown + QLatin1Char('/') + entry.shown, native + '/' + entry.name,
+                relative.isEmpty() ? entry.name : relative + '/' + entry.name};
+    }
+};
 
 struct Walk
 {
@@ -43,15 +66,21 @@ struct Walk
     ListingResult result;
 };
 
-void AddFolderFiles(Walk& walk, const QString& folderPath, const FolderContents& folder)
+void AddFolderFiles(Walk& walk, const WalkPath& folderPath, const FolderContents& folder)
 {
-    for (const QString& name : folder.files) {
-        const QString fullPath = folderPath + QLatin1Char('/') + name;
-        if (QStringView(fullPath).right(3) != walk.suffix)
+    for (const FolderEntry& file : folder.files) {
+        // The suffix is the full path's last three characters; a shorter name lends its folder's.
+        const bool matches =
+            file.shown.size() >= 3
+                ? QStringView(file.shown).right(3) == walk.suffix
+                : QStringView(folderPath.shown + QLatin1Char('/') + file.shown).right(3) ==
+                      walk.suffix;
+        if (!matches)
             continue;
-        QString item = fullPath.mid(walk.RootLength + 1);
+        const WalkPath path = folderPath.child(file);
+        QString item = path.shown.mid(walk.RootLength + 1);
         item.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        walk.list.AddItem(item);
+        walk.list.AddItem(item, path.relative);
     }
 }
 
@@ -66,39 +95,40 @@ bool isAncestor(const Walk& walk, const FolderId& id)
 
 // The subfolders to walk: a link back to a folder on the walk's own path is no subfolder, or
 // the walk would never end.
-std::vector<QString> walkableSubfolders(const Walk& walk, const FolderContents& folder)
+std::vector<const FolderEntry*> walkableSubfolders(const Walk& walk, const FolderContents& folder)
 {
-    std::vector<QString> names;
-    for (const auto& [name, id] : folder.subfolders) {
-        if (!isAncestor(walk, id))
-            names.push_back(name);
+    std::vector<const FolderEntry*> entries;
+    for (const FolderEntry& entry : folder.subfolders) {
+        if (!isAncestor(walk, entry.id))
+            entries.push_back(&entry);
     }
-    return names;
+    return entries;
 }
 
-bool WalkFolder(Walk& walk, const QString& folderPath);
+bool WalkFolder(Walk& walk, const WalkPath& folderPath);
 
 // Walks each subfolder in turn; false once a folder could not be read.
-bool WalkSubfolders(Walk& walk, const QString& folderPath, const std::vector<QString>& names)
+bool WalkSubfolders(Walk& walk, const WalkPath& folderPath,
+                    const std::vector<const FolderEntry*>& entries)
 {
-    for (const QString& name : names) {
-        if (!WalkFolder(walk, folderPath + QLatin1Char('/') + name))
+    for (const FolderEntry* entry : entries) {
+        if (!WalkFolder(walk, folderPath.child(*entry)))
             return false;
     }
     return true;
 }
 
-bool WalkFolder(Walk& walk, const QString& folderPath)
+bool WalkFolder(Walk& walk, const WalkPath& folderPath)
 {
-    showCaption(walk.setCaption, folderPath);
-    QString error;
-    const std::optional<FolderContents> folder = ReadFolder(openable(folderPath), error);
+    showCaption(walk.setCaption, folderPath.shown);
+    int error = 0;
+    const std::optional<FolderContents> folder = ReadFolder(openable(folderPath.native), error);
     if (!folder) {
-        walk.result = {false, openable(folderPath), error};
+        walk.result = {false, openable(folderPath.shown), error};
         return false;
     }
     walk.ancestors.push_back(folder->id);
-    const std::vector<QString> subfolders = walkableSubfolders(walk, *folder);
+    const std::vector<const FolderEntry*> subfolders = walkableSubfolders(walk, *folder);
     bool ok = true;
     if (subfolders.empty())
         AddFolderFiles(walk, folderPath, *folder);
@@ -131,11 +161,15 @@ int RootLengthOf(const QString& root)
 ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,
                         int RootLength, const std::function<void(const QString&)>& setCaption)
 {
-    const QString rootPath = NativePath(withoutTrailingSeparators(root));
-    QString error;
-    const std::optional<FolderContents> folder = ReadFolder(openable(rootPath), error);
+    // An empty box names no folder; it must not become "/" and walk the whole disk.
+    if (root.trimmed().isEmpty())
+        return {false, root, ENOENT};
+    const QString rootText = NativePath(withoutTrailingSeparators(root));
+    const WalkPath rootPath{rootText, QFile::encodeName(rootText), {}};
+    int error = 0;
+    const std::optional<FolderContents> folder = ReadFolder(openable(rootPath.native), error);
     if (!folder)
-        return {false, openable(rootPath), error};
+        return {false, openable(rootText), error};
 
     list.Clear();
     list.SetVisible(false);
@@ -143,7 +177,7 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
 
     Walk walk{list, suffix, RootLength, setCaption, {folder->id}, {}};
     AddFolderFiles(walk, rootPath, *folder);
-    showCaption(setCaption, rootPath);
+    showCaption(setCaption, rootText);
     WalkSubfolders(walk, rootPath, walkableSubfolders(walk, *folder));
     return walk.result;
 }

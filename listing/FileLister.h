@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,8 @@ class ListTarget
 public:
     virtual ~ListTarget() = default;
     virtual void Clear() = 0;
-    virtual void AddItem(const QString& item) = 0;
+    /** item is what the list shows; nativePath the file's real name bytes below the root. */
+    virtual void AddItem(const QString& item, const QByteArray& nativePath) = 0;
     virtual void SetVisible(bool visible) = 0;
 };
 
@@ -22,8 +25,17 @@ class ItemList final : public ListTarget
 {
 public:
     QStringList items;
-    void Clear() override { items.clear(); }
-    void AddItem(const QString& item) override { items.append(item); }
+    QList<QByteArray> nativePaths;
+    void Clear() override
+    {
+        items.clear();
+        nativePaths.clear();
+    }
+    void AddItem(const QString& item, const QByteArray& nativePath) override
+    {
+        items.append(item);
+        nativePaths.append(nativePath);
+    }
     void SetVisible(bool) override {}
 };
 
@@ -31,7 +43,7 @@ struct ListingResult
 {
     bool ok = true;
     QString failedPath; // the folder that could not be opened or read
-    QString error;      // why
+    int error = 0;      // why: an errno value
 };
 
 /** The number of characters of a root path, not counting separators at its end. */
@@ -39,10 +51,12 @@ int RootLengthOf(const QString& root);
 
 /**
  * Fills the list with every file under root whose full path ends in suffix (its last three
- * characters, compared exactly), as the path relative to the root with "\" between folders.
+ * characters, compared exactly), as the path relative to the root with "\" between folders,
+ * and with the real name bytes of that path ("/" between folders) to open the file by.
  * Only the root's own files and those of folders without subfolders are listed. The list is
  * hidden while it fills; setCaption is told each folder walked. A root that cannot be opened
- * fails before the list is touched; a folder that cannot be read ends the walk there. A link
+ * fails before the list is touched, and so does an empty or blank root, which names no folder;
+ * a folder that cannot be read ends the walk there. A link
  * back to a folder of the walk's own path is not followed.
  */
 ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,

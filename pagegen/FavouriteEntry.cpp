@@ -1,6 +1,7 @@
 #include "pagegen/FavouriteEntry.h"
 
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
@@ -55,14 +56,8 @@ QStringList shortcutLines(const QByteArray& bytes)
 
 // The URL= line of the [InternetShortcut] section. The section name is compared without
 // regard to case, as Windows reads it.
-std::optional<QString> urlFromShortcutSection(const QString& nativePath)
+std::optional<QString> urlFromShortcutSection(const QByteArray& bytes)
 {
-    QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    file.close();
-
     bool inSection = false;
     for (const QString& line : shortcutLines(bytes)) {
         const QString trimmed = line.trimmed();
@@ -88,28 +83,38 @@ void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
 }
 
 UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
-                        FavouriteEntry& entry)
+                        FavouriteEntry& entry, const QByteArray& nativePath, int* failure)
 {
-    const QString path = NativePath(favouritesFolder + QLatin1Char('\\') + entryPath);
-    TextReader reader;
-    if (!reader.open(path))
+    const QByteArray path =
+        nativePath.isEmpty()
+            ? QFile::encodeName(NativePath(favouritesFolder + QLatin1Char('\\') + entryPath))
+            : QFile::encodeName(NativePath(favouritesFolder)) + '/' + nativePath;
+    // One bounded read of the whole file serves both the second line and the section.
+    const ReadResult file = ReadRegularFile(path, kShortcutReadLimit);
+    if (file.error != 0) {
+        if (failure)
+            *failure = file.error;
         return UrlOutcome::Failed;
-    QString first;
-    QString second;
-    const bool hasSecond = reader.readLine(first) && reader.readLine(second);
-    reader.close();
-
+    }
+    qsizetype pos = 0;
+    QByteArrayView first;
+    QByteArrayView second;
+    const bool hasSecond = NextLine(file.bytes, pos, first) && NextLine(file.bytes, pos, second);
     if (hasSecond) {
-        if (const auto url = urlInLine(second)) {
+        if (const auto url = urlInLine(DecodeAnsi(second))) {
             entry.EntryUrl = *url;
             return UrlOutcome::Found;
         }
     }
-    if (const auto url = urlFromShortcutSection(path)) {
+    if (const auto url = urlFromShortcutSection(file.bytes)) {
         entry.EntryUrl = *url;
         return UrlOutcome::Found;
     }
-    return hasSecond ? UrlOutcome::NoUrl : UrlOutcome::Failed;
+    if (hasSecond)
+        return UrlOutcome::NoUrl;
+    if (failure)
+        *failure = kNoSecondLine;
+    return UrlOutcome::Failed;
 }
 
 } // namespace zelm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace zelm {
@@ -30,9 +31,13 @@ enum class UrlOutcome
  * Reads the URL of the shortcut folder + "\" + entry path: from the first "http" of its second
  * line to the line's end. Shortcuts whose URL is not on the second line (a property block in
  * front, or LF line ends) are read from the URL= line of their [InternetShortcut] section.
- * The file is closed before this returns, whatever the outcome.
+ * nativePath, when given, is the file's real name bytes below the folder ("/" between folders),
+ * which the shown entry path may not spell exactly; the file is then opened by it. Only a
+ * regular file of at most kShortcutReadLimit bytes is read, and it is closed before this
+ * returns, whatever the outcome. On Failed, failure (when given) tells why.
  */
 UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
-                        FavouriteEntry& entry);
+                        FavouriteEntry& entry, const QByteArray& nativePath = {},
+                        int* failure = nullptr);
 
 } // namespace zelm

@@ -7,11 +7,11 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
-std::optional<QString> FixedPageSource::entryAt(int i) const
+std::optional<ListedEntry> FixedPageSource::entryAt(int i) const
 {
     if (i < 0 || i >= Entries.size())
         return std::nullopt;
-    return Entries.at(i);
+    return ListedEntry{Entries.at(i), i < NativePaths.size() ? NativePaths.at(i) : QByteArray()};
 }
 
 namespace {
@@ -51,7 +51,8 @@ QString EscapeHtml(const QString& value)
 }
 
 QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
-                      const std::function<void()>& handlePendingEvents)
+                      const std::function<void()>& handlePendingEvents,
+                      const EntryFailed& entryFailed)
 {
     source.setHeadPart(ReplaceColorTags(source.headPart(), colors));
     source.setEntryPattern(ReplaceColorTags(source.entryPattern(), colors));
@@ -61,11 +62,16 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
 
     const int count = source.entryCount();
     for (int i = 0; i < count; ++i) {
-        const std::optional<QString> entryPath = source.entryAt(i);
-        if (!entryPath)
+        const std::optional<ListedEntry> listed = source.entryAt(i);
+        if (!listed)
             continue;
-        SplitEntryPath(*entryPath, entry);
-        if (ReadEntryUrl(source.favouritesFolder(), *entryPath, entry) != UrlOutcome::Found)
+        SplitEntryPath(listed->path, entry);
+        int failure = 0;
+        const UrlOutcome outcome = ReadEntryUrl(source.favouritesFolder(), listed->path, entry,
+                                                listed->nativePath, &failure);
+        if (outcome == UrlOutcome::Failed && entryFailed)
+            entryFailed(listed->path, failure);
+        if (outcome != UrlOutcome::Found)
             continue;
         page += ReplaceEntryTags(source.entryPattern(), EscapeHtml(entry.EntryUrl),
                                  EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind));

@@ -3,6 +3,8 @@
 #include "pagegen/FavouriteEntry.h"
 #include "pagegen/TemplateText.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,13 @@
 #include <optional>
 
 namespace zelm {
+
+/** An item of the list of chosen entries: its entry path and its file's real name bytes. */
+struct ListedEntry
+{
+    QString path;
+    QByteArray nativePath; // empty: the file is found by the entry path itself
+};
 
 /**
  * What the Create command reads. The window reads its controls at the moment each value is
@@ -26,8 +35,8 @@ public:
     virtual void setEntryPattern(const QString& text) = 0;
     virtual QString favouritesFolder() const = 0;
     virtual int entryCount() const = 0;
-    /** The entry path at index i, or nothing when the list no longer holds it. */
-    virtual std::optional<QString> entryAt(int i) const = 0;
+    /** The entry at index i, or nothing when the list no longer holds it. */
+    virtual std::optional<ListedEntry> entryAt(int i) const = 0;
 };
 
 /** A source made of plain values, for callers without a window. */
@@ -39,6 +48,7 @@ public:
     QString EntryPattern;
     QString FavouritesFolder;
     QStringList Entries;
+    QList<QByteArray> NativePaths; // beside Entries, where the lister gave them
 
     QString title() const override { return Title; }
     QString headPart() const override { return HeadPart; }
@@ -47,19 +57,24 @@ public:
     void setEntryPattern(const QString& text) override { EntryPattern = text; }
     QString favouritesFolder() const override { return FavouritesFolder; }
     int entryCount() const override { return static_cast<int>(Entries.size()); }
-    std::optional<QString> entryAt(int i) const override;
+    std::optional<ListedEntry> entryAt(int i) const override;
 };
 
 /** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
 QString EscapeHtml(const QString& value);
 
+/** Told of each entry whose file could not be read, with the reason (a FileReason or errno). */
+using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
+
 /**
  * Builds the link page: fills the colour tags of the head part and the entry pattern (and
  * stores them back into the source), then writes the head, one line per entry that has a URL,
- * and the end. handlePendingEvents runs after each appended line. entry keeps the values of the
- * last entry processed. Returns the page text.
+ * and the end. handlePendingEvents runs after each appended line; entryFailed hears of each
+ * entry left out because its file could not be read. entry keeps the values of the last entry
+ * processed. Returns the page text.
  */
 QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
-                      const std::function<void()>& handlePendingEvents = {});
+                      const std::function<void()>& handlePendingEvents = {},
+                      const EntryFailed& entryFailed = {});
 
 } // namespace zelm

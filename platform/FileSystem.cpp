@@ -1,9 +1,5 @@
 #include "platform/FileSystem.h"
 
-#include "platform/SystemError.h"
-
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -26,18 +22,21 @@ QString upperKey(const QString& name)
     return key;
 }
 
-template <typename T, typename NameOf> void sortByName(std::vector<T>& entries, NameOf nameOf)
+void sortByName(std::vector<FolderEntry>& entries)
 {
-    std::vector<std::pair<QString, T>> keyed;
+    std::vector<std::pair<QString, FolderEntry>> keyed;
     keyed.reserve(entries.size());
-    for (T& entry : entries) {
-        QString key = upperKey(nameOf(entry));
+    for (FolderEntry& entry : entries) {
+        QString key = upperKey(entry.shown);
         keyed.emplace_back(std::move(key), std::move(entry));
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    // Names that differ only in bytes that do not decode still come in a fixed order.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first)
             return a.first < b.first;
-        return nameOf(a.second) < nameOf(b.second);
+        if (a.second.shown != b.second.shown)
+            return a.second.shown < b.second.shown;
+        return a.second.name < b.second.name;
     });
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i] = std::move(keyed[i].second);
@@ -45,24 +44,23 @@ template <typename T, typename NameOf> void sortByName(std::vector<T>& entries, 
 
 } // namespace
 
-std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& error)
+std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error)
 {
-    const QByteArray encoded = QFile::encodeName(nativePath);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = ErrnoText(errno);
+        error = errno;
         return std::nullopt;
     }
     struct stat self
     {};
     if (::fstat(fd, &self) != 0) {
-        error = ErrnoText(errno);
+        error = errno;
         ::close(fd);
         return std::nullopt;
     }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
-        error = ErrnoText(errno);
+        error = errno;
         ::close(fd);
         return std::nullopt;
     }
@@ -75,7 +73,7 @@ std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& err
         const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0) {
-                error = ErrnoText(errno);
+                error = errno;
                 ::closedir(dir);
                 return std::nullopt;
             }
@@ -96,18 +94,16 @@ std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& err
                       static_cast<unsigned long long>(target.st_ino)};
             }
         }
-        const QString decoded = QFile::decodeName(name);
+        FolderEntry listed{QByteArray(name), QString::fromUtf8(name), id};
         if (isFolder)
-            contents.subfolders.emplace_back(decoded, id);
+            contents.subfolders.push_back(std::move(listed));
         else
-            contents.files.push_back(decoded);
+            contents.files.push_back(std::move(listed));
     }
     ::closedir(dir);
 
-    sortByName(contents.files, [](const QString& name) -> const QString& { return name; });
-    sortByName(
-        contents.subfolders,
-        [](const std::pair<QString, FolderId>& entry) -> const QString& { return entry.first; });
+    sortByName(contents.files);
+    sortByName(contents.subfolders);
     return contents;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -18,21 +19,29 @@ struct FolderId
     }
 };
 
+/** A name in a folder: its real bytes, to open it by, and its text, to show and match. */
+struct FolderEntry
+{
+    QByteArray name;
+    QString shown; // bytes that are not UTF-8 show as U+FFFD
+    FolderId id;   // for subfolders
+};
+
 struct FolderContents
 {
     FolderId id;
-    /** Names of the files, in the order described at ReadFolder. */
-    std::vector<QString> files;
-    /** Names of the subfolders with their identity; a link to a folder counts as a subfolder. */
-    std::vector<std::pair<QString, FolderId>> subfolders;
+    /** The files, in the order described at ReadFolder. */
+    std::vector<FolderEntry> files;
+    /** The subfolders with their identity; a link to a folder counts as a subfolder. */
+    std::vector<FolderEntry> subfolders;
 };
 
 /**
  * Opens a folder and enumerates its files and subfolders, without "." and "..". Names come
  * in a stable order on every platform: compared in upper case, as the file system of the
- * favourites' home sorts them, then exactly. Returns nothing, with the reason in error, when
- * the folder cannot be opened or read.
+ * favourites' home sorts them, then exactly. Returns nothing, with the reason (an errno value)
+ * in error, when the folder cannot be opened or read.
  */
-std::optional<FolderContents> ReadFolder(const QString& nativePath, QString& error);
+std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error);
 
 } // namespace zelm

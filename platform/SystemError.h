@@ -4,7 +4,23 @@
 
 namespace zelm {
 
-/** The system's own words for an errno value, for messages that name the reason. */
-QString ErrnoText(int error);
+/**
+ * Why a file operation failed: an errno value, or one of the reasons below that the system has
+ * no number for. 0 means no failure.
+ */
+enum FileReason : int
+{
+    kNotRegularFile = -1, // a FIFO, device or socket where a file was wanted
+    kLinkRefused = -2,    // a symbolic link where the program makes its own folder or file
+    kForeignOwner = -3,   // the folder belongs to another user
+    kNoSecondLine = -4,   // a shortcut that ends before its second line
+    kNoCodePage = -5,     // the Shift_JIS converter is missing
+};
+
+/** The reason in English, for the command-line tools. */
+QString ReasonText(int reason);
+
+/** The reason in Japanese, for the window; the system's own words only for the rare rest. */
+QString JapaneseReasonText(int reason);
 
 } // namespace zelm

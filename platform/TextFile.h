@@ -1,70 +1,76 @@
 #pragma once
 
+#include "platform/CodePage.h"
+#include "platform/FileAccess.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
 #include <QString>
 
 namespace zelm {
 
-/** Unicode to code page 932; each character the code page lacks becomes one "?". */
-QByteArray EncodeAnsi(const QString& text);
-
-/** Code page 932 to Unicode; bytes that are not valid code page 932 become U+001A, never lost. */
-QString DecodeAnsi(QByteArrayView bytes);
+/**
+ * The next line of bytes from pos: a line ends at CR LF or at a lone CR, a lone LF belongs to
+ * the line, and the last line needs no end. False when no line is left.
+ */
+bool NextLine(QByteArrayView bytes, qsizetype& pos, QByteArrayView& line);
 
 /**
- * Reads a code page 932 text file line by line. A line ends at CR LF or at a lone CR; a lone
- * LF belongs to the line. The file is closed by close(), by the destructor, and after any failure.
+ * Reads a code page 932 text file line by line. Only a regular file of at most the limit is
+ * read; the file itself is closed as soon as it is read, so open() is the only moment it is held.
  */
 class TextReader
 {
 public:
     TextReader() = default;
-    ~TextReader() { close(); }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
     /** Opens an existing file for reading from its start. */
-    bool open(const QString& nativePath);
+    bool open(const QString& path, qint64 limit = kTemplateReadLimit);
+    bool open(const QByteArray& nativePath, qint64 limit = kTemplateReadLimit);
     /** True when no line is left. */
-    bool atEnd();
-    /** The next line without its line end; false (a failure, which closes the file) when none is
-     * left. */
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+    /** The next line without its line end; false (a failure) when none is left. */
     bool readLine(QString& line);
     void close();
-    /** True once reading failed for another reason than the end of the file. */
-    bool hasError() const { return m_readFailed; }
-    QString errorString() const { return m_error; }
+    /** Why opening or reading failed: a FileReason or errno value, 0 for none. */
+    int error() const { return m_error; }
 
 private:
-    bool fillBuffer();
-
-    int m_fd = -1;
-    QByteArray m_buffer;
+    QByteArray m_bytes;
     qsizetype m_pos = 0;
-    bool m_drained = false;
-    bool m_readFailed = false;
-    QString m_error;
+    int m_error = 0;
 };
 
 struct WriteResult
 {
     bool ok = false;
-    QString error; // why the write failed, for the user
+    int error = 0; // why the write failed: a FileReason or errno value
 };
 
 enum class WriteMode
 {
+    /** A file the user named: a link names the file to replace, which keeps its rights. */
     Normal,
-    /** Refuse to write through a symbolic link. */
+    /** A file the program names: whatever is in its place is replaced, never written through. */
     NoFollow,
-    /** Refuse to write through a symbolic link, and create the file readable by its owner only. */
+    /** As NoFollow, and the new file is readable by its owner only. */
     PrivateNoFollow,
 };
 
-/** Creates the file, or empties an existing one, and writes text followed by one CR LF. */
-WriteResult WriteTextFile(const QString& nativePath, const QString& text,
+/** The bytes of a text file: text in code page 932 followed by one CR LF. */
+QByteArray TextFileBytes(QStringView text);
+
+/**
+ * Writes text followed by one CR LF, safely: the old file stays as it was until the new one is
+ * complete on the disk, and a failed write leaves nothing behind.
+ */
+WriteResult WriteTextFile(const QString& path, const QString& text,
                           WriteMode mode = WriteMode::Normal);
+
+/** The same into a folder the caller holds open. */
+WriteResult WriteTextFileAt(const FolderHandle& folder, const QByteArray& name, const QString& text,
+                            WriteMode mode);
 
 } // namespace zelm

@@ -16,13 +16,14 @@ struct PreviewFile
 {
     bool ok = false;
     QString path;
-    QString error;
+    int error = 0; // a FileReason or errno value
 };
 
 /**
  * Writes the page as "Zelmora.html" in folder, a folder private to the user: created with
- * owner-only rights when missing, refused when it is a link or someone else's. The file is
- * never written through a symbolic link.
+ * owner-only rights when missing, narrowed to them when wider, refused when it is a link or
+ * someone else's. The page is a new owner-only file each time; whatever lay in its place (a
+ * planted file, a FIFO, a link) is replaced, never written into or read through.
  */
 PreviewFile WritePreview(const QString& folder, const QString& page);
 

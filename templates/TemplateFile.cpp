@@ -3,6 +3,7 @@
 #include "pagegen/TemplateText.h"
 #include "platform/TextFile.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace zelm {
@@ -11,28 +12,29 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
-bool ReadTemplateText(const QString& nativePath, QString& text, QString& error)
+bool ReadTemplateText(const QByteArray& nativePath, QString& text, int& error)
 {
     text.clear();
     TextReader reader;
-    if (!reader.open(nativePath)) {
-        error = reader.errorString();
+    if (!reader.open(nativePath, kTemplateReadLimit)) {
+        error = reader.error();
         return false;
     }
     while (!reader.atEnd()) {
         QString line;
         if (!reader.readLine(line)) {
-            error = reader.errorString();
+            error = reader.error();
             return false;
         }
         text += line;
         text += kCrLf;
     }
-    if (reader.hasError()) {
-        error = reader.errorString();
-        return false;
-    }
     return true;
+}
+
+bool ReadTemplateText(const QString& path, QString& text, int& error)
+{
+    return ReadTemplateText(QFile::encodeName(path), text, error);
 }
 
 TemplateParts ParseTemplate(const QString& text)

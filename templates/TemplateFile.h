@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -18,8 +19,12 @@ struct TemplateParts
     QString main;  // txtMain: the entry pattern
 };
 
-/** Reads a whole template file into one text, each line followed by CR LF. */
-bool ReadTemplateText(const QString& nativePath, QString& text, QString& error);
+/**
+ * Reads a whole template file into one text, each line followed by CR LF. Only a regular file
+ * of at most kTemplateReadLimit bytes is read; error tells why one is not (a FileReason or errno).
+ */
+bool ReadTemplateText(const QByteArray& nativePath, QString& text, int& error);
+bool ReadTemplateText(const QString& path, QString& text, int& error);
 
 /** Takes the parts out of a template's text by the reading rules, in their order. */
 TemplateParts ParseTemplate(const QString& text);

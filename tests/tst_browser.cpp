@@ -3,6 +3,7 @@
 
 #include "Fixture.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "templates/TemplateFile.h"
 
@@ -51,9 +52,9 @@ void TestBrowser::browserReadsThePageBack()
     }
 
     QString text;
-    QString error;
+    int error = 0;
     QVERIFY2(ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/Table.html"), text, error),
-             qPrintable(error));
+             qPrintable(ReasonText(error)));
     const TemplateParts parts = ParseTemplate(text);
     FixedPageSource source;
     source.Title = parts.title;

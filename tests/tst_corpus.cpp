@@ -91,7 +91,8 @@ void TestCorpus::oddShortcutFiles_data()
 
     QTest::newRow("binary") << binary << "";
     QTest::newRow("binary with a URL on its second line")
-        << (binary.left(100) + "\r\nhttp://bin/\xff\xfe\r\n" + binary) << "http://bin/\x1a\x1a";
+        << (binary.left(100) + "\r\nhttp://bin/\xff\xfe\r\n" + binary)
+        << QStringLiteral("http://bin/\uF8F3\uF8F2");
     QTest::newRow("empty") << QByteArray() << "";
     QTest::newRow("one line") << QByteArray("[InternetShortcut]") << "";
     QTest::newRow("UTF-8 with a byte-order mark")

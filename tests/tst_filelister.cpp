@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "listing/FileLister.h"
+#include "platform/SystemError.h"
 
 #include <QTest>
 
@@ -14,17 +15,20 @@ class RecordingList final : public ListTarget
 {
 public:
     QStringList items;
+    QList<QByteArray> nativePaths;
     QStringList calls;
     bool visible = true;
 
     void Clear() override
     {
         items.clear();
+        nativePaths.clear();
         calls << "Clear";
     }
-    void AddItem(const QString& item) override
+    void AddItem(const QString& item, const QByteArray& nativePath) override
     {
         items << item;
+        nativePaths << nativePath;
         if (calls.isEmpty() || calls.last() != "AddItem")
             calls << "AddItem";
     }
@@ -149,7 +153,7 @@ void TestFileLister::missingRootFailsBeforeTheListIsTouched()
     const Listing l = list(root());
     QVERIFY(!l.result.ok);
     QCOMPARE(l.result.failedPath, root());
-    QVERIFY(!l.result.error.isEmpty());
+    QVERIFY(l.result.error != 0);
     QVERIFY(l.list.calls.isEmpty());
     QVERIFY(l.captions.isEmpty());
 }

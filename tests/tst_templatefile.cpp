@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "templates/ColorChoice.h"
 #include "templates/Preview.h"
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zelm;
 
@@ -40,8 +42,8 @@ private Q_SLOTS:
     void colorString();
     void previewPage();
     void previewIsWrittenPrivately();
-    void previewRefusesPlantedLinks_data();
-    void previewRefusesPlantedLinks();
+    void previewNeverUsesWhatLiesInItsPlace_data();
+    void previewNeverUsesWhatLiesInItsPlace();
     void shippedTemplatesUseEveryTag_data();
     void shippedTemplatesUseEveryTag();
 
@@ -110,7 +112,7 @@ void TestTemplateFile::readsEachLineWithCrLf()
     QFETCH(QString, text);
     QVERIFY(test::writeBytes(m_dir.path(), "t.html", bytes));
     QString read;
-    QString error;
+    int error = 0;
     QVERIFY(ReadTemplateText(m_dir.filePath("t.html"), read, error));
     QCOMPARE(read, text);
 }
@@ -118,13 +120,13 @@ void TestTemplateFile::readsEachLineWithCrLf()
 void TestTemplateFile::unreadableTemplatesFail()
 {
     QString text;
-    QString error;
+    int error = 0;
     QVERIFY(!ReadTemplateText(m_dir.filePath("missing.html"), text, error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY(error != 0);
     QVERIFY(QDir().mkpath(m_dir.filePath("folder.html")));
-    error.clear();
+    error = 0;
     QVERIFY(!ReadTemplateText(m_dir.filePath("folder.html"), text, error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY(error != 0);
 }
 
 void TestTemplateFile::saveWritesTheFrame()
@@ -147,7 +149,7 @@ void TestTemplateFile::saveThenLoad()
     for (int cycle = 0; cycle < 2; ++cycle) {
         QVERIFY(WriteTextFile(path, ComposeTemplate(parts)).ok);
         QString text;
-        QString error;
+        int error = 0;
         QVERIFY(ReadTemplateText(path, text, error));
         parts = ParseTemplate(text);
         mains << parts.main;
@@ -161,7 +163,7 @@ void TestTemplateFile::saveThenLoad()
 
     QVERIFY(WriteTextFile(path, ComposeTemplate({"t", kCharset, ""})).ok);
     QString text;
-    QString error;
+    int error = 0;
     QVERIFY(ReadTemplateText(path, text, error));
     QCOMPARE(ParseTemplate(text).main, QStringLiteral("\r\n\r\n"));
 }
@@ -223,7 +225,7 @@ void TestTemplateFile::previewIsWrittenPrivately()
 {
     const QString folder = m_dir.filePath("cache/zelm/preview");
     const PreviewFile file = WritePreview(folder, QStringLiteral("<Title>日本</Title>"));
-    QVERIFY2(file.ok, qPrintable(file.error));
+    QVERIFY2(file.ok, qPrintable(ReasonText(file.error)));
     QCOMPARE(file.path, folder + "/Zelmora.html");
     QCOMPARE(test::readBytes(file.path), QByteArray("<Title>\x93\xfa\x96\x7b</Title>\r\n"));
     QCOMPARE(modeOf(folder), mode_t(0700));
@@ -234,29 +236,64 @@ void TestTemplateFile::previewIsWrittenPrivately()
     QCOMPARE(modeOf(folder), mode_t(0700));
 }
 
-void TestTemplateFile::previewRefusesPlantedLinks_data()
+void TestTemplateFile::previewNeverUsesWhatLiesInItsPlace_data()
 {
-    QTest::addColumn<bool>("linkedFolder");
-    QTest::newRow("link in place of the file") << false;
-    QTest::newRow("link in place of the folder") << true;
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a file planted while the folder was open to all") << "file" << true;
+    QTest::newRow("a FIFO") << "fifo" << true;
+    QTest::newRow("a link to another file") << "link" << true;
+    QTest::newRow("another user's file") << "foreign" << true;
+    QTest::newRow("a link in place of the folder") << "folder link" << false;
 }
 
-void TestTemplateFile::previewRefusesPlantedLinks()
+void TestTemplateFile::previewNeverUsesWhatLiesInItsPlace()
 {
-    QFETCH(bool, linkedFolder);
+    QFETCH(QString, planted);
+    QFETCH(bool, written);
+    if (planted == "foreign" && ::geteuid() != 0)
+        QSKIP("giving a file to another user takes root");
     QTemporaryDir dir;
     QVERIFY(test::writeBytes(dir.path(), "victim/Zelmora.html", "keep"));
     const QString folder = dir.filePath("preview");
-    if (linkedFolder) {
+    const QString page = folder + "/Zelmora.html";
+    const QByteArray encoded = QFile::encodeName(page);
+    if (planted == "folder link") {
         QVERIFY(QFile::link(dir.filePath("victim"), folder));
     } else {
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::link(dir.filePath("victim/Zelmora.html"), folder + "/Zelmora.html"));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
     }
+    if (planted == "file" || planted == "foreign") {
+        QVERIFY(test::writeBytes(folder, "Zelmora.html", "planted"));
+        QCOMPARE(::chmod(encoded.constData(), 0666), 0);
+        if (planted == "foreign")
+            QCOMPARE(::chown(encoded.constData(), 65534, 65534), 0);
+    } else if (planted == "fifo") {
+        QCOMPARE(::mkfifo(encoded.constData(), 0666), 0);
+    } else if (planted == "link") {
+        QVERIFY(QFile::link(dir.filePath("victim/Zelmora.html"), page));
+    }
+
     const PreviewFile file = WritePreview(folder, "page");
-    QVERIFY(!file.ok);
-    QVERIFY(!file.error.isEmpty());
     QCOMPARE(test::readBytes(dir.filePath("victim/Zelmora.html")), QByteArray("keep"));
+    if (!written) {
+        QVERIFY(!file.ok);
+        QCOMPARE(file.error, int(kLinkRefused));
+        return;
+    }
+    QVERIFY2(file.ok, qPrintable(ReasonText(file.error)));
+    // A new file of the user's own, readable by nobody else, in a folder closed to others.
+    struct stat st
+    {};
+    QCOMPARE(::lstat(encoded.constData(), &st), 0);
+    QVERIFY(S_ISREG(st.st_mode));
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(test::readBytes(page), QByteArray("page\r\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Zelmora.html"});
 }
 
 void TestTemplateFile::shippedTemplatesUseEveryTag_data()
@@ -273,8 +310,8 @@ void TestTemplateFile::shippedTemplatesUseEveryTag()
 {
     QFETCH(QString, path);
     QString text;
-    QString error;
-    QVERIFY2(ReadTemplateText(path, text, error), qPrintable(error));
+    int error = 0;
+    QVERIFY2(ReadTemplateText(path, text, error), qPrintable(ReasonText(error)));
     QVERIFY2(!text.contains(QChar(0x1A)), "not code page 932");
     const TemplateParts parts = ParseTemplate(text);
     QVERIFY(!parts.title.isEmpty());

@@ -40,7 +40,7 @@ private Q_SLOTS:
     void failedSaveIsReported();
     void colourDialogCarriesItsColour();
     void previewWritesAndOpensThePage();
-    void previewRefusesAPlantedLink();
+    void previewReplacesAPlantedLink();
 };
 
 void TestTemplatePage::templateListAndEnabling()
@@ -224,16 +224,19 @@ void TestTemplatePage::previewWritesAndOpensThePage()
     QCOMPARE(f.desktop.opened.size(), 2);
 }
 
-void TestTemplatePage::previewRefusesAPlantedLink()
+void TestTemplatePage::previewReplacesAPlantedLink()
 {
     WindowFixture f;
     openOnTemplatePage(f);
     QVERIFY(test::writeBytes(f.dir.path(), "victim.txt", "keep"));
     QVERIFY(QDir().mkpath(f.previewFolder()));
-    QVERIFY(QFile::link(f.dir.path() + "/victim.txt", f.previewFolder() + "/Zelmora.html"));
+    const QString preview = f.previewFolder() + "/Zelmora.html";
+    QVERIFY(QFile::link(f.dir.path() + "/victim.txt", preview));
     f.click("cmdSample");
-    QCOMPARE(f.desktop.warnings.size(), 1);
-    QVERIFY(f.desktop.opened.isEmpty());
+    QVERIFY2(f.desktop.warnings.isEmpty(), qPrintable(f.desktop.warnings.join('\n')));
+    QCOMPARE(f.desktop.opened, QStringList{preview});
+    QVERIFY(!QFileInfo(preview).isSymLink());
+    QVERIFY(test::readBytes(preview).startsWith("<Title>"));
     QCOMPARE(test::readBytes(f.dir.path() + "/victim.txt"), QByteArray("keep"));
 }
 

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 
 #include <QTest>
@@ -20,7 +21,7 @@ private Q_SLOTS:
     void writesBytes();
     void writeEmptiesExistingFile();
     void writeIntoMissingFolderFails();
-    void privateWriteRefusesSymbolicLink();
+    void privateWriteReplacesALinkItself();
     void privateWriteIsOwnerOnly();
 
 private:
@@ -48,8 +49,8 @@ void TestTextFile::readsLines_data()
     QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b\r\n\x87\x40\x5c\x7e")
                                    << QStringList{QStringLiteral("日本"), QStringLiteral("①\\~")};
     QTest::newRow("invalid bytes keep their lines")
-        << QByteArray("\x81\r\n\xff\xa0z\r\nend")
-        << QStringList{QStringLiteral("\x1a"), QStringLiteral("\x1a\x1az"), "end"};
+        << QByteArray("\x81\r\n\x85\x40z\r\nend")
+        << QStringList{QStringLiteral("\x1a"), QStringLiteral("\x1az"), "end"};
 }
 
 void TestTextFile::readsLines()
@@ -78,7 +79,7 @@ void TestTextFile::readingPastTheEndFailsAndCloses()
     QVERIFY(reader.readLine(line));
     QCOMPARE(line, QStringLiteral("only"));
     QVERIFY(!reader.readLine(line));
-    QVERIFY(!reader.errorString().isEmpty());
+    QVERIFY(reader.error() != 0);
     // Closed after the failure: the same reader opens the next file.
     QVERIFY(reader.open(m_dir.filePath("one.txt")));
     QVERIFY(reader.readLine(line));
@@ -89,7 +90,7 @@ void TestTextFile::openingMissingFileFails()
 {
     TextReader reader;
     QVERIFY(!reader.open(m_dir.filePath("missing.txt")));
-    QVERIFY(!reader.errorString().isEmpty());
+    QVERIFY(reader.error() != 0);
     QVERIFY(reader.atEnd());
 }
 
@@ -117,7 +118,7 @@ void TestTextFile::writesBytes()
     QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath("write.txt");
     const WriteResult result = WriteTextFile(path, text);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(ReasonText(result.error)));
     QCOMPARE(test::readBytes(path), bytes);
 }
 
@@ -132,17 +133,18 @@ void TestTextFile::writeIntoMissingFolderFails()
 {
     const WriteResult result = WriteTextFile(m_dir.filePath("no/such/folder/x.txt"), "x");
     QVERIFY(!result.ok);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(result.error != 0);
 }
 
-void TestTextFile::privateWriteRefusesSymbolicLink()
+void TestTextFile::privateWriteReplacesALinkItself()
 {
     QVERIFY(test::writeBytes(m_dir.path(), "victim.txt", "keep"));
     const QString link = m_dir.filePath("planted.html");
     QVERIFY(QFile::link(m_dir.filePath("victim.txt"), link));
     const WriteResult result = WriteTextFile(link, "page", WriteMode::PrivateNoFollow);
-    QVERIFY(!result.ok);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY2(result.ok, qPrintable(ReasonText(result.error)));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(test::readBytes(link), QByteArray("page\r\n"));
     QCOMPARE(test::readBytes(m_dir.filePath("victim.txt")), QByteArray("keep"));
 }
 

@@ -38,17 +38,20 @@ void CheckListModel::clear()
 {
     beginResetModel();
     m_items.clear();
+    m_nativePaths.clear();
     m_ticked.clear();
     endResetModel();
 }
 
-void CheckListModel::append(const QStringList& items)
+void CheckListModel::append(const QStringList& items, const QList<QByteArray>& nativePaths)
 {
     if (items.isEmpty())
         return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
     m_items.append(items);
+    m_nativePaths.append(nativePaths);
+    m_nativePaths.resize(m_items.size());
     m_ticked.resize(m_items.size(), false);
     endInsertRows();
 }
@@ -101,9 +104,9 @@ void CheckList::Clear()
     m_model.clear();
 }
 
-void CheckList::AddItems(const QStringList& items)
+void CheckList::AddItems(const QStringList& items, const QList<QByteArray>& nativePaths)
 {
-    m_model.append(items);
+    m_model.append(items, nativePaths);
 }
 
 } // namespace zelm

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArray>
+#include <QList>
 #include <QListView>
 #include <QStringList>
 
@@ -23,8 +25,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void clear();
-    void append(const QStringList& items);
+    /** Appends the items, each with the real name bytes of its file. */
+    void append(const QStringList& items, const QList<QByteArray>& nativePaths);
     const QString& item(int row) const { return m_items.at(row); }
+    const QByteArray& nativePath(int row) const { return m_nativePaths.at(row); }
     bool isTicked(int row) const { return m_ticked.at(row); }
     void setTicked(int row, bool ticked);
     void setAllTicked(bool ticked);
@@ -33,6 +37,7 @@ public:
 
 private:
     QStringList m_items;
+    QList<QByteArray> m_nativePaths;
     std::vector<bool> m_ticked;
 };
 
@@ -45,9 +50,10 @@ public:
     explicit CheckList(QWidget* parent = nullptr);
 
     void Clear();
-    void AddItems(const QStringList& items);
+    void AddItems(const QStringList& items, const QList<QByteArray>& nativePaths);
     int count() const { return m_model.rowCount(); }
     QString item(int row) const { return m_model.item(row); }
+    QByteArray nativePath(int row) const { return m_model.nativePath(row); }
     bool isTicked(int row) const { return m_model.isTicked(row); }
     void setTicked(int row, bool ticked) { m_model.setTicked(row, ticked); }
     void setAllTicked(bool ticked) { m_model.setAllTicked(ticked); }

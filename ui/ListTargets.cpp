@@ -10,14 +10,16 @@ namespace zelm {
 void BatchedListTarget::Clear()
 {
     m_pending.clear();
+    m_pendingNative.clear();
     clearWidget();
 }
 
 void BatchedListTarget::SetVisible(bool visible)
 {
     if (visible) {
-        appendToWidget(m_pending);
+        appendToWidget(m_pending, m_pendingNative);
         m_pending.clear();
+        m_pendingNative.clear();
     }
     widget().setVisible(visible);
 }
@@ -32,9 +34,9 @@ void CheckListTarget::clearWidget()
     m_list.Clear();
 }
 
-void CheckListTarget::appendToWidget(const QStringList& items)
+void CheckListTarget::appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths)
 {
-    m_list.AddItems(items);
+    m_list.AddItems(items, nativePaths);
 }
 
 QWidget& ComboListTarget::widget()
@@ -47,9 +49,10 @@ void ComboListTarget::clearWidget()
     m_combo.clear();
 }
 
-void ComboListTarget::appendToWidget(const QStringList& items)
+void ComboListTarget::appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths)
 {
-    m_combo.addItems(items);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        m_combo.addItem(items.at(i), nativePaths.value(i));
 }
 
 } // namespace zelm

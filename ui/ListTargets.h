@@ -20,16 +20,21 @@ class BatchedListTarget : public ListTarget
 {
 public:
     void Clear() override;
-    void AddItem(const QString& item) override { m_pending.append(item); }
+    void AddItem(const QString& item, const QByteArray& nativePath) override
+    {
+        m_pending.append(item);
+        m_pendingNative.append(nativePath);
+    }
     void SetVisible(bool visible) override;
 
 protected:
     virtual QWidget& widget() = 0;
     virtual void clearWidget() = 0;
-    virtual void appendToWidget(const QStringList& items) = 0;
+    virtual void appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths) = 0;
 
 private:
     QStringList m_pending;
+    QList<QByteArray> m_pendingNative;
 };
 
 /** The check list of favourites. */
@@ -41,13 +46,13 @@ public:
 protected:
     QWidget& widget() override;
     void clearWidget() override;
-    void appendToWidget(const QStringList& items) override;
+    void appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths) override;
 
 private:
     CheckList& m_list;
 };
 
-/** The drop-down list of templates. */
+/** The drop-down list of templates; each item's data is its file's real name bytes. */
 class ComboListTarget final : public BatchedListTarget
 {
 public:
@@ -56,7 +61,7 @@ public:
 protected:
     QWidget& widget() override;
     void clearWidget() override;
-    void appendToWidget(const QStringList& items) override;
+    void appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths) override;
 
 private:
     QComboBox& m_combo;

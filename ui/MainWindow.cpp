@@ -55,12 +55,12 @@ public:
     void setEntryPattern(const QString& text) override { m_main->setText(text); }
     QString favouritesFolder() const override { return m_folder->text(); }
     int entryCount() const override { return m_entries->count(); }
-    std::optional<QString> entryAt(int i) const override
+    std::optional<ListedEntry> entryAt(int i) const override
     {
         const QListWidgetItem* item = m_entries->item(i);
         if (!item)
             return std::nullopt;
-        return item->text();
+        return ListedEntry{item->text(), item->data(kNativePathRole).toByteArray()};
     }
 
 private:

@@ -22,6 +22,9 @@ class ClickLabel;
 class Desktop;
 class TextBox;
 
+/** Where the items of lstEdit and cmbMain keep their files' real name bytes. */
+inline constexpr int kNativePathRole = Qt::UserRole;
+
 /** The main window: three pages of controls in one fixed-size window. */
 class MainWindow : public QWidget
 {

@@ -1,6 +1,7 @@
 // The result page's save: write the page where the user says and have the desktop open it.
 
 #include "platform/Desktop.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "ui/MainWindow.h"
 
@@ -21,7 +22,8 @@ void MainWindow::cmdSaveFile_Click()
         return;
     const WriteResult written = WriteTextFile(path, m_state.PageText);
     if (!written.ok) {
-        warn(QStringLiteral("「%1」を保存できませんでした。\n%2").arg(path, written.error));
+        warn(QStringLiteral("「%1」を保存できませんでした。\n%2")
+                 .arg(path, JapaneseReasonText(written.error)));
         return;
     }
     QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "listing/FileLister.h"
 #include "platform/Desktop.h"
 #include "platform/FolderBrowser.h"
+#include "platform/SystemError.h"
 #include "ui/CheckList.h"
 #include "ui/ListTargets.h"
 #include "ui/MainWindow.h"
@@ -51,7 +52,7 @@ void MainWindow::cmdSearch_Click()
     cmdNot->setEnabled(true);
     if (!result.ok) {
         warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                 .arg(result.failedPath, result.error));
+                 .arg(result.failedPath, JapaneseReasonText(result.error)));
     }
 }
 
@@ -90,12 +91,13 @@ void MainWindow::cmdAdd_Click()
 {
     cmdDel->setEnabled(true);
     cmdNext->setEnabled(true);
-    QStringList ticked;
     for (int i = 0; i < lstFilePath->count(); ++i) {
-        if (lstFilePath->isTicked(i))
-            ticked.append(lstFilePath->item(i));
+        if (!lstFilePath->isTicked(i))
+            continue;
+        auto* item = new QListWidgetItem(lstFilePath->item(i));
+        item->setData(kNativePathRole, lstFilePath->nativePath(i));
+        lstEdit->addItem(item);
     }
-    lstEdit->addItems(ticked);
 }
 
 void MainWindow::cmdDel_Click()

@@ -5,6 +5,7 @@
 #include "pagegen/TemplateText.h"
 #include "platform/Desktop.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "templates/ColorChoice.h"
 #include "templates/Preview.h"
@@ -16,6 +17,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,7 +33,7 @@ void MainWindow::ListTemplates()
                   [this](const QString& caption) { setCaption(caption); });
     if (!result.ok) {
         warn(QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
-                 .arg(result.failedPath, result.error));
+                 .arg(result.failedPath, JapaneseReasonText(result.error)));
     }
 }
 
@@ -44,10 +46,15 @@ void MainWindow::cmbMain_Click(int index)
     cmdSample->setEnabled(true);
     const QString path =
         NativePath(m_state.SampleFolder + QLatin1Char('\\') + cmbMain->itemText(index));
+    const QByteArray nativeName = cmbMain->itemData(index, kNativePathRole).toByteArray();
+    const QByteArray nativePath = nativeName.isEmpty()
+                                      ? QFile::encodeName(path)
+                                      : QFile::encodeName(m_state.SampleFolder) + '/' + nativeName;
     QString text;
-    QString error;
-    if (!ReadTemplateText(path, text, error)) {
-        warn(QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2").arg(path, error));
+    int error = 0;
+    if (!ReadTemplateText(nativePath, text, error)) {
+        warn(QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2")
+                 .arg(path, JapaneseReasonText(error)));
         return;
     }
     const TemplateParts parts = ParseTemplate(text);
@@ -75,7 +82,7 @@ void MainWindow::cmdSave_Click()
     const WriteResult written = WriteTextFile(path, text);
     if (!written.ok) {
         warn(QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")
-                 .arg(path, written.error));
+                 .arg(path, JapaneseReasonText(written.error)));
     }
 }
 
@@ -98,7 +105,7 @@ void MainWindow::cmdSample_Click()
     const PreviewFile preview = WritePreview(m_folders.preview, page);
     if (!preview.ok) {
         warn(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
-                 .arg(preview.path, preview.error));
+                 .arg(preview.path, JapaneseReasonText(preview.error)));
         return;
     }
     QCoreApplication::processEvents();

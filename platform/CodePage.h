@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace zelm {
+
+/**
+ * Unicode to code page 932. Each character the code page lacks becomes one "?", including the
+ * invisible ones the converter would drop. U+0080 and U+F8F0 to U+F8F3 become the single bytes
+ * 80, A0, FD, FE and FF, as Windows reads them.
+ */
+QByteArray EncodeAnsi(QStringView text);
+
+/**
+ * Code page 932 to Unicode. A lead byte without a trail byte after it, and a pair the code page
+ * does not assign, become one U+001A; the byte after a lone lead byte is read on its own.
+ */
+QString DecodeAnsi(QByteArrayView bytes);
+
+/** Appends the code page 932 form of text to out. */
+void AppendAnsi(QByteArray& out, QStringView text);
+
+/** True when the system's Shift_JIS converter is there; without it no text can be written. */
+bool CodePageAvailable();
+
+} // namespace zelm

@@ -1,0 +1,296 @@
+#include "platform/FileAccess.h"
+
+#include "platform/SystemError.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelm {
+namespace {
+
+// Past this many links in a row the target counts as a loop, as the system itself says.
+constexpr int kMaxLinkHops = 40;
+
+ssize_t readSome(int fd, char* into, size_t size)
+{
+    ssize_t got;
+    do {
+        got = ::read(fd, into, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+int writeAll(int fd, QByteArrayView bytes)
+{
+    const char* at = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, at, size_t(left));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        at += put;
+        left -= put;
+    }
+    return 0;
+}
+
+// The folder part and the name part of a path; "." when it has no folder part.
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArrayLiteral("."), path};
+    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+// Where a chain of links ends, so that a user's save replaces the file the link names.
+QByteArray followLinks(QByteArray path, int& error)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st
+        {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        QByteArray target(st.st_size > 0 ? st.st_size + 1 : 4096, Qt::Uninitialized);
+        const ssize_t size = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (size < 0) {
+            error = errno;
+            return {};
+        }
+        target.truncate(size);
+        path = target.startsWith('/') ? target : splitPath(path).first + '/' + target;
+    }
+    error = ELOOP;
+    return {};
+}
+
+QByteArray temporaryName()
+{
+    return QByteArrayLiteral(".zelm-") +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+           QByteArrayLiteral(".tmp");
+}
+
+} // namespace
+
+ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit)
+{
+    ReadResult result;
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0) {
+        result.error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        result.error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        result.error = kNotRegularFile;
+    } else if (st.st_size > limit) {
+        result.error = EFBIG;
+    }
+    if (result.error != 0) {
+        ::close(fd);
+        return result;
+    }
+    // The size is a hint only: a file may grow while it is read, and some report 0.
+    qint64 capacity = std::min<qint64>(limit + 1, qint64(st.st_size) + 1);
+    result.bytes.resize(qsizetype(std::max<qint64>(capacity, 1)));
+    qint64 used = 0;
+    for (;;) {
+        if (used == result.bytes.size()) {
+            if (used > limit)
+                break;
+            result.bytes.resize(qsizetype(std::min<qint64>(limit + 1, used * 2 + 4096)));
+        }
+        const ssize_t got =
+            readSome(fd, result.bytes.data() + used, size_t(result.bytes.size() - used));
+        if (got < 0) {
+            result.error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    ::close(fd);
+    if (result.error == 0 && used > limit)
+        result.error = EFBIG;
+    result.bytes.truncate(result.error == 0 ? qsizetype(used) : 0);
+    return result;
+}
+
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int FolderHandle::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+bool MakeFolderPath(const QByteArray& nativePath, int& error)
+{
+    for (qsizetype end = 1; end <= nativePath.size(); ++end) {
+        if (end < nativePath.size() && nativePath[end] != '/')
+            continue;
+        const QByteArray prefix = nativePath.left(end);
+        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    }
+    struct stat st
+    {};
+    if (::stat(nativePath.constData(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+FolderHandle OpenFolder(const QByteArray& nativePath, bool noFollow, int& error)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+    const int fd = ::open(nativePath.constData(), flags);
+    if (fd < 0) {
+        error = noFollow && errno == ELOOP ? kLinkRefused : errno;
+        // O_DIRECTORY on a link to a folder with O_NOFOLLOW says ENOTDIR on some systems.
+        struct stat st
+        {};
+        if (noFollow && error == ENOTDIR && ::lstat(nativePath.constData(), &st) == 0 &&
+            S_ISLNK(st.st_mode))
+            error = kLinkRefused;
+    }
+    return FolderHandle(fd);
+}
+
+FolderHandle OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name, int& error)
+{
+    if (::mkdirat(parent.fd(), name.constData(), 0700) != 0 && errno != EEXIST) {
+        error = errno;
+        return {};
+    }
+    const int fd =
+        ::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st
+        {};
+        const int err = errno;
+        const bool link = ::fstatat(parent.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(st.st_mode);
+        error = link ? kLinkRefused : err;
+        return {};
+    }
+    FolderHandle folder(fd);
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        return {};
+    }
+    if (st.st_uid != ::geteuid()) {
+        error = kForeignOwner;
+        return {};
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        error = errno;
+        return {};
+    }
+    return folder;
+}
+
+int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
+                SafeWriteOptions options)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return EISDIR;
+    struct stat old
+    {};
+    const bool exists = ::fstatat(folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return errno;
+    if (exists && S_ISDIR(old.st_mode))
+        return EISDIR;
+    if (exists && options.replace == Replace::FollowLink && !S_ISREG(old.st_mode))
+        return kNotRegularFile;
+    const bool keepMode = exists && S_ISREG(old.st_mode) && !options.ownerOnly;
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryName();
+        fd = ::openat(folder.fd(), temporary.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      options.ownerOnly ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+
+    int error = writeAll(fd, bytes);
+    if (error == 0 && keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 &&
+        ::renameat(folder.fd(), temporary.constData(), folder.fd(), name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(folder.fd(), temporary.constData(), 0);
+        return error;
+    }
+    ::fsync(folder.fd()); // the rename itself reaches the disk; a failure here loses nothing
+    return 0;
+}
+
+int WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes, SafeWriteOptions options)
+{
+    int error = 0;
+    const QByteArray target =
+        options.replace == Replace::FollowLink ? followLinks(nativePath, error) : nativePath;
+    if (error != 0)
+        return error;
+    if (target.isEmpty())
+        return ENOENT;
+    if (target.endsWith('/'))
+        return EISDIR;
+    const auto [folderPath, name] = splitPath(target);
+    const FolderHandle folder = OpenFolder(folderPath, false, error);
+    if (!folder.isOpen())
+        return error;
+    return WriteFileAt(folder, name, bytes, options);
+}
+
+} // namespace zelm

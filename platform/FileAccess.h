@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace zelm {
+
+/** How much of a file the readers take at most; past it the file counts as unreadable. */
+inline constexpr qint64 kShortcutReadLimit = 2 * 1024 * 1024;
+inline constexpr qint64 kTemplateReadLimit = 16 * 1024 * 1024;
+inline constexpr qint64 kSourceReadLimit = 512 * 1024 * 1024;
+
+struct ReadResult
+{
+    QByteArray bytes;
+    int error = 0; // a FileReason or errno value; 0 when the whole file was read
+};
+
+/**
+ * Reads a whole regular file of at most limit bytes. The file is opened without blocking, so a
+ * FIFO, device or socket (or a link to one) fails at once as not a regular file; a larger file
+ * fails with EFBIG after reading no more than the limit.
+ */
+ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit);
+
+/** An open folder that files are made in, closed when it goes. */
+class FolderHandle
+{
+public:
+    FolderHandle() = default;
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept : m_fd(other.release()) {}
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    int release();
+
+private:
+    int m_fd = -1;
+};
+
+/** Makes a folder and the folders above it where missing; false with the reason in error. */
+bool MakeFolderPath(const QByteArray& nativePath, int& error);
+
+/** Opens a folder; with noFollow a link in its place is refused (kLinkRefused). */
+FolderHandle OpenFolder(const QByteArray& nativePath, bool noFollow, int& error);
+
+/**
+ * Opens the folder name inside parent as a folder of the user's own, creating it owner-only
+ * when missing. A link or anything but a folder in its place is refused, so is a folder of
+ * another user; one that others may enter is narrowed to owner-only.
+ */
+FolderHandle OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name, int& error);
+
+enum class Replace
+{
+    /** A link at the target names the file to replace; anything but a regular file there is
+     * refused. For files the user names. */
+    FollowLink,
+    /** Whatever is at the target (but a folder) is replaced itself, never written into or
+     * through. For files the program names in its own folders. */
+    Entry,
+};
+
+struct SafeWriteOptions
+{
+    Replace replace = Replace::FollowLink;
+    bool ownerOnly = false; // the new file is readable by its owner only
+};
+
+/**
+ * Writes bytes as the file name in folder: into a new file beside it, flushed to the disk, then
+ * renamed over it. On failure the old file is untouched and nothing is left behind. A file that
+ * is replaced keeps its permissions. Returns 0 or the reason.
+ */
+int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
+                SafeWriteOptions options = {});
+
+/** The same for a path: its folder is opened as it is named. */
+int WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes,
+                    SafeWriteOptions options = {});
+
+} // namespace zelm
