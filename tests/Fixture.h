@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <sys/resource.h>
 
 namespace zelm::test {
 
@@ -34,6 +38,65 @@ inline QByteArray readBytes(const QString& path)
 inline QByteArray shortcut(const QByteArray& url)
 {
     return "[InternetShortcut]\r\nURL=" + url + "\r\n";
+}
+
+/** Every name in a folder, hidden ones too: what a failed write must leave as it found. */
+inline QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+/**
+ * While it lives, files may grow no further than limit bytes, so a write fails part-way as on
+ * a full disk (with EFBIG, once SIGXFSZ is ignored).
+ */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lower = m_old;
+        lower.rlim_cur = limit;
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
+/** How a command-line tool ended: its status (-1 when it crashed or hung) and its output. */
+struct ToolRun
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+/** Runs a tool to its end; childSetup runs in the child before the tool starts. */
+inline ToolRun runTool(const QString& program, const QStringList& arguments,
+                       const std::function<void()>& childSetup = {})
+{
+    QProcess process;
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
+    process.start(program, arguments);
+    ToolRun result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
 }
 
 } // namespace zelm::test

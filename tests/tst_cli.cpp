@@ -12,34 +12,16 @@ using test::WindowFixture;
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
+using Run = test::ToolRun;
 
 Run page(const QStringList& arguments)
 {
-    return run(QStringLiteral(ZELM_PAGE_EXE), arguments);
+    return test::runTool(QStringLiteral(ZELM_PAGE_EXE), arguments);
 }
 
 Run import(const QStringList& arguments)
 {
-    return run(QStringLiteral(ZELM_IMPORT_EXE), arguments);
+    return test::runTool(QStringLiteral(ZELM_IMPORT_EXE), arguments);
 }
 
 QStringList filesUnder(const QString& root)

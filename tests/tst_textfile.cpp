@@ -4,15 +4,33 @@
 
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zelm;
+
+namespace {
+
+// Code point by code point: QString::fromUcs4 would take a leading U+FEFF for a byte-order mark.
+QString fromUcs4(std::initializer_list<char32_t> codePoints)
+{
+    QString text;
+    for (char32_t c : codePoints)
+        text += QChar::fromUcs4(c);
+    return text;
+}
+
+} // namespace
 
 class TestTextFile : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A write past the file size limit must fail with EFBIG, not end the test.
+    void initTestCase() { std::signal(SIGXFSZ, SIG_IGN); }
     void readsLines_data();
     void readsLines();
     void readingPastTheEndFailsAndCloses();
@@ -23,6 +41,19 @@ private Q_SLOTS:
     void writeIntoMissingFolderFails();
     void privateWriteReplacesALinkItself();
     void privateWriteIsOwnerOnly();
+    void everyMissingCharacterIsOneQuestionMark_data();
+    void everyMissingCharacterIsOneQuestionMark();
+    void oddBytesDecode_data();
+    void oddBytesDecode();
+    void singleBytesRoundTrip();
+    void readsOnlyRegularFilesWithinTheLimit_data();
+    void readsOnlyRegularFilesWithinTheLimit();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+    void replacedFileKeepsItsRights();
+    void saveThroughALinkReplacesItsTarget();
+    void reasonsInJapanese_data();
+    void reasonsInJapanese();
 
 private:
     QTemporaryDir m_dir;
@@ -92,6 +123,222 @@ void TestTextFile::openingMissingFileFails()
     QVERIFY(!reader.open(m_dir.filePath("missing.txt")));
     QVERIFY(reader.error() != 0);
     QVERIFY(reader.atEnd());
+}
+
+void TestTextFile::everyMissingCharacterIsOneQuestionMark_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    // The converter drops these silently instead of marking them.
+    const std::initializer_list<std::pair<const char*, char32_t>> dropped{
+        {"soft hyphen", 0x00AD},
+        {"zero width space", 0x200B},
+        {"right-to-left mark", 0x200F},
+        {"left-to-right embedding", 0x202A},
+        {"right-to-left override", 0x202E},
+        {"word joiner", 0x2060},
+        {"nominal digit shapes", 0x206F},
+        {"variation selector 1", 0xFE00},
+        {"variation selector 16", 0xFE0F},
+        {"byte-order mark", 0xFEFF},
+        {"specials U+FFF0", 0xFFF0},
+        {"specials U+FFF8", 0xFFF8},
+        {"language tag", 0xE0001},
+        {"supplementary ideograph", 0x20B9F},
+    };
+    for (const auto& [name, c] : dropped)
+        QTest::newRow(name) << ("a" + fromUcs4({c}) + "b") << QByteArray("a?b");
+    QTest::newRow("emoji with a variation selector")
+        << fromUcs4({0x2764, 0xFE0F, 'x'}) << QByteArray("??x");
+    QTest::newRow("euro sign and yen sign") << QStringLiteral("€¥") << QByteArray("??");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+    QTest::newRow("Japanese beside them")
+        << ("日" + fromUcs4({0x200B}) + "本") << QByteArray("\x93\xfa?\x96\x7b");
+}
+
+void TestTextFile::everyMissingCharacterIsOneQuestionMark()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(EncodeAnsi(text), bytes);
+}
+
+void TestTextFile::oddBytesDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lead byte before DEL") << QByteArray("\x81\x7f") << QStringLiteral("\x1a\x7f");
+    QTest::newRow("lead byte before a blank") << QByteArray("\x81 a") << QStringLiteral("\x1a a");
+    QTest::newRow("lead byte before a lead byte")
+        << QByteArray("\x81\x0a\x82\xa0") << QStringLiteral("\x1a\nあ");
+    QTest::newRow("lead byte at the end") << QByteArray("a\x82") << QStringLiteral("a\x1a");
+    QTest::newRow("pair the code page leaves unassigned")
+        << QByteArray("\x85\x40!") << QStringLiteral("\x1a!");
+    QTest::newRow("half-width katakana") << QByteArray("\xb1\xdf") << QStringLiteral("ｱﾟ");
+    QTest::newRow("user-defined area") << QByteArray("\xf0\x40") << QStringLiteral("\ue000");
+}
+
+void TestTextFile::oddBytesDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(DecodeAnsi(bytes), text);
+}
+
+void TestTextFile::singleBytesRoundTrip()
+{
+    const QByteArray bytes("\x80\xa0\xfd\xfe\xff");
+    const QString text = DecodeAnsi(bytes);
+    QCOMPARE(text, QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3"));
+    QCOMPARE(EncodeAnsi(text), bytes);
+    // Through a file as well: read, write back, same bytes.
+    QVERIFY(test::writeBytes(m_dir.path(), "single.txt", bytes + "\r\n"));
+    TextReader reader;
+    QVERIFY(reader.open(m_dir.filePath("single.txt")));
+    QString line;
+    QVERIFY(reader.readLine(line));
+    QVERIFY(WriteTextFile(m_dir.filePath("single.txt"), line).ok);
+    QCOMPARE(test::readBytes(m_dir.filePath("single.txt")), bytes + "\r\n");
+}
+
+void TestTextFile::readsOnlyRegularFilesWithinTheLimit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("FIFO") << "fifo" << int(kNotRegularFile);
+    QTest::newRow("link to /dev/zero") << "zero" << int(kNotRegularFile);
+    QTest::newRow("sparse file of 1 GB") << "sparse" << int(EFBIG);
+    QTest::newRow("file one byte past the limit") << "past" << int(EFBIG);
+    QTest::newRow("folder") << "folder" << int(EISDIR);
+    QTest::newRow("file that fails to read") << "failing" << int(EIO);
+    QTest::newRow("dangling link") << "dangling" << int(ENOENT);
+    QTest::newRow("file exactly at the limit") << "at" << 0;
+}
+
+void TestTextFile::readsOnlyRegularFilesWithinTheLimit()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, reason);
+    constexpr qint64 limit = 4096;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.url");
+    const QByteArray encoded = QFile::encodeName(path);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "sparse") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 30));
+    } else if (kind == "past" || kind == "at") {
+        QVERIFY(test::writeBytes(dir.path(), "x.url", QByteArray(limit + (kind == "past"), 'x')));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "failing") {
+        // Reading this process's own memory at address 0 fails, even for root.
+        QVERIFY(QFile::link("/proc/self/mem", path));
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(dir.filePath("gone"), path));
+    }
+    const ReadResult read = ReadRegularFile(encoded, limit);
+    QCOMPARE(read.error, reason);
+    QCOMPARE(read.bytes.size(), reason == 0 ? limit : 0);
+    TextReader reader;
+    QCOMPARE(reader.open(path, limit), reason == 0);
+    QCOMPARE(reader.error(), reason);
+}
+
+void TestTextFile::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("file too large, over an old file") << "old.txt" << int(EFBIG) << true;
+    QTest::newRow("file too large, a new file") << "new.txt" << int(EFBIG) << false;
+    QTest::newRow("a folder in the target's place") << "folder" << int(EISDIR) << false;
+    QTest::newRow("a FIFO in the target's place") << "fifo" << int(kNotRegularFile) << false;
+    QTest::newRow("folder that is a file") << "old.txt/x.txt" << int(ENOTDIR) << true;
+    QTest::newRow("name too long") << QString(300, u'n') << int(ENAMETOOLONG) << true;
+    QTest::newRow("missing folder") << "no/such/x.txt" << int(ENOENT) << true;
+}
+
+void TestTextFile::failedWriteKeepsTheOldFile()
+{
+    QFETCH(QString, target);
+    QFETCH(int, reason);
+    QFETCH(bool, oldFile);
+    QTemporaryDir dir;
+    const QByteArray old(5000, 'o');
+    QVERIFY(test::writeBytes(dir.path(), "old.txt", old));
+    QVERIFY(QDir().mkpath(dir.filePath("folder")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    const QStringList before = test::entriesOf(dir.path());
+
+    WriteResult result;
+    {
+        // A write that fails part-way, as on a full disk: only the first 100 bytes fit.
+        const test::FileSizeLimit limit(100);
+        QVERIFY(limit.ok());
+        result = WriteTextFile(dir.filePath(target), QString(10000, u'n'));
+    }
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, reason);
+    QVERIFY(!ReasonText(result.error).isEmpty());
+    QCOMPARE(test::entriesOf(dir.path()), before); // no temporary file left behind
+    if (oldFile)
+        QCOMPARE(test::readBytes(dir.filePath("old.txt")), old);
+}
+
+void TestTextFile::replacedFileKeepsItsRights()
+{
+    QVERIFY(test::writeBytes(m_dir.path(), "rights.txt", "old"));
+    const QByteArray path = QFile::encodeName(m_dir.filePath("rights.txt"));
+    QCOMPARE(::chmod(path.constData(), 0640), 0);
+    QVERIFY(WriteTextFile(m_dir.filePath("rights.txt"), "new").ok);
+    struct stat st
+    {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(test::readBytes(m_dir.filePath("rights.txt")), QByteArray("new\r\n"));
+}
+
+void TestTextFile::saveThroughALinkReplacesItsTarget()
+{
+    // A page the user saves over a link goes where the link points, and the link stays.
+    QVERIFY(test::writeBytes(m_dir.path(), "real/page.html", "old"));
+    const QString link = m_dir.filePath("page-link.html");
+    QVERIFY(QFile::link("real/page.html", link));
+    QVERIFY(WriteTextFile(link, "new").ok);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(test::readBytes(m_dir.filePath("real/page.html")), QByteArray("new\r\n"));
+}
+
+void TestTextFile::reasonsInJapanese_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("japanese");
+    QTest::newRow("missing") << ENOENT << "ファイルまたはフォルダがありません。";
+    QTest::newRow("permission") << EACCES << "アクセスが拒否されました。";
+    QTest::newRow("not a folder") << ENOTDIR << "フォルダではありません。";
+    QTest::newRow("is a folder") << EISDIR << "フォルダです。";
+    QTest::newRow("disk full") << ENOSPC << "ディスクの空き容量が足りません。";
+    QTest::newRow("file too large") << EFBIG << "ファイルが大きすぎます。";
+    QTest::newRow("quota") << EDQUOT << "ディスクの使用量の上限を超えました。";
+    QTest::newRow("read-only") << EROFS << "読み取り専用のファイルシステムです。";
+    QTest::newRow("name too long") << ENAMETOOLONG << "名前が長すぎます。";
+    QTest::newRow("too many links") << ELOOP << "シンボリックリンクが多すぎます。";
+    QTest::newRow("I/O error") << EIO << "入出力エラーが発生しました。";
+    QTest::newRow("busy") << EBUSY << "使用中です。";
+    QTest::newRow("not a regular file") << int(kNotRegularFile) << "通常のファイルではありません。";
+    QTest::newRow("rare: the system's words") << EXDEV << "Invalid cross-device link";
+}
+
+void TestTextFile::reasonsInJapanese()
+{
+    QFETCH(int, reason);
+    QFETCH(QString, japanese);
+    QCOMPARE(JapaneseReasonText(reason), japanese);
 }
 
 void TestTextFile::writesBytes_data()

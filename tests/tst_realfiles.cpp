@@ -1,0 +1,379 @@
+// The files a real Linux home holds, through the window and zelm-page alike: writes that fail
+// part-way, files that are no shortcuts, names that are not UTF-8, an empty folder box.
+
+#include "WindowFixture.h"
+#include "platform/SystemError.h"
+
+#include <QScopeGuard>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zelm;
+using test::WindowFixture;
+
+namespace {
+
+const QByteArray kTemplate = "<html><head><title>T</title></head><body>\r\n"
+                             "<!--start--><a href=\"#URL#\">#TITLE#</a>|#KIND#<!--end-->\r\n"
+                             "</body></html>\r\n";
+
+test::ToolRun page(const QStringList& arguments, const std::function<void()>& childSetup = {})
+{
+    return test::runTool(QStringLiteral(ZELM_PAGE_EXE), arguments, childSetup);
+}
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool makeSparse(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+// Lists the favourites, adds them all, creates the page from the template and saves it: the
+// bytes the window writes.
+QByteArray windowPage(WindowFixture& f, const QString& templateName)
+{
+    f.addAllFavourites();
+    f.click("cmdNext");
+    f.chooseTemplate(templateName);
+    f.click("cmdExe");
+    const QString saved = f.dir.path() + "/window-page.html";
+    QFile::remove(saved);
+    f.desktop.saveAnswers << saved;
+    f.click("cmdSaveFile");
+    return test::readBytes(saved);
+}
+
+QByteArray toolPage(const WindowFixture& f, const QString& templateName, QByteArray* err = nullptr)
+{
+    const test::ToolRun r =
+        page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/" + templateName});
+    if (err)
+        *err = r.err;
+    return r.status == 0 ? r.out : QByteArray();
+}
+
+} // namespace
+
+class TestRealFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A write past the file size limit must fail with EFBIG, not end the test.
+    void initTestCase() { std::signal(SIGXFSZ, SIG_IGN); }
+    void writersKeepTheOldFile_data();
+    void writersKeepTheOldFile();
+    void specialShortcutsAreSkipped_data();
+    void specialShortcutsAreSkipped();
+    void specialTemplatesAreReported_data();
+    void specialTemplatesAreReported();
+    void exactNamesReachThePage_data();
+    void exactNamesReachThePage();
+    void emptyFolderTextWalksNothing_data();
+    void emptyFolderTextWalksNothing();
+    void zelmPageSpeaksUp();
+};
+
+void TestRealFiles::writersKeepTheOldFile_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("result page 保存") << "result";
+    QTest::newRow("template 保存") << "template";
+    QTest::newRow("preview 試見") << "preview";
+    QTest::newRow("zelm-page -o") << "zelm-page";
+}
+
+void TestRealFiles::writersKeepTheOldFile()
+{
+    QFETCH(QString, writer);
+    WindowFixture f;
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(test::writeBytes(f.favorites(), QStringLiteral("Site %1.url").arg(i),
+                                 test::shortcut("http://example.com/page")));
+    }
+    f.openOnTemplatePage("T.html", kTemplate);
+    const QByteArray old(300, 'o');
+    constexpr rlim_t kRoom = 64; // far less than any page: the write fails part-way
+    QString target;
+
+    QStringList before;
+    if (writer == "result") {
+        target = f.dir.path() + "/out.html";
+        QVERIFY(test::writeBytes(f.dir.path(), "out.html", old));
+        before = test::entriesOf(f.dir.path());
+        f.click("cmdExe");
+        f.desktop.saveAnswers << target;
+        f.desktop.yesNoAnswers << true;
+        const test::FileSizeLimit limit(kRoom);
+        QVERIFY(limit.ok());
+        f.click("cmdSaveFile");
+    } else if (writer == "template") {
+        target = f.sampleFolder() + "/T.html";
+        QVERIFY(test::writeBytes(f.sampleFolder(), "T.html", old));
+        before = test::entriesOf(f.sampleFolder());
+        f.cmbMain()->lineEdit()->clear();
+        QTest::keyClicks(f.cmbMain()->lineEdit(), "T.html");
+        f.txtMain()->setText(QString(500, u'x'));
+        const test::FileSizeLimit limit(kRoom);
+        QVERIFY(limit.ok());
+        f.click("cmdSave");
+    } else if (writer == "preview") {
+        target = f.previewFolder() + "/Zelmora.html";
+        f.click("cmdSample");
+        QVERIFY(f.desktop.warnings.isEmpty());
+        QVERIFY(test::writeBytes(f.previewFolder(), "Zelmora.html", old));
+        before = test::entriesOf(f.previewFolder());
+        const test::FileSizeLimit limit(kRoom);
+        QVERIFY(limit.ok());
+        f.click("cmdSample");
+    } else {
+        target = f.dir.path() + "/out.html";
+        QVERIFY(test::writeBytes(f.dir.path(), "out.html", old));
+        before = test::entriesOf(f.dir.path());
+        const test::ToolRun r = page(
+            {"--folder", f.favorites(), "--template", f.sampleFolder() + "/T.html", "-o", target},
+            [] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit room{kRoom, kRoom};
+                ::setrlimit(RLIMIT_FSIZE, &room);
+            });
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("File too large"), r.err.constData());
+        QCOMPARE(test::readBytes(target), old);
+        QCOMPARE(test::entriesOf(f.dir.path()), before);
+        return;
+    }
+
+    QCOMPARE(test::readBytes(target), old);
+    QCOMPARE(test::entriesOf(QFileInfo(target).absolutePath()), before);
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY2(f.desktop.warnings.first().contains(QStringLiteral("ファイルが大きすぎます。")),
+             qPrintable(f.desktop.warnings.first()));
+    // Nothing half-written is opened.
+    QCOMPARE(f.desktop.opened.size(), writer == "preview" ? 1 : 0);
+}
+
+void TestRealFiles::specialShortcutsAreSkipped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("entry");   // as the list shows it
+    QTest::addColumn<QString>("warning"); // what zelm-page says of it; empty: nothing wrong
+    QTest::newRow("FIFO") << "fifo"
+                          << "x.url"
+                          << "left out x.url: not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "z.url"
+                                       << "left out z.url: not a regular file";
+    QTest::newRow("sparse file of 1 GB") << "sparse"
+                                         << "s.url"
+                                         << "left out s.url: File too large";
+    QTest::newRow("file that fails to read") << "failing"
+                                             << "m.url"
+                                             << "left out m.url: Input/output error";
+    QTest::newRow("folder named a.url") << "folder"
+                                        << "a.url\\inner.url"
+                                        << "";
+}
+
+void TestRealFiles::specialShortcutsAreSkipped()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, entry);
+    QFETCH(QString, warning);
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
+    const QString path = f.favorites() + "/" + entry.section(u'\\', 0, 0);
+    if (kind == "fifo")
+        QVERIFY(makeFifo(path));
+    else if (kind == "zero")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else if (kind == "sparse")
+        QVERIFY(makeSparse(path, qint64(1) << 30));
+    else if (kind == "failing")
+        QVERIFY(QFile::link("/proc/self/mem", path)); // reading it fails, even for root
+    else
+        QVERIFY(test::writeBytes(path, "inner.url", test::shortcut("http://inner/")));
+    f.writeTemplate("T.html", kTemplate);
+    f.open();
+
+    const QByteArray fromWindow = windowPage(f, "T.html");
+    QVERIFY(f.lstEdit()->findItems(entry, Qt::MatchExactly).size() == 1);
+    QVERIFY(fromWindow.contains("<a href=\"http://good/\">good</a>|Favorites\r\n<BR>\r\n"));
+    QCOMPARE(fromWindow.count("<BR>"), warning.isEmpty() ? 2 : 1);
+    QVERIFY(f.desktop.warnings.isEmpty()); // the window leaves failing entries out silently
+
+    QByteArray err;
+    const QByteArray fromTool = toolPage(f, "T.html", &err);
+    QCOMPARE(fromTool, fromWindow);
+    const QString said = QString::fromUtf8(err);
+    if (warning.isEmpty())
+        QVERIFY(said.isEmpty());
+    else
+        QCOMPARE(said, "zelm-page: " + warning + "\n");
+}
+
+void TestRealFiles::specialTemplatesAreReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("japanese");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("FIFO") << "fifo"
+                          << "通常のファイルではありません。"
+                          << "not a regular file";
+    QTest::newRow("sparse file of 1 GB") << "sparse"
+                                         << "ファイルが大きすぎます。"
+                                         << "File too large";
+    QTest::newRow("file that fails to read") << "failing"
+                                             << "入出力エラーが発生しました。"
+                                             << "Input/output error";
+}
+
+void TestRealFiles::specialTemplatesAreReported()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, japanese);
+    QFETCH(QString, english);
+    WindowFixture f;
+    QVERIFY(QDir().mkpath(f.sampleFolder()));
+    const QString path = f.sampleFolder() + "/x.html";
+    if (kind == "fifo")
+        QVERIFY(makeFifo(path));
+    else if (kind == "sparse")
+        QVERIFY(makeSparse(path, qint64(1) << 30));
+    else
+        QVERIFY(QFile::link("/proc/self/mem", path));
+    QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
+    f.open();
+    f.addAllFavourites();
+    f.click("cmdNext");
+    f.chooseTemplate("x.html");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY2(f.desktop.warnings.first().contains(japanese), qPrintable(f.desktop.warnings.first()));
+    QVERIFY(f.txtMain()->text().isEmpty());
+
+    const test::ToolRun r = page({"--folder", f.favorites(), "--template", path});
+    QCOMPARE(r.status, 2);
+    QCOMPARE(QString::fromUtf8(r.err),
+             "zelm-page: cannot read the template " + path + ": " + english + "\n");
+}
+
+void TestRealFiles::exactNamesReachThePage_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the file's real name bytes
+    QTest::addColumn<QString>("shown");   // what the list shows
+    QTest::addColumn<QByteArray>("line"); // what the page holds for it
+    QTest::newRow("Latin-1 name, not UTF-8")
+        << QByteArray("caf\xe9.url") << QStringLiteral("caf\uFFFD.url")
+        << QByteArray("<a href=\"http://name/\">caf?</a>|Favorites\r\n<BR>\r\n");
+    QTest::newRow("Shift_JIS name, not UTF-8")
+        << QByteArray("\x93\xfa\x96\x7b.url") << QStringLiteral("\uFFFD\uFFFD\uFFFD{.url")
+        << QByteArray("<a href=\"http://name/\">?"
+                      "??{</a>|Favorites\r\n<BR>\r\n");
+    QTest::newRow("backslash in the name")
+        << QByteArray("a\\b.url") << QStringLiteral("a\\b.url")
+        << QByteArray("<a href=\"http://name/\">b</a>|a\r\n<BR>\r\n");
+    QTest::newRow("ordinary name")
+        << QByteArray("Site.url") << QStringLiteral("Site.url")
+        << QByteArray("<a href=\"http://name/\">Site</a>|Favorites\r\n<BR>\r\n");
+}
+
+void TestRealFiles::exactNamesReachThePage()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, line);
+    WindowFixture f;
+    QVERIFY(QDir().mkpath(f.favorites()));
+    const QByteArray path = QFile::encodeName(f.favorites()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    // QTemporaryDir finds such a name by its text and could not remove it.
+    const auto removeName = qScopeGuard([&] { ::unlink(path.constData()); });
+    const QByteArray content = test::shortcut("http://name/");
+    QCOMPARE(::write(fd, content.constData(), content.size()), ssize_t(content.size()));
+    ::close(fd);
+    f.writeTemplate("T.html", kTemplate);
+    f.open();
+
+    const QByteArray fromWindow = windowPage(f, "T.html");
+    QCOMPARE(f.lstFilePath()->count(), 1);
+    QCOMPARE(f.lstFilePath()->item(0), shown);
+    QVERIFY2(fromWindow.contains(line), fromWindow.constData());
+    QCOMPARE(toolPage(f, "T.html"), fromWindow);
+}
+
+void TestRealFiles::emptyFolderTextWalksNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks only") << "   ";
+}
+
+void TestRealFiles::emptyFolderTextWalksNothing()
+{
+    QFETCH(QString, text);
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
+    f.open();
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 1);
+    const QString caption = f.window->windowTitle();
+    f.txtFolder()->setText(text);
+    f.click("cmdSearch");
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY(
+        f.desktop.warnings.first().contains(QStringLiteral("ファイルまたはフォルダがありません")));
+    QCOMPARE(f.lstFilePath()->count(), 0);
+    QVERIFY(f.lstFilePath()->isVisible());
+    QCOMPARE(f.window->windowTitle(), caption); // no folder was walked
+    QVERIFY(f.button("cmdSearch")->isEnabled());
+
+    const test::ToolRun r = page({"--folder", text, "--template", f.sampleFolder() + "/T.html"});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("cannot list the folder"), r.err.constData());
+}
+
+void TestRealFiles::zelmPageSpeaksUp()
+{
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(test::writeBytes(favourites, "good.url", test::shortcut("http://good/")));
+    QVERIFY(test::writeBytes(favourites, "one line.url", "[InternetShortcut]"));
+    QVERIFY(test::writeBytes(favourites, "no http.url", "a\r\nb\r\n"));
+    QVERIFY(makeFifo(favourites + "/pipe.url"));
+    QVERIFY(test::writeBytes(dir.path(), "T.html", kTemplate));
+    QVERIFY(test::writeBytes(dir.path(), "plain.html", "<title>no pattern</title>\r\n"));
+    const QStringList common{"--folder", favourites, "--template", dir.filePath("T.html")};
+
+    const test::ToolRun loud = page(common);
+    QCOMPARE(loud.status, 0);
+    QCOMPARE(loud.out.count("<BR>"), 1);
+    // The file without "http" is read fine; only the unreadable ones are named.
+    QCOMPARE(QString::fromUtf8(loud.err),
+             QStringLiteral("zelm-page: left out one line.url: the file ends before its second "
+                            "line\nzelm-page: left out pipe.url: not a regular file\n"));
+
+    const test::ToolRun quiet = page(common + QStringList{"--quiet"});
+    QCOMPARE(quiet.status, 0);
+    QCOMPARE(quiet.out, loud.out);
+    QVERIFY(quiet.err.isEmpty());
+
+    const test::ToolRun noPattern =
+        page({"--folder", favourites, "--template", dir.filePath("plain.html"), "-o",
+              dir.filePath("out.html")});
+    QCOMPARE(noPattern.status, 2);
+    QVERIFY2(noPattern.err.contains("has no entry pattern"), noPattern.err.constData());
+    QVERIFY(!QFile::exists(dir.filePath("out.html")));
+}
+
+QTEST_MAIN(TestRealFiles)
+#include "tst_realfiles.moc"
