@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(entry.EntryUrl.isEmpty());
 
     QString text;
-    QString error;
+    int error = 0;
     check(ReadTemplateText(path, text, error));
     const TemplateParts parts = ParseTemplate(text);
     check(parts.title.size() <= text.size() && parts.main.size() <= text.size() + 2);

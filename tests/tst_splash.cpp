@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 #include "app/SplashWindow.h"
+#include "app/Startup.h"
+#include "platform/CodePage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +18,7 @@ private Q_SLOTS:
     void centresBySinglePrecisionHalves();
     void sequenceTickByTick();
     void closingTheMainWindowEndsTheProgram();
+    void startsOnlyWithTheCodePage();
 };
 
 void TestSplash::centresBySinglePrecisionHalves_data()
@@ -91,6 +94,17 @@ void TestSplash::closingTheMainWindowEndsTheProgram()
     QTimer::singleShot(0, mainWindow.get(), [&] { mainWindow->close(); });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void TestSplash::startsOnlyWithTheCodePage()
+{
+    test::FakeDesktop desktop;
+    QVERIFY(CodePageAvailable());
+    QVERIFY(CodePageReady(desktop, true));
+    QVERIFY(desktop.warnings.isEmpty());
+    QVERIFY(!CodePageReady(desktop, false));
+    QCOMPARE(desktop.warnings.size(), 1);
+    QVERIFY(desktop.warnings.first().contains(QStringLiteral("Shift_JIS")));
 }
 
 QTEST_MAIN(TestSplash)
