@@ -41,18 +41,26 @@ void showCaption(const std::function<void(const QString&)>& setCaption, const QS
         setCaption(QStringLiteral("Zelmora ") + openable(folder));
 }
 
+// A name whose shown text gives back its bytes, so that the list needs no bytes of its own.
+bool isPlain(const QString& shown)
+{
+    return !shown.contains(QChar::ReplacementCharacter) && !shown.contains(u'\\');
+}
+
 // A folder of the walk: the path it shows, the bytes it is opened by, and the bytes of its path
-// below the root.
+// below the root; plain while every name on the way is.
 struct WalkPath
 {
     QString shown;
     QByteArray native;
     QByteArray relative;
+    bool plain = true;
 
     WalkPath child(const FolderEntry& entry) const
     {
         return {shown + QLatin1Char('/') + entry.shown, native + '/' + entry.name,
-                relative.isEmpty() ? entry.name : relative + '/' + entry.name};
+                relative.isEmpty() ? entry.name : relative + '/' + entry.name,
+                plain && isPlain(entry.shown)};
     }
 };
 
@@ -61,10 +69,27 @@ struct Walk
     ListTarget& list;
     const QString& suffix;
     int RootLength;
+    bool rootLengthIsTheRoots; // items are then the paths below the root
     const std::function<void(const QString&)>& setCaption;
     std::vector<FolderId> ancestors; // the folders on the path from the root to the current one
     ListingResult result;
 };
+
+// The full path from character RootLength + 2 on, "\" between folders, made without building
+// the full path first.
+QString itemText(const QString& folder, const QString& name, qsizetype skip)
+{
+    QString item;
+    if (skip <= folder.size()) {
+        const QStringView rest = QStringView(folder).sliced(skip);
+        item.reserve(rest.size() + 1 + name.size());
+        item.append(rest).append(QLatin1Char('/')).append(name);
+    } else {
+        item = name.mid(skip - folder.size() - 1);
+    }
+    item.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return item;
+}
 
 void AddFolderFiles(Walk& walk, const WalkPath& folderPath, const FolderContents& folder)
 {
@@ -77,10 +102,12 @@ void AddFolderFiles(Walk& walk, const WalkPath& folderPath, const FolderContents
                       walk.suffix;
         if (!matches)
             continue;
-        const WalkPath path = folderPath.child(file);
-        QString item = path.shown.mid(walk.RootLength + 1);
-        item.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        walk.list.AddItem(item, path.relative);
+        // Most names spell their bytes exactly; only the others carry their bytes along.
+        const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(file.shown);
+        walk.list.AddItem(itemText(folderPath.shown, file.shown, walk.RootLength + 1),
+                          plain                           ? QByteArray()
+                          : folderPath.relative.isEmpty() ? file.name
+                                                          : folderPath.relative + '/' + file.name);
     }
 }
 
@@ -175,7 +202,8 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     list.SetVisible(false);
     const Reveal reveal(list);
 
-    Walk walk{list, suffix, RootLength, setCaption, {folder->id}, {}};
+    Walk walk{list,       suffix,       RootLength, RootLength == rootText.size(),
+              setCaption, {folder->id}, {}};
     AddFolderFiles(walk, rootPath, *folder);
     showCaption(setCaption, rootText);
     WalkSubfolders(walk, rootPath, walkableSubfolders(walk, *folder));

@@ -15,7 +15,10 @@ class ListTarget
 public:
     virtual ~ListTarget() = default;
     virtual void Clear() = 0;
-    /** item is what the list shows; nativePath the file's real name bytes below the root. */
+    /**
+     * item is what the list shows; nativePath the file's real name bytes below the root, or
+     * empty when the item spells them exactly ("\" for "/", in UTF-8).
+     */
     virtual void AddItem(const QString& item, const QByteArray& nativePath) = 0;
     virtual void SetVisible(bool visible) = 0;
 };
@@ -52,7 +55,8 @@ int RootLengthOf(const QString& root);
 /**
  * Fills the list with every file under root whose full path ends in suffix (its last three
  * characters, compared exactly), as the path relative to the root with "\" between folders,
- * and with the real name bytes of that path ("/" between folders) to open the file by.
+ * and with the real name bytes of that path ("/" between folders) to open the file by where
+ * the text does not spell them.
  * Only the root's own files and those of folders without subfolders are listed. The list is
  * hidden while it fills; setCaption is told each folder walked. A root that cannot be opened
  * fails before the list is touched, and so does an empty or blank root, which names no folder;

@@ -103,9 +103,10 @@ ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit)
         ::close(fd);
         return result;
     }
-    // The size is a hint only: a file may grow while it is read, and some report 0.
-    qint64 capacity = std::min<qint64>(limit + 1, qint64(st.st_size) + 1);
-    result.bytes.resize(qsizetype(std::max<qint64>(capacity, 1)));
+    // The size is a hint only: a file may grow while it is read, and some report 0. A read that
+    // fills less than asked of a regular file has met its end, which saves a system call.
+    const qint64 hint = qint64(st.st_size);
+    result.bytes.resize(qsizetype(std::min<qint64>(limit, hint) + 1));
     qint64 used = 0;
     for (;;) {
         if (used == result.bytes.size()) {
@@ -113,15 +114,15 @@ ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit)
                 break;
             result.bytes.resize(qsizetype(std::min<qint64>(limit + 1, used * 2 + 4096)));
         }
-        const ssize_t got =
-            readSome(fd, result.bytes.data() + used, size_t(result.bytes.size() - used));
+        const qsizetype asked = result.bytes.size() - used;
+        const ssize_t got = readSome(fd, result.bytes.data() + used, size_t(asked));
         if (got < 0) {
             result.error = errno;
             break;
         }
-        if (got == 0)
-            break;
         used += got;
+        if (got == 0 || (hint > 0 && got < asked))
+            break;
     }
     ::close(fd);
     if (result.error == 0 && used > limit)
