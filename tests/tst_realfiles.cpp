@@ -89,6 +89,7 @@ void TestRealFiles::writersKeepTheOldFile_data()
     QTest::newRow("template 保存") << "template";
     QTest::newRow("preview 試見") << "preview";
     QTest::newRow("zelm-page -o") << "zelm-page";
+    QTest::newRow("zelm-import --force") << "zelm-import";
 }
 
 void TestRealFiles::writersKeepTheOldFile()
@@ -135,20 +136,35 @@ void TestRealFiles::writersKeepTheOldFile()
         QVERIFY(limit.ok());
         f.click("cmdSample");
     } else {
-        target = f.dir.path() + "/out.html";
-        QVERIFY(test::writeBytes(f.dir.path(), "out.html", old));
-        before = test::entriesOf(f.dir.path());
-        const test::ToolRun r = page(
-            {"--folder", f.favorites(), "--template", f.sampleFolder() + "/T.html", "-o", target},
-            [] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit room{kRoom, kRoom};
-                ::setrlimit(RLIMIT_FSIZE, &room);
-            });
+        const auto lowLimit = [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit room{kRoom, kRoom};
+            ::setrlimit(RLIMIT_FSIZE, &room);
+        };
+        test::ToolRun r;
+        if (writer == "zelm-page") {
+            target = f.dir.path() + "/out.html";
+            QVERIFY(test::writeBytes(f.dir.path(), "out.html", old));
+            before = test::entriesOf(f.dir.path());
+            r = page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/T.html", "-o",
+                      target},
+                     lowLimit);
+        } else {
+            const QString dir = f.dir.path() + "/imported";
+            target = dir + "/Long.url";
+            QVERIFY(test::writeBytes(dir, "Long.url", old));
+            QVERIFY(test::writeBytes(f.dir.path(), "bookmarks.html",
+                                     "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p>\r\n<DT><A "
+                                     "HREF=\"http://example.com/" +
+                                         QByteArray(200, 'p') + "\">Long</A>\r\n</DL><p>\r\n"));
+            before = test::entriesOf(dir);
+            r = test::runTool(QStringLiteral(ZELM_IMPORT_EXE),
+                              {"--force", f.dir.path() + "/bookmarks.html", dir}, lowLimit);
+        }
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains("File too large"), r.err.constData());
         QCOMPARE(test::readBytes(target), old);
-        QCOMPARE(test::entriesOf(f.dir.path()), before);
+        QCOMPARE(test::entriesOf(QFileInfo(target).absolutePath()), before);
         return;
     }
 
