@@ -91,15 +91,31 @@ QString itemText(const QString& folder, const QString& name, qsizetype skip)
     return item;
 }
 
+// Windows names files without regard to case, so WEB-SLIC.URL is a shortcut as Site.url is;
+// only ASCII letters count as the same in either case.
+bool endsWithSuffix(QStringView path, QStringView suffix)
+{
+    if (path.size() < suffix.size())
+        return false;
+    const QStringView end = path.right(suffix.size());
+    for (qsizetype i = 0; i < suffix.size(); ++i) {
+        const char16_t a = end[i].unicode();
+        const char16_t b = suffix[i].unicode();
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (lower(a) != lower(b))
+            return false;
+    }
+    return true;
+}
+
 void AddFolderFiles(Walk& walk, const WalkPath& folderPath, const FolderContents& folder)
 {
     for (const FolderEntry& file : folder.files) {
         // The suffix is the full path's last three characters; a shorter name lends its folder's.
         const bool matches =
             file.shown.size() >= 3
-                ? QStringView(file.shown).right(3) == walk.suffix
-                : QStringView(folderPath.shown + QLatin1Char('/') + file.shown).right(3) ==
-                      walk.suffix;
+                ? endsWithSuffix(file.shown, walk.suffix)
+                : endsWithSuffix(folderPath.shown + QLatin1Char('/') + file.shown, walk.suffix);
         if (!matches)
             continue;
         // Most names spell their bytes exactly; only the others carry their bytes along.

@@ -54,14 +54,13 @@ int RootLengthOf(const QString& root);
 
 /**
  * Fills the list with every file under root whose full path ends in suffix (its last three
- * characters, compared exactly), as the path relative to the root with "\" between folders,
- * and with the real name bytes of that path ("/" between folders) to open the file by where
- * the text does not spell them.
- * Only the root's own files and those of folders without subfolders are listed. The list is
- * hidden while it fills; setCaption is told each folder walked. A root that cannot be opened
- * fails before the list is touched, and so does an empty or blank root, which names no folder;
- * a folder that cannot be read ends the walk there. A link
- * back to a folder of the walk's own path is not followed.
+ * characters, ASCII letters in either case), as the path relative to the root with "\" between
+ * folders, and with the real name bytes of that path ("/" between folders) to open the file by
+ * where the text does not spell them. Only the root's own files and those of folders without
+ * subfolders are listed. The list is hidden while it fills; setCaption is told each folder walked.
+ * A root that cannot be opened fails before the list is touched, and so does an empty or blank
+ * root, which names no folder; a folder that cannot be read ends the walk there. A link back to a
+ * folder of the walk's own path is not followed.
  */
 ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,
                         int RootLength, const std::function<void(const QString&)>& setCaption);

@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QStringList>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace zelm {
 namespace {
@@ -24,52 +25,151 @@ std::optional<QString> urlInLine(const QString& line)
     return line.mid(at);
 }
 
-// The lines of a shortcut file for the section fallback: a line ends at CR LF, CR or LF. A file
-// with a byte-order mark is read in the encoding it names (INI files may be UTF-16), any
-// other in code page 932.
-QStringList shortcutLines(const QByteArray& bytes)
+bool isAscii(QByteArrayView bytes)
 {
-    QString text;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                          : QStringConverter::Utf16BE);
-        text = utf16.decode(QByteArrayView(bytes).sliced(2));
-    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
-    } else {
-        QStringList lines;
-        qsizetype start = 0;
-        while (start <= bytes.size()) {
-            qsizetype end = start;
-            while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-                ++end;
-            lines << DecodeAnsi(QByteArrayView(bytes).sliced(start, end - start));
-            if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n')
-                ++end;
-            start = end + 1;
-        }
-        return lines;
-    }
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    return text.split(lineEnd);
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The URL= line of the [InternetShortcut] section. The section name is compared without
-// regard to case, as Windows reads it.
-std::optional<QString> urlFromShortcutSection(const QByteArray& bytes)
+enum class Encoding
 {
-    bool inSection = false;
-    for (const QString& line : shortcutLines(bytes)) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            inSection = trimmed.mid(1, trimmed.size() - 2)
-                            .trimmed()
-                            .compare(QLatin1String("InternetShortcut"), Qt::CaseInsensitive) == 0;
-        } else if (inSection && line.startsWith(QLatin1String("URL="))) {
-            return urlInLine(line);
-        }
+    Ansi,
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+};
+
+// A shortcut file's text: code page 932 unless a byte-order mark names another encoding, which
+// then holds for the whole file.
+struct ShortcutText
+{
+    Encoding encoding = Encoding::Ansi;
+    QByteArrayView body; // behind the mark
+};
+
+ShortcutText shortcutText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {Encoding::Utf8, QByteArrayView(bytes).sliced(3)};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {Encoding::Utf16LE, QByteArrayView(bytes).sliced(2)};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {Encoding::Utf16BE, QByteArrayView(bytes).sliced(2)};
+    return {Encoding::Ansi, bytes};
+}
+
+QString decodeLine(QByteArrayView line, Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? QString::fromUtf8(line) : DecodeAnsi(line);
+}
+
+// One key of the shortcut's profile, as Windows' profile reader sees it: blanks around section
+// names, keys and values do not count, and a line may end in CR LF, CR or LF.
+struct ProfileKey
+{
+    QString section;
+    QString key;
+    QString value;
+    bool ascii = true; // the value's bytes are ASCII
+};
+
+void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QString& line,
+                    bool ascii)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+        section = trimmed.mid(1, trimmed.size() - 2).trimmed();
+        return;
     }
-    return std::nullopt;
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals > 0)
+        keys.push_back(
+            {section, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed(), ascii});
+}
+
+std::vector<ProfileKey> readProfile(const ShortcutText& text)
+{
+    std::vector<ProfileKey> keys;
+    QString section;
+    if (text.encoding == Encoding::Utf16LE || text.encoding == Encoding::Utf16BE) {
+        QStringDecoder utf16(text.encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                : QStringConverter::Utf16BE);
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        for (const QString& line : QString(utf16.decode(text.body)).split(lineEnd))
+            addProfileLine(keys, section, line, true);
+        return keys;
+    }
+    const QByteArrayView body = text.body;
+    for (qsizetype start = 0; start <= body.size();) {
+        qsizetype end = start;
+        while (end < body.size() && body[end] != '\r' && body[end] != '\n')
+            ++end;
+        const QByteArrayView line = body.sliced(start, end - start);
+        addProfileLine(keys, section, decodeLine(line, text.encoding), isAscii(line));
+        if (end + 1 < body.size() && body[end] == '\r' && body[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return keys;
+}
+
+const ProfileKey* findKey(const std::vector<ProfileKey>& keys, QStringView section, QStringView key)
+{
+    for (const ProfileKey& k : keys) {
+        if (k.section.compare(section, Qt::CaseInsensitive) == 0 &&
+            k.key.compare(key, Qt::CaseInsensitive) == 0)
+            return &k;
+    }
+    return nullptr;
+}
+
+// Windows writes an address that its code page cannot hold a second time, in UTF-7, in a
+// section of the same name ending in ".W". That copy is the address itself; the first may be in
+// another machine's code page.
+std::optional<QString> wideAddress(const std::vector<ProfileKey>& keys, const QString& section,
+                                   const QString& key)
+{
+    const ProfileKey* wide = findKey(keys, QString(section + QStringLiteral(".W")), key);
+    if (!wide)
+        return std::nullopt;
+    QStringDecoder utf7("UTF-7");
+    if (!utf7.isValid())
+        return std::nullopt;
+    const QString value = utf7.decode(wide->value.toLatin1());
+    if (utf7.hasError())
+        return std::nullopt;
+    return urlInLine(value);
+}
+
+// The URL= key of the [InternetShortcut] section, for files whose second line holds none.
+std::optional<QString> urlFromShortcutSection(const ShortcutText& text)
+{
+    const std::vector<ProfileKey> keys = readProfile(text);
+    const QString section = QStringLiteral("InternetShortcut");
+    const QString key = QStringLiteral("URL");
+    const ProfileKey* url = findKey(keys, section, key);
+    if (!url)
+        return std::nullopt;
+    if (!url->ascii && text.encoding == Encoding::Ansi) {
+        if (std::optional<QString> wide = wideAddress(keys, section, key))
+            return wide;
+    }
+    return urlInLine(url->value);
+}
+
+// The second line's address, or its ".W" copy when the line holds bytes outside ASCII and the
+// first line names its section.
+QString preferWideAddress(const ShortcutText& text, QByteArrayView first, const QString& second,
+                          const QString& url)
+{
+    const QString header = decodeLine(first, text.encoding).trimmed();
+    const qsizetype equals = second.indexOf(u'=');
+    if (!header.startsWith(u'[') || !header.endsWith(u']') || equals <= 0)
+        return url;
+    const QString section = header.mid(1, header.size() - 2).trimmed();
+    const std::optional<QString> wide =
+        wideAddress(readProfile(text), section, second.left(equals).trimmed());
+    return wide ? *wide : url;
 }
 
 } // namespace
@@ -96,21 +196,27 @@ UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPat
             *failure = file.error;
         return UrlOutcome::Failed;
     }
+    const ShortcutText text = shortcutText(file.bytes);
+    const bool lineByLine = text.encoding == Encoding::Ansi || text.encoding == Encoding::Utf8;
     qsizetype pos = 0;
     QByteArrayView first;
     QByteArrayView second;
-    const bool hasSecond = NextLine(file.bytes, pos, first) && NextLine(file.bytes, pos, second);
+    const bool hasSecond =
+        lineByLine && NextLine(text.body, pos, first) && NextLine(text.body, pos, second);
     if (hasSecond) {
-        if (const auto url = urlInLine(DecodeAnsi(second))) {
-            entry.EntryUrl = *url;
+        const QString line = decodeLine(second, text.encoding);
+        if (const auto url = urlInLine(line)) {
+            entry.EntryUrl = text.encoding == Encoding::Ansi && !isAscii(second)
+                                 ? preferWideAddress(text, first, line, *url)
+                                 : *url;
             return UrlOutcome::Found;
         }
     }
-    if (const auto url = urlFromShortcutSection(file.bytes)) {
+    if (const auto url = urlFromShortcutSection(text)) {
         entry.EntryUrl = *url;
         return UrlOutcome::Found;
     }
-    if (hasSecond)
+    if (hasSecond || (!lineByLine && !text.body.isEmpty()))
         return UrlOutcome::NoUrl;
     if (failure)
         *failure = kNoSecondLine;

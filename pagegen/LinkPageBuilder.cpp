@@ -1,5 +1,9 @@
 #include "pagegen/LinkPageBuilder.h"
 
+#include "platform/CodePage.h"
+
+#include <QUrl>
+
 #include <algorithm>
 
 namespace zelm {
@@ -50,6 +54,80 @@ QString EscapeHtml(const QString& value)
     return out;
 }
 
+namespace {
+
+bool fitsTheCodePage(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80)
+            continue;
+        if (c.isHighSurrogate() || c.isLowSurrogate() || !InAnsiCodePage(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+// Where the host of scheme://[user@]host[:port]/... lies; an empty range when there is none.
+std::pair<qsizetype, qsizetype> hostRange(const QString& url)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return {0, 0};
+    const qsizetype start = scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && !QStringView(u"/?#").contains(url.at(end)))
+        ++end;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    const qsizetype hostStart = at >= start ? at + 1 : start;
+    qsizetype hostEnd = end;
+    const qsizetype colon = url.lastIndexOf(u':', end - 1);
+    if (colon >= hostStart && url.indexOf(u']', hostStart) < colon)
+        hostEnd = colon;
+    return {hostStart, hostEnd};
+}
+
+void appendPercentEncoded(QString& out, QStringView characters)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char byte : characters.toUtf8()) {
+        const auto b = static_cast<unsigned char>(byte);
+        out += QLatin1Char('%');
+        out += QLatin1Char(hex[b >> 4]);
+        out += QLatin1Char(hex[b & 15]);
+    }
+}
+
+} // namespace
+
+QString AddressForPage(const QString& url)
+{
+    if (fitsTheCodePage(url))
+        return url;
+    QString address = url;
+    const auto [hostStart, hostEnd] = hostRange(address);
+    const QString host = address.mid(hostStart, hostEnd - hostStart);
+    if (!fitsTheCodePage(host)) {
+        const QByteArray ace = QUrl::toAce(host);
+        if (!ace.isEmpty())
+            address.replace(hostStart, hostEnd - hostStart, QString::fromLatin1(ace));
+    }
+    QString out;
+    out.reserve(address.size() * 2);
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        const bool pair =
+            c.isHighSurrogate() && i + 1 < address.size() && address.at(i + 1).isLowSurrogate();
+        const QStringView character = QStringView(address).sliced(i, pair ? 2 : 1);
+        if (fitsTheCodePage(character))
+            out += c;
+        else
+            appendPercentEncoded(out, character);
+        i += pair ? 1 : 0;
+    }
+    return out;
+}
+
 QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
                       const std::function<void()>& handlePendingEvents,
                       const EntryFailed& entryFailed)
@@ -73,7 +151,7 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
             entryFailed(listed->path, failure);
         if (outcome != UrlOutcome::Found)
             continue;
-        page += ReplaceEntryTags(source.entryPattern(), EscapeHtml(entry.EntryUrl),
+        page += ReplaceEntryTags(source.entryPattern(), EscapeHtml(AddressForPage(entry.EntryUrl)),
                                  EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind));
         page += QLatin1String("<BR>");
         page += kCrLf;

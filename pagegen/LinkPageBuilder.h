@@ -63,6 +63,13 @@ public:
 /** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
 QString EscapeHtml(const QString& value);
 
+/**
+ * The address as the page writes it: characters that code page 932 lacks are percent-encoded as
+ * UTF-8, as browsers do, and a host holding any of them is written in its ASCII (punycode)
+ * form, so that none of them turns into a "?" that would change where the link leads.
+ */
+QString AddressForPage(const QString& url);
+
 /** Told of each entry whose file could not be read, with the reason (a FileReason or errno). */
 using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
 

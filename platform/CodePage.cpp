@@ -149,6 +149,13 @@ bool CodePageAvailable()
     return tables().available;
 }
 
+bool InAnsiCodePage(char32_t c)
+{
+    if (c < 0x80)
+        return true;
+    return c <= 0xFFFF && !QChar::isSurrogate(c) && tables().bytesOf[c] != 0;
+}
+
 void AppendAnsi(QByteArray& out, QStringView text)
 {
     const CodePageTables* t = nullptr;

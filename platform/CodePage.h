@@ -22,6 +22,9 @@ QString DecodeAnsi(QByteArrayView bytes);
 /** Appends the code page 932 form of text to out. */
 void AppendAnsi(QByteArray& out, QStringView text);
 
+/** True when code page 932 has the character, so that EncodeAnsi writes it as itself. */
+bool InAnsiCodePage(char32_t c);
+
 /** True when the system's Shift_JIS converter is there; without it no text can be written. */
 bool CodePageAvailable();
 

@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "platform/CodePage.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
@@ -69,6 +70,10 @@ class TestCorpus : public QObject
 private Q_SLOTS:
     void oddShortcutFiles_data();
     void oddShortcutFiles();
+    void windowsShortcutLayouts_data();
+    void windowsShortcutLayouts();
+    void addressesOutsideTheCodePage_data();
+    void addressesOutsideTheCodePage();
     void oddNamesAreEscapedOnThePage_data();
     void oddNamesAreEscapedOnThePage();
     void deepTree();
@@ -128,6 +133,92 @@ void TestCorpus::oddShortcutFiles()
         QVERIFY2(page.contains(line), qPrintable(page.left(300)));
     }
     QCOMPARE(snapshot(dir.path()), before);
+}
+
+void TestCorpus::windowsShortcutLayouts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("href"); // the address as the page's bytes hold it
+    // "пример.рф" as a Russian machine writes it: its own code page first, then UTF-7.
+    const QByteArray ansi = "http://\xef\xf0\xe8\xec\xe5\xf0.\xf0\xf4/p";
+    const QByteArray utf7 = "http://+BD8EQAQ4BDwENQRA-.+BEAERA-/p";
+    const QByteArray sjis = "http://" + EncodeAnsi(QStringLiteral("пример.рф")) + "/p";
+    QTest::newRow("ordinary") << QByteArray("[InternetShortcut]\r\nURL=http://plain/\r\n")
+                              << QByteArray("http://plain/");
+    QTest::newRow("ordinary, second line first")
+        << QByteArray(
+               "[DEFAULT]\r\nBASEURL=http://base/\r\n[InternetShortcut]\r\nURL=http://url/\r\n")
+        << QByteArray("http://base/");
+    QTest::newRow("ordinary, Japanese in the code page")
+        << QByteArray("[InternetShortcut]\r\nURL=http://x/\x82\xa0\r\n")
+        << QByteArray("http://x/\x82\xa0");
+    for (const auto& [name, end] : {std::pair{"LF", "\n"}, {"CR", "\r"}, {"CR LF", "\r\n"}}) {
+        const QByteArray e(end);
+        QTest::addRow("indented keys, %s", name)
+            << ("[InternetShortcut]" + e + "    URL=http://indent/" + e + "    IconIndex=0" + e)
+            << QByteArray("http://indent/");
+        QTest::addRow("blanks around section, key and value, %s", name)
+            << ("  [InternetShortcut] " + e + "Prop=1" + e + " url = http://blanks/ " + e)
+            << QByteArray("http://blanks/");
+        QTest::addRow("another code page with a .W copy, %s", name)
+            << ("[InternetShortcut]" + e + "URL=" + ansi + e + "[InternetShortcut.W]" + e +
+                "URL=" + utf7 + e)
+            << sjis;
+    }
+    QTest::newRow("another code page in [DEFAULT] with a .W copy")
+        << ("[DEFAULT]\r\nBASEURL=" + ansi + "\r\n[DEFAULT.W]\r\nBASEURL=" + utf7 + "\r\n") << sjis;
+    QTest::newRow("another code page without a .W copy keeps its bytes")
+        << QByteArray("[InternetShortcut]\r\nURL=http://"
+                      "\x82\xa0\r\n[InternetShortcut.W]\r\nIconFile=x\r\n")
+        << QByteArray("http://\x82\xa0");
+    QTest::newRow("UTF-8 byte-order mark")
+        << QByteArray(
+               "\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://bom/\xe6\x97\xa5\xe6\x9c\xac\r\n")
+        << ("http://bom/" + EncodeAnsi(QStringLiteral("日本")));
+    QTest::newRow("UTF-8 byte-order mark, address outside the code page")
+        << QByteArray("\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://m\xc3\xbc"
+                      "nchen.example/caf\xc3\xa9\r\n")
+        << QByteArray("http://xn--mnchen-3ya.example/caf%C3%A9");
+}
+
+void TestCorpus::windowsShortcutLayouts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, href);
+    QTemporaryDir dir;
+    // The upper-case name of an old default favourite: listed all the same.
+    QVERIFY(test::writeBytes(dir.path(), "SITE.URL", bytes));
+    const QStringList entries = listAll(dir.path());
+    QCOMPARE(entries, QStringList{"SITE.URL"});
+    const QByteArray page = EncodeAnsi(build(dir.path(), entries));
+    QVERIFY2(page.contains("<a href=\"" + href + "\">SITE</a>|Favorites"), page.constData());
+}
+
+void TestCorpus::addressesOutsideTheCodePage_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("ASCII stays") << "http://a/b?c=d#e"
+                                 << "http://a/b?c=d#e";
+    QTest::newRow("Japanese host and path stay") << "http://日本.jp/パス"
+                                                 << "http://日本.jp/パス";
+    QTest::newRow("path, query and fragment") << "https://a.example/café?q=ü#ß"
+                                              << "https://a.example/caf%C3%A9?q=%C3%BC#%C3%9F";
+    QTest::newRow("host in punycode, with user and port")
+        << "http://me@münchen.example:8080/x"
+        << "http://me@xn--mnchen-3ya.example:8080/x";
+    QTest::newRow("character beyond the first plane")
+        << QString::fromUtf8("http://a/\xF0\x9F\x98\x80") << "http://a/%F0%9F%98%80";
+    QTest::newRow("invisible character") << QString::fromUtf8("http://a/b\xE2\x80\x8B"
+                                                              "c")
+                                         << "http://a/b%E2%80%8Bc";
+}
+
+void TestCorpus::addressesOutsideTheCodePage()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, address);
+    QCOMPARE(AddressForPage(url), address);
 }
 
 void TestCorpus::oddNamesAreEscapedOnThePage_data()

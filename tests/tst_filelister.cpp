@@ -110,15 +110,20 @@ void TestFileLister::comparesTheLastThreeCharacters_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("url") << "url" << QStringList{"myurl", "Site.url"};
-    QTest::newRow("tml") << "tml" << QStringList{"a.tml", "Page.html"};
+    // Letter case does not count, as on the file systems the shortcuts come from; only ASCII
+    // letters fold, so a fullwidth "ＵＲＬ" is no shortcut.
+    QTest::newRow("url") << "url"
+                         << QStringList{"Mixed.Url", "myurl", "Site.url", "Site2.URL",
+                                        "WEB-SLIC.URL"};
+    QTest::newRow("tml") << "tml" << QStringList{"a.tml", "Page.html", "UPPER.HTML"};
 }
 
 void TestFileLister::comparesTheLastThreeCharacters()
 {
     QFETCH(QString, suffix);
     QFETCH(QStringList, expected);
-    touch(root(), {"Site.url", "Site2.URL", "myurl", "Page.html", "a.tml", "notes.txt"});
+    touch(root(), {"Site.url", "Site2.URL", "WEB-SLIC.URL", "Mixed.Url", "myurl", "Page.html",
+                   "UPPER.HTML", "a.tml", "notes.txt", "wide.ＵＲＬ"});
     QCOMPARE(list(root(), suffix).list.items, expected);
 }
 
