@@ -5,13 +5,12 @@
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/SystemError.h"
-#include "platform/TextFile.h"
+#include "templates/ColorChoice.h"
 #include "templates/TemplateFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -24,16 +23,16 @@ ColorSet parseColors(const QString& text)
     const QStringList values = text.split(u',');
     if (values.size() > int(kColorSlots.size()))
         Fail(QStringLiteral("--colors takes at most five colours, got %1").arg(values.size()));
-    static const QRegularExpression color(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     ColorSet colors;
     for (int i = 0; i < values.size(); ++i) {
         const QString value = values[i].trimmed();
         if (value.isEmpty())
             continue; // as in the window before that colour is picked
-        if (!color.match(value).hasMatch())
+        const std::optional<QString> color = ParseColorString(value);
+        if (!color)
             Fail(QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
                      .arg(value, QLatin1String(kColorSlots[i].tag)));
-        colors.*kColorSlots[i].value = value.toUpper();
+        colors.*kColorSlots[i].value = *color;
     }
     return colors;
 }
@@ -89,18 +88,16 @@ int main(int argc, char** argv)
 
     const QString favourites = parser.value(folder);
     ItemList list;
-    const ListingResult listing =
-        ListFiles(list, favourites, QStringLiteral("url"), RootLengthOf(favourites), {});
+    const ListingResult listing = ListShortcuts(list, favourites, RootLengthOf(favourites), {});
     if (!listing.ok)
         Fail(QStringLiteral("cannot list the folder %1: %2")
                  .arg(listing.failedPath, ReasonText(listing.error)));
 
-    QString templateText;
+    TemplateParts parts;
     int error = 0;
-    if (!ReadTemplateText(parser.value(templ), templateText, error))
+    if (!LoadTemplate(QFile::encodeName(parser.value(templ)), parts, error))
         Fail(QStringLiteral("cannot read the template %1: %2")
                  .arg(parser.value(templ), ReasonText(error)));
-    const TemplateParts parts = ParseTemplate(templateText);
     // Without a pattern every entry would be a bare "<BR>": a wrong file, not a page.
     if (parts.main.isEmpty())
         Fail(QStringLiteral("the template %1 has no entry pattern between <!--start--> and "
@@ -115,7 +112,7 @@ int main(int argc, char** argv)
     const QString wanted = parser.value(select);
     for (qsizetype i = 0; i < list.items.size(); ++i) {
         const QString& entry = list.items.at(i);
-        if (!parser.isSet(select) || entry.contains(wanted, Qt::CaseSensitive)) {
+        if (!parser.isSet(select) || IsSelectedBy(entry, wanted)) {
             source.Entries << entry;
             source.NativePaths << list.nativePaths.at(i);
         }
@@ -129,14 +126,14 @@ int main(int argc, char** argv)
         });
 
     if (parser.isSet(output)) {
-        const WriteResult written = WriteTextFile(parser.value(output), page);
+        const WriteResult written = SaveLinkPage(parser.value(output), page);
         if (!written.ok)
             Fail(QStringLiteral("cannot write %1: %2")
                      .arg(parser.value(output), ReasonText(written.error)),
                  1);
         return 0;
     }
-    const QByteArray bytes = TextFileBytes(page);
+    const QByteArray bytes = LinkPageBytes(page);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
         Fail(QStringLiteral("cannot write the page to standard output"), 1);

@@ -35,10 +35,10 @@ QByteArray openable(const QByteArray& path)
     return path.isEmpty() ? QByteArrayLiteral("/") : path;
 }
 
-void showCaption(const std::function<void(const QString&)>& setCaption, const QString& folder)
+void report(const WalkReport& walking, const QString& folder)
 {
-    if (setCaption)
-        setCaption(QStringLiteral("Zelmora ") + openable(folder));
+    if (walking)
+        walking(openable(folder));
 }
 
 // A name whose shown text gives back its bytes, so that the list needs no bytes of its own.
@@ -70,7 +70,7 @@ struct Walk
     const QString& suffix;
     int RootLength;
     bool rootLengthIsTheRoots; // items are then the paths below the root
-    const std::function<void(const QString&)>& setCaption;
+    const WalkReport& walking;
     std::vector<FolderId> ancestors; // the folders on the path from the root to the current one
     ListingResult result;
 };
@@ -163,7 +163,7 @@ bool WalkSubfolders(Walk& walk, const WalkPath& folderPath,
 
 bool WalkFolder(Walk& walk, const WalkPath& folderPath)
 {
-    showCaption(walk.setCaption, folderPath.shown);
+    report(walk.walking, folderPath.shown);
     int error = 0;
     const std::optional<FolderContents> folder = ReadFolder(openable(folderPath.native), error);
     if (!folder) {
@@ -202,7 +202,7 @@ int RootLengthOf(const QString& root)
 }
 
 ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,
-                        int RootLength, const std::function<void(const QString&)>& setCaption)
+                        int RootLength, const WalkReport& walking)
 {
     // An empty box names no folder; it must not become "/" and walk the whole disk.
     if (root.trimmed().isEmpty())
@@ -218,12 +218,17 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     list.SetVisible(false);
     const Reveal reveal(list);
 
-    Walk walk{list,       suffix,       RootLength, RootLength == rootText.size(),
-              setCaption, {folder->id}, {}};
+    Walk walk{list, suffix, RootLength, RootLength == rootText.size(), walking, {folder->id}, {}};
     AddFolderFiles(walk, rootPath, *folder);
-    showCaption(setCaption, rootText);
+    report(walking, rootText);
     WalkSubfolders(walk, rootPath, walkableSubfolders(walk, *folder));
     return walk.result;
+}
+
+ListingResult ListShortcuts(ListTarget& list, const QString& favouritesFolder, int RootLength,
+                            const WalkReport& walking)
+{
+    return ListFiles(list, favouritesFolder, QLatin1String(kShortcutSuffix), RootLength, walking);
 }
 
 } // namespace zelm

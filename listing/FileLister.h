@@ -52,17 +52,27 @@ struct ListingResult
 /** The number of characters of a root path, not counting separators at its end. */
 int RootLengthOf(const QString& root);
 
+/** Told of each folder as the walk enters it, by its path. */
+using WalkReport = std::function<void(const QString& folder)>;
+
 /**
  * Fills the list with every file under root whose full path ends in suffix (its last three
  * characters, ASCII letters in either case), as the path relative to the root with "\" between
  * folders, and with the real name bytes of that path ("/" between folders) to open the file by
  * where the text does not spell them. Only the root's own files and those of folders without
- * subfolders are listed. The list is hidden while it fills; setCaption is told each folder walked.
+ * subfolders are listed. The list is hidden while it fills; walking is told each folder walked.
  * A root that cannot be opened fails before the list is touched, and so does an empty or blank
  * root, which names no folder; a folder that cannot be read ends the walk there. A link back to a
  * folder of the walk's own path is not followed.
  */
 ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,
-                        int RootLength, const std::function<void(const QString&)>& setCaption);
+                        int RootLength, const WalkReport& walking);
+
+/** The suffix of Internet shortcuts, the favourites a folder holds. */
+inline constexpr char kShortcutSuffix[] = "url";
+
+/** Lists the shortcuts under the favourites folder, as 「検索」 and zelm-page do. */
+ListingResult ListShortcuts(ListTarget& list, const QString& favouritesFolder, int RootLength,
+                            const WalkReport& walking);
 
 } // namespace zelm

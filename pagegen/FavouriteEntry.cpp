@@ -174,6 +174,11 @@ QString preferWideAddress(const ShortcutText& text, QByteArrayView first, const 
 
 } // namespace
 
+bool IsSelectedBy(const QString& entryPath, const QString& text)
+{
+    return entryPath.contains(text, Qt::CaseSensitive);
+}
+
 void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
 {
     const qsizetype b = entryPath.lastIndexOf(QLatin1Char('\\'));

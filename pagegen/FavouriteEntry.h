@@ -20,6 +20,9 @@ struct FavouriteEntry
  */
 void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry);
 
+/** The rule of 「選択」: an entry is picked when its entry path holds the text, case counting. */
+bool IsSelectedBy(const QString& entryPath, const QString& text);
+
 enum class UrlOutcome
 {
     Found,  // EntryUrl was set

@@ -162,4 +162,14 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
     return page;
 }
 
+QByteArray LinkPageBytes(const QString& page)
+{
+    return TextFileBytes(page);
+}
+
+WriteResult SaveLinkPage(const QString& path, const QString& page)
+{
+    return WriteTextFile(path, page);
+}
+
 } // namespace zelm

@@ -2,6 +2,7 @@
 
 #include "pagegen/FavouriteEntry.h"
 #include "pagegen/TemplateText.h"
+#include "platform/TextFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -83,5 +84,11 @@ using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
 QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
                       const std::function<void()>& handlePendingEvents = {},
                       const EntryFailed& entryFailed = {});
+
+/** The bytes of the page file: code page 932, with the one CR LF every text file ends in. */
+QByteArray LinkPageBytes(const QString& page);
+
+/** Saves the page safely: the old file stays until the new one is complete. */
+WriteResult SaveLinkPage(const QString& path, const QString& page);
 
 } // namespace zelm

@@ -55,6 +55,21 @@ TemplateParts ParseTemplate(const QString& text)
     return parts;
 }
 
+bool LoadTemplate(const QByteArray& nativePath, TemplateParts& parts, int& error)
+{
+    QString text;
+    if (!ReadTemplateText(nativePath, text, error))
+        return false;
+    parts = ParseTemplate(text);
+    return true;
+}
+
+ListingResult ListTemplateFiles(ListTarget& list, const QString& sampleFolder, int RootLength,
+                                const WalkReport& walking)
+{
+    return ListFiles(list, sampleFolder, QLatin1String(kTemplateSuffix), RootLength, walking);
+}
+
 QString ComposeTemplate(const TemplateParts& parts)
 {
     return QStringLiteral("<Html>") + kCrLf + QStringLiteral("<Head><Title>") + parts.title +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "listing/FileLister.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,16 @@ bool ReadTemplateText(const QString& path, QString& text, int& error);
 
 /** Takes the parts out of a template's text by the reading rules, in their order. */
 TemplateParts ParseTemplate(const QString& text);
+
+/** Reads a template file and takes its parts out, as choosing it in the window does. */
+bool LoadTemplate(const QByteArray& nativePath, TemplateParts& parts, int& error);
+
+/** The suffix of template files, the last three characters of their names. */
+inline constexpr char kTemplateSuffix[] = "tml";
+
+/** Lists the templates under the template folder. */
+ListingResult ListTemplateFiles(ListTarget& list, const QString& sampleFolder, int RootLength,
+                                const WalkReport& walking);
 
 /** The text a save writes, without the line end that the writer adds. */
 QString ComposeTemplate(const TemplateParts& parts);

@@ -42,7 +42,7 @@ public:
 struct Listing
 {
     RecordingList list;
-    QStringList captions;
+    QStringList walked; // the folders the lister reported, in order
     ListingResult result;
 };
 
@@ -50,7 +50,7 @@ Listing list(const QString& root, const QString& suffix = QStringLiteral("url"))
 {
     Listing out;
     out.result = ListFiles(out.list, root, suffix, RootLengthOf(root),
-                           [&](const QString& caption) { out.captions << caption; });
+                           [&](const QString& folder) { out.walked << folder; });
     return out;
 }
 
@@ -101,8 +101,7 @@ void TestFileLister::listsRootAndLeafFoldersOnly()
     const Listing l = list(root());
     QVERIFY(l.result.ok);
     QCOMPARE(l.list.items, (QStringList{"a.url", "A\\B\\c.url", "C\\d.url"}));
-    QCOMPARE(l.captions, (QStringList{"Zelmora " + root(), "Zelmora " + root() + "/A",
-                                      "Zelmora " + root() + "/A/B", "Zelmora " + root() + "/C"}));
+    QCOMPARE(l.walked, (QStringList{root(), root() + "/A", root() + "/A/B", root() + "/C"}));
     QCOMPARE(l.list.calls, (QStringList{"Clear", "Hide", "AddItem", "Show"}));
 }
 
@@ -150,7 +149,7 @@ void TestFileLister::leafWithoutMatchesStillShowsInTheCaption()
     touch(root(), {"A/readme.txt"});
     const Listing l = list(root());
     QVERIFY(l.list.items.isEmpty());
-    QCOMPARE(l.captions.last(), "Zelmora " + root() + "/A");
+    QCOMPARE(l.walked.last(), root() + "/A");
 }
 
 void TestFileLister::missingRootFailsBeforeTheListIsTouched()
@@ -160,7 +159,7 @@ void TestFileLister::missingRootFailsBeforeTheListIsTouched()
     QCOMPARE(l.result.failedPath, root());
     QVERIFY(l.result.error != 0);
     QVERIFY(l.list.calls.isEmpty());
-    QVERIFY(l.captions.isEmpty());
+    QVERIFY(l.walked.isEmpty());
 }
 
 void TestFileLister::unreadableFolderEndsTheWalk()
@@ -209,7 +208,7 @@ void TestFileLister::rootWithTrailingSeparator()
     const Listing l = list(root() + ending);
     QVERIFY(l.result.ok);
     QCOMPARE(l.list.items, (QStringList{"a.url", "A\\b.url"}));
-    QCOMPARE(l.captions.first(), "Zelmora " + root());
+    QCOMPARE(l.walked.first(), root());
     QCOMPARE(RootLengthOf(root() + ending), int(root().size()));
 }
 

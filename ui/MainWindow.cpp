@@ -1,9 +1,11 @@
 #include "ui/MainWindow.h"
 
-#include "pagegen/LinkPageBuilder.h"
 #include "platform/Desktop.h"
 #include "ui/CheckList.h"
 #include "ui/ClickLabel.h"
+#include "ui/ResultPage.h"
+#include "ui/SelectionPage.h"
+#include "ui/TemplatePage.h"
 #include "ui/TextBox.h"
 
 #include <QCloseEvent>
@@ -30,7 +32,8 @@ const ControlSpec& specOf(const char* name, int index)
     const auto found = std::find_if(kControls.begin(), kControls.end(), [&](const ControlSpec& s) {
         return qstrcmp(s.name, name) == 0 && s.index == index;
     });
-    Q_ASSERT(found != kControls.end());
+    if (found == kControls.end())
+        qFatal("the control table has no control %s(%d)", name, index);
     return *found;
 }
 
@@ -38,38 +41,6 @@ QString captionOf(const char* name)
 {
     return QString::fromUtf8(specOf(name, -1).caption);
 }
-
-// What the Create command reads, taken from the controls at the moment it is asked for.
-class WindowPageSource final : public LinkPageSource
-{
-public:
-    WindowPageSource(QLineEdit* title, TextBox* body, TextBox* main, QLineEdit* folder,
-                     QListWidget* entries)
-        : m_title(title), m_body(body), m_main(main), m_folder(folder), m_entries(entries)
-    {}
-
-    QString title() const override { return m_title->text(); }
-    QString headPart() const override { return m_body->text(); }
-    void setHeadPart(const QString& text) override { m_body->setText(text); }
-    QString entryPattern() const override { return m_main->text(); }
-    void setEntryPattern(const QString& text) override { m_main->setText(text); }
-    QString favouritesFolder() const override { return m_folder->text(); }
-    int entryCount() const override { return m_entries->count(); }
-    std::optional<ListedEntry> entryAt(int i) const override
-    {
-        const QListWidgetItem* item = m_entries->item(i);
-        if (!item)
-            return std::nullopt;
-        return ListedEntry{item->text(), item->data(kNativePathRole).toByteArray()};
-    }
-
-private:
-    QLineEdit* m_title;
-    TextBox* m_body;
-    TextBox* m_main;
-    QLineEdit* m_folder;
-    QListWidget* m_entries;
-};
 
 } // namespace
 
@@ -88,11 +59,19 @@ MainWindow::MainWindow(Desktop& desktop, AppFolders folders, QWidget* parent)
     setFont(windowFont);
 
     createControls();
+    m_selectionPage = std::make_unique<SelectionPage>(*this);
+    m_templatePage = std::make_unique<TemplatePage>(*this);
+    m_resultPage = std::make_unique<ResultPage>(*this);
     connectCommands();
     Form_Load();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::missingControl(const char* name, int index)
+{
+    qFatal("the main window has no control %s(%d) of the kind asked for", name, index);
+}
 
 QWidget* MainWindow::control(const QString& name, int index) const
 {
@@ -179,45 +158,13 @@ void MainWindow::createControls()
                              control(QString::fromLatin1(focusable[i]->name)));
     }
 
-    const auto find = [this](auto*& member, const char* name, int index = -1) {
-        member = qobject_cast<std::remove_reference_t<decltype(member)>>(
-            control(QString::fromLatin1(name), index));
-        Q_ASSERT(member);
-    };
-    find(txtFolder, "txtFolder");
-    find(cmdFolder, "cmdFolder");
-    find(lstFilePath, "lstFilePath");
-    find(cmdSearch, "cmdSearch");
-    find(cmdAll, "cmdAll");
-    find(cmdNot, "cmdNot");
-    find(txtSearch, "txtSearch");
-    find(cmdSelect, "cmdSelect");
-    find(lstEdit, "lstEdit");
-    find(cmdAdd, "cmdAdd");
-    find(cmdDel, "cmdDel");
-    find(cmdNext, "cmdNext");
-    find(Label1, "Label1");
-    find(Label2, "Label2");
-    find(txtTitle, "txtTitle");
-    find(cmbMain, "cmbMain");
-    find(cmdSave, "cmdSave");
-    find(txtBody, "txtBody");
-    find(txtMain, "txtMain");
-    find(cmdSample, "cmdSample");
-    find(cmdExe, "cmdExe");
-    find(cmdBack, "cmdBack");
-    find(txtRes, "txtRes");
-    find(cmdBack2, "cmdBack2");
-    find(cmdSaveFile, "cmdSaveFile");
-    find(cmdOK, "cmdOK");
-    for (int i = 0; i < int(lblSec.size()); ++i)
-        find(lblSec[i], "lblSec", i);
-    for (int i = 0; i < int(Label8.size()); ++i)
-        find(Label8[i], "Label8", i);
-    for (int i = 0; i < int(lblColor.size()); ++i)
-        find(lblColor[i], "lblColor", i);
-    for (int i = 0; i < int(lblFirst.size()); ++i)
-        find(lblFirst[i], "lblFirst", i);
+    cmdNext = require<QPushButton>("cmdNext");
+    cmdBack = require<QPushButton>("cmdBack");
+    cmdBack2 = require<QPushButton>("cmdBack2");
+    cmdExe = require<QPushButton>("cmdExe");
+    cmdOK = require<QPushButton>("cmdOK");
+    Label1 = require<ClickLabel>("Label1");
+    Label2 = require<ClickLabel>("Label2");
 }
 
 void MainWindow::connectCommands()
@@ -225,39 +172,18 @@ void MainWindow::connectCommands()
     connect(cmdNext, &QPushButton::clicked, this, &MainWindow::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &MainWindow::cmdBack_Click);
     connect(cmdBack2, &QPushButton::clicked, this, &MainWindow::cmdBack2_Click);
-    connect(cmdExe, &QPushButton::clicked, this, &MainWindow::cmdExe_Click);
     connect(cmdOK, &QPushButton::clicked, this, &MainWindow::EndProgram);
-
-    connect(cmdFolder, &QPushButton::clicked, this, &MainWindow::cmdFolder_Click);
-    connect(txtFolder, &QLineEdit::textChanged, this, &MainWindow::txtFolder_Change);
-    connect(cmdSearch, &QPushButton::clicked, this, &MainWindow::cmdSearch_Click);
-    connect(cmdAll, &QPushButton::clicked, this, &MainWindow::cmdAll_Click);
-    connect(cmdNot, &QPushButton::clicked, this, &MainWindow::cmdNot_Click);
-    connect(txtSearch, &QLineEdit::textChanged, this, &MainWindow::txtSearch_Change);
-    connect(cmdSelect, &QPushButton::clicked, this, &MainWindow::cmdSelect_Click);
-    connect(lstFilePath, &CheckList::Click, this, &MainWindow::lstFilePath_Click);
-    connect(cmdAdd, &QPushButton::clicked, this, &MainWindow::cmdAdd_Click);
-    connect(cmdDel, &QPushButton::clicked, this, &MainWindow::cmdDel_Click);
-
-    connect(cmbMain, &QComboBox::activated, this, &MainWindow::cmbMain_Click);
-    connect(cmbMain->lineEdit(), &QLineEdit::textEdited, this, &MainWindow::cmbMain_Change);
-    connect(cmdSave, &QPushButton::clicked, this, &MainWindow::cmdSave_Click);
-    for (int i = 0; i < int(lblColor.size()); ++i)
-        connect(lblColor[i], &ClickLabel::clicked, this, [this, i] { lblColor_Click(i); });
-    connect(cmdSample, &QPushButton::clicked, this, &MainWindow::cmdSample_Click);
-
-    connect(cmdSaveFile, &QPushButton::clicked, this, &MainWindow::cmdSaveFile_Click);
 }
 
 void MainWindow::Form_Load()
 {
-    for (QPushButton* button : {cmdSearch, cmdAdd, cmdAll, cmdNot, cmdDel, cmdSelect, cmdNext,
-                                cmdExe, cmdSample, cmdSave})
-        button->setEnabled(false);
+    for (const char* name : {"cmdSearch", "cmdAdd", "cmdAll", "cmdNot", "cmdDel", "cmdSelect",
+                             "cmdNext", "cmdExe", "cmdSample", "cmdSave"})
+        require<QPushButton>(name)->setEnabled(false);
     Label1->setText(captionOf("Label1"));
     Label2->setText(captionOf("Label2"));
     ShowPage(Page::Selection);
-    lstFilePath->setFocus();
+    require<CheckList>("lstFilePath")->setFocus();
 }
 
 void MainWindow::ShowPage(Page page)
@@ -268,9 +194,9 @@ void MainWindow::ShowPage(Page page)
     }
 }
 
-void MainWindow::setCaption(const QString& caption)
+void MainWindow::showWalking(const QString& folder)
 {
-    setWindowTitle(caption);
+    setWindowTitle(QStringLiteral("Zelmora ") + folder);
 }
 
 void MainWindow::warn(const QString& text)
@@ -293,7 +219,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::cmdNext_Click()
 {
-    ListTemplates();
+    m_templatePage->ListTemplates();
     ShowPage(Page::Template);
 }
 
@@ -308,21 +234,6 @@ void MainWindow::cmdBack2_Click()
 {
     ShowPage(Page::Template);
     cmdExe->setEnabled(true);
-}
-
-void MainWindow::cmdExe_Click()
-{
-    cmdExe->setEnabled(false);
-    WindowPageSource source(txtTitle, txtBody, txtMain, txtFolder, lstEdit);
-    // Once the program is ending, no further event may run; the rest is built without pauses.
-    m_state.PageText = BuildLinkPage(source, m_state.colors, m_state.entry, [this] {
-        if (!m_ending)
-            QCoreApplication::processEvents();
-    });
-    if (m_ending)
-        return;
-    txtRes->setPlainText(m_state.PageText);
-    ShowPage(Page::Result);
 }
 
 } // namespace zelm

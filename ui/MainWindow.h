@@ -7,25 +7,26 @@
 #include <QHash>
 #include <QWidget>
 
-#include <array>
+#include <memory>
 
-class QComboBox;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace zelm {
 
-class CheckList;
 class ClickLabel;
 class Desktop;
-class TextBox;
+class ResultPage;
+class SelectionPage;
+class TemplatePage;
 
 /** Where the items of lstEdit and cmbMain keep their files' real name bytes. */
 inline constexpr int kNativePathRole = Qt::UserRole;
 
-/** The main window: three pages of controls in one fixed-size window. */
+/**
+ * The main window: three pages of controls in one fixed-size window, made from the control
+ * table. It owns the controls, the state the pages share and the moves between pages; each
+ * page's own commands live in its page class.
+ */
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -38,52 +39,55 @@ public:
     /** Shows the controls of one page and hides those of the other two. */
     void ShowPage(Page page);
 
-    /** A control by its name, and its index for members of a control array. */
+    /** A control by its name, and its index for members of a control array; null if none. */
     QWidget* control(const QString& name, int index = -1) const;
 
+    /**
+     * The control of that name and kind. A name the table lacks, or a control of another kind,
+     * is a fault of the program itself: it ends at start-up with the name, in every build.
+     */
+    template <typename T> T* require(const char* name, int index = -1) const
+    {
+        return checked<T>(qobject_cast<T*>(control(QString::fromLatin1(name), index)), name, index);
+    }
+
     const ZelmState& state() const { return m_state; }
+    ZelmState& state() { return m_state; }
+    Desktop& desktop() const { return m_desktop; }
+    const AppFolders& folders() const { return m_folders; }
+    CommonDialog& dialog() { return cdlMain; }
+    ResultPage& resultPage() const { return *m_resultPage; }
+    TemplatePage& templatePage() const { return *m_templatePage; }
+
+    /** True once the program is ending; long commands stop at their next pause. */
+    bool isEnding() const { return m_ending; }
+    /** The caption while the lister walks: "Zelmora" and the folder. */
+    void showWalking(const QString& folder);
+    /** Tells the user what went wrong, in a warning box of the window's own. */
+    void warn(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    template <typename T> static T* checked(T* widget, const char* name, int index)
+    {
+        if (!widget)
+            missingControl(name, index);
+        return widget;
+    }
+    [[noreturn]] static void missingControl(const char* name, int index);
+
     void createControls();
     QWidget* createControl(const ControlSpec& spec);
     void connectCommands();
     void Form_Load();
     void EndProgram();
-    void setCaption(const QString& caption);
-    /** Tells the user what went wrong, in a warning box of the window's own. */
-    void warn(const QString& text);
 
-    // Page changes and the Create command.
+    // Page changes.
     void cmdNext_Click();
     void cmdBack_Click();
     void cmdBack2_Click();
-    void cmdExe_Click();
-
-    // Selection page.
-    void cmdFolder_Click();
-    void txtFolder_Change(const QString& text);
-    void cmdSearch_Click();
-    void cmdAll_Click();
-    void cmdNot_Click();
-    void txtSearch_Change();
-    void cmdSelect_Click();
-    void lstFilePath_Click();
-    void cmdAdd_Click();
-    void cmdDel_Click();
-
-    // Template page.
-    void ListTemplates();
-    void cmbMain_Click(int index);
-    void cmbMain_Change();
-    void cmdSave_Click();
-    void lblColor_Click(int index);
-    void cmdSample_Click();
-
-    // Result page.
-    void cmdSaveFile_Click();
 
     Desktop& m_desktop;
     const AppFolders m_folders;
@@ -92,38 +96,17 @@ private:
     bool m_ending = false;
     QHash<QString, QWidget*> m_controls;
 
-    QLineEdit* txtFolder = nullptr;
-    QPushButton* cmdFolder = nullptr;
-    CheckList* lstFilePath = nullptr;
-    QPushButton* cmdSearch = nullptr;
-    QPushButton* cmdAll = nullptr;
-    QPushButton* cmdNot = nullptr;
-    QLineEdit* txtSearch = nullptr;
-    QPushButton* cmdSelect = nullptr;
-    QListWidget* lstEdit = nullptr;
-    QPushButton* cmdAdd = nullptr;
-    QPushButton* cmdDel = nullptr;
     QPushButton* cmdNext = nullptr;
+    QPushButton* cmdBack = nullptr;
+    QPushButton* cmdBack2 = nullptr;
+    QPushButton* cmdExe = nullptr;
+    QPushButton* cmdOK = nullptr;
     ClickLabel* Label1 = nullptr;
     ClickLabel* Label2 = nullptr;
 
-    QLineEdit* txtTitle = nullptr;
-    QComboBox* cmbMain = nullptr;
-    QPushButton* cmdSave = nullptr;
-    TextBox* txtBody = nullptr;
-    TextBox* txtMain = nullptr;
-    QPushButton* cmdSample = nullptr;
-    QPushButton* cmdExe = nullptr;
-    QPushButton* cmdBack = nullptr;
-    std::array<ClickLabel*, 16> lblSec{};
-    std::array<ClickLabel*, 5> Label8{};
-    std::array<ClickLabel*, 5> lblColor{};
-    std::array<ClickLabel*, 2> lblFirst{};
-
-    QPlainTextEdit* txtRes = nullptr;
-    QPushButton* cmdBack2 = nullptr;
-    QPushButton* cmdSaveFile = nullptr;
-    QPushButton* cmdOK = nullptr;
+    std::unique_ptr<SelectionPage> m_selectionPage;
+    std::unique_ptr<TemplatePage> m_templatePage;
+    std::unique_ptr<ResultPage> m_resultPage;
 };
 
 } // namespace zelm

@@ -1,33 +1,49 @@
-// The result page's save: write the page where the user says and have the desktop open it.
+#include "ui/ResultPage.h"
 
+#include "pagegen/LinkPageBuilder.h"
 #include "platform/Desktop.h"
 #include "platform/SystemError.h"
-#include "platform/TextFile.h"
 #include "ui/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace zelm {
 
-void MainWindow::cmdSaveFile_Click()
+ResultPage::ResultPage(MainWindow& window)
+    : m_window(window), txtRes(window.require<QPlainTextEdit>("txtRes")),
+      cmdSaveFile(window.require<QPushButton>("cmdSaveFile"))
 {
+    QObject::connect(cmdSaveFile, &QPushButton::clicked, &window, [this] { cmdSaveFile_Click(); });
+}
+
+void ResultPage::showPage(const QString& page)
+{
+    txtRes->setPlainText(page);
+}
+
+void ResultPage::cmdSaveFile_Click()
+{
+    CommonDialog& cdlMain = m_window.dialog();
     cdlMain.CancelError = true;
-    if (!cdlMain.ShowSave(this))
+    if (!cdlMain.ShowSave(&m_window))
         return;
     const QString path = cdlMain.FileName;
+    Desktop& desktop = m_window.desktop();
     if (QFileInfo::exists(path) &&
-        !m_desktop.askYesNo(this, QStringLiteral("Zelm"),
-                            QStringLiteral("「%1」は既にあります。\n置き換えますか?").arg(path)))
+        !desktop.askYesNo(&m_window, QStringLiteral("Zelm"),
+                          QStringLiteral("「%1」は既にあります。\n置き換えますか?").arg(path)))
         return;
-    const WriteResult written = WriteTextFile(path, m_state.PageText);
+    const WriteResult written = SaveLinkPage(path, m_window.state().PageText);
     if (!written.ok) {
-        warn(QStringLiteral("「%1」を保存できませんでした。\n%2")
-                 .arg(path, JapaneseReasonText(written.error)));
+        m_window.warn(QStringLiteral("「%1」を保存できませんでした。\n%2")
+                          .arg(path, JapaneseReasonText(written.error)));
         return;
     }
     QCoreApplication::processEvents();
-    m_desktop.openDocument(cdlMain.FileName);
+    desktop.openDocument(cdlMain.FileName);
 }
 
 } // namespace zelm

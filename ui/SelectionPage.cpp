@@ -1,7 +1,7 @@
-// The selection page's commands: name the favourites folder, list its shortcuts, tick them and
-// carry the ticked ones into the list of chosen entries.
+#include "ui/SelectionPage.h"
 
 #include "listing/FileLister.h"
+#include "pagegen/FavouriteEntry.h"
 #include "platform/Desktop.h"
 #include "platform/FolderBrowser.h"
 #include "platform/SystemError.h"
@@ -15,17 +15,42 @@
 
 namespace zelm {
 
-void MainWindow::cmdFolder_Click()
+SelectionPage::SelectionPage(MainWindow& window)
+    : m_window(window), txtFolder(window.require<QLineEdit>("txtFolder")),
+      cmdFolder(window.require<QPushButton>("cmdFolder")),
+      lstFilePath(window.require<CheckList>("lstFilePath")),
+      cmdSearch(window.require<QPushButton>("cmdSearch")),
+      cmdAll(window.require<QPushButton>("cmdAll")), cmdNot(window.require<QPushButton>("cmdNot")),
+      txtSearch(window.require<QLineEdit>("txtSearch")),
+      cmdSelect(window.require<QPushButton>("cmdSelect")),
+      lstEdit(window.require<QListWidget>("lstEdit")),
+      cmdAdd(window.require<QPushButton>("cmdAdd")), cmdDel(window.require<QPushButton>("cmdDel")),
+      cmdNext(window.require<QPushButton>("cmdNext"))
+{
+    QObject::connect(cmdFolder, &QPushButton::clicked, &window, [this] { cmdFolder_Click(); });
+    QObject::connect(txtFolder, &QLineEdit::textChanged, &window,
+                     [this](const QString& text) { txtFolder_Change(text); });
+    QObject::connect(cmdSearch, &QPushButton::clicked, &window, [this] { cmdSearch_Click(); });
+    QObject::connect(cmdAll, &QPushButton::clicked, &window, [this] { cmdAll_Click(); });
+    QObject::connect(cmdNot, &QPushButton::clicked, &window, [this] { cmdNot_Click(); });
+    QObject::connect(txtSearch, &QLineEdit::textChanged, &window, [this] { txtSearch_Change(); });
+    QObject::connect(cmdSelect, &QPushButton::clicked, &window, [this] { cmdSelect_Click(); });
+    QObject::connect(lstFilePath, &CheckList::Click, &window, [this] { lstFilePath_Click(); });
+    QObject::connect(cmdAdd, &QPushButton::clicked, &window, [this] { cmdAdd_Click(); });
+    QObject::connect(cmdDel, &QPushButton::clicked, &window, [this] { cmdDel_Click(); });
+}
+
+void SelectionPage::cmdFolder_Click()
 {
     txtFolder->setEnabled(true);
-    const QString path =
-        m_desktop.BrowseForFolder(this, QStringLiteral("フォルダを選択してください"),
-                                  m_folders.favorites, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
+    const QString path = m_window.desktop().BrowseForFolder(
+        &m_window, QStringLiteral("フォルダを選択してください"), m_window.folders().favorites,
+        BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
     txtFolder->setText(path.isEmpty() ? QStringLiteral("キャンセルされた。") : path);
     txtFolder->setEnabled(false);
 }
 
-void MainWindow::txtFolder_Change(const QString& text)
+void SelectionPage::txtFolder_Change(const QString& text)
 {
     // A Windows path holds "\" and ":"; on this platform a full path starts with "/".
     const bool windowsPath = text.contains(u'\\') && text.contains(u':');
@@ -33,16 +58,16 @@ void MainWindow::txtFolder_Change(const QString& text)
         cmdSearch->setEnabled(true);
 }
 
-void MainWindow::cmdSearch_Click()
+void SelectionPage::cmdSearch_Click()
 {
     lstFilePath->Clear();
     cmdSearch->setEnabled(false);
     const QString folder = txtFolder->text();
-    m_state.RootLength = RootLengthOf(folder);
+    m_window.state().RootLength = RootLengthOf(folder);
     CheckListTarget target(*lstFilePath);
     const ListingResult result =
-        ListFiles(target, folder, QStringLiteral("url"), m_state.RootLength,
-                  [this](const QString& caption) { setCaption(caption); });
+        ListShortcuts(target, folder, m_window.state().RootLength,
+                      [this](const QString& walked) { m_window.showWalking(walked); });
     if (!result.ok) {
         lstFilePath->Clear();
         lstFilePath->setVisible(true);
@@ -51,43 +76,42 @@ void MainWindow::cmdSearch_Click()
     cmdAll->setEnabled(true);
     cmdNot->setEnabled(true);
     if (!result.ok) {
-        warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                 .arg(result.failedPath, JapaneseReasonText(result.error)));
+        m_window.warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
+                          .arg(result.failedPath, JapaneseReasonText(result.error)));
     }
 }
 
-void MainWindow::cmdAll_Click()
+void SelectionPage::cmdAll_Click()
 {
     cmdAdd->setEnabled(true);
     lstFilePath->setAllTicked(true);
 }
 
-void MainWindow::cmdNot_Click()
+void SelectionPage::cmdNot_Click()
 {
     lstFilePath->setAllTicked(false);
     cmdAdd->setEnabled(false);
 }
 
-void MainWindow::txtSearch_Change()
+void SelectionPage::txtSearch_Change()
 {
     cmdSelect->setEnabled(true);
 }
 
-void MainWindow::cmdSelect_Click()
+void SelectionPage::cmdSelect_Click()
 {
     lstFilePath->setAllTicked(false);
     const QString text = txtSearch->text();
     cmdAdd->setEnabled(true);
-    lstFilePath->setTickedWhere(
-        [&](const QString& entry) { return entry.contains(text, Qt::CaseSensitive); });
+    lstFilePath->setTickedWhere([&](const QString& entry) { return IsSelectedBy(entry, text); });
 }
 
-void MainWindow::lstFilePath_Click()
+void SelectionPage::lstFilePath_Click()
 {
     cmdAdd->setEnabled(true);
 }
 
-void MainWindow::cmdAdd_Click()
+void SelectionPage::cmdAdd_Click()
 {
     cmdDel->setEnabled(true);
     cmdNext->setEnabled(true);
@@ -100,7 +124,7 @@ void MainWindow::cmdAdd_Click()
     }
 }
 
-void MainWindow::cmdDel_Click()
+void SelectionPage::cmdDel_Click()
 {
     lstEdit->clear();
     cmdNext->setEnabled(false);

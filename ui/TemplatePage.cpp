@@ -1,7 +1,6 @@
-// The template page's commands: list and load templates, save one, pick the colours and
-// preview the page.
+#include "ui/TemplatePage.h"
 
-#include "listing/FileLister.h"
+#include "pagegen/LinkPageBuilder.h"
 #include "pagegen/TemplateText.h"
 #include "platform/Desktop.h"
 #include "platform/Paths.h"
@@ -13,103 +12,184 @@
 #include "ui/ClickLabel.h"
 #include "ui/ListTargets.h"
 #include "ui/MainWindow.h"
+#include "ui/ResultPage.h"
 #include "ui/TextBox.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace zelm {
+namespace {
 
-void MainWindow::ListTemplates()
+// What the Create command reads, taken from the controls at the moment it is asked for.
+class WindowPageSource final : public LinkPageSource
 {
-    m_state.SampleFolder = NativePath(m_folders.application + QStringLiteral("\\Sample"));
-    m_state.RootLength = RootLengthOf(m_state.SampleFolder);
+public:
+    WindowPageSource(QLineEdit* title, TextBox* body, TextBox* main, QLineEdit* folder,
+                     QListWidget* entries)
+        : m_title(title), m_body(body), m_main(main), m_folder(folder), m_entries(entries)
+    {}
+
+    QString title() const override { return m_title->text(); }
+    QString headPart() const override { return m_body->text(); }
+    void setHeadPart(const QString& text) override { m_body->setText(text); }
+    QString entryPattern() const override { return m_main->text(); }
+    void setEntryPattern(const QString& text) override { m_main->setText(text); }
+    QString favouritesFolder() const override { return m_folder->text(); }
+    int entryCount() const override { return m_entries->count(); }
+    std::optional<ListedEntry> entryAt(int i) const override
+    {
+        const QListWidgetItem* item = m_entries->item(i);
+        if (!item)
+            return std::nullopt;
+        return ListedEntry{item->text(), item->data(kNativePathRole).toByteArray()};
+    }
+
+private:
+    QLineEdit* m_title;
+    TextBox* m_body;
+    TextBox* m_main;
+    QLineEdit* m_folder;
+    QListWidget* m_entries;
+};
+
+} // namespace
+
+TemplatePage::TemplatePage(MainWindow& window)
+    : m_window(window), txtTitle(window.require<QLineEdit>("txtTitle")),
+      cmbMain(window.require<QComboBox>("cmbMain")),
+      cmdSave(window.require<QPushButton>("cmdSave")), txtBody(window.require<TextBox>("txtBody")),
+      txtMain(window.require<TextBox>("txtMain")),
+      cmdSample(window.require<QPushButton>("cmdSample")),
+      cmdExe(window.require<QPushButton>("cmdExe"))
+{
+    for (int i = 0; i < int(lblColor.size()); ++i)
+        lblColor[i] = window.require<ClickLabel>("lblColor", i);
+
+    QObject::connect(cmbMain, &QComboBox::activated, &window,
+                     [this](int index) { cmbMain_Click(index); });
+    QObject::connect(cmbMain->lineEdit(), &QLineEdit::textEdited, &window,
+                     [this] { cmbMain_Change(); });
+    QObject::connect(cmdSave, &QPushButton::clicked, &window, [this] { cmdSave_Click(); });
+    for (int i = 0; i < int(lblColor.size()); ++i)
+        QObject::connect(lblColor[i], &ClickLabel::clicked, &window,
+                         [this, i] { lblColor_Click(i); });
+    QObject::connect(cmdSample, &QPushButton::clicked, &window, [this] { cmdSample_Click(); });
+    QObject::connect(cmdExe, &QPushButton::clicked, &window, [this] { cmdExe_Click(); });
+}
+
+void TemplatePage::ListTemplates()
+{
+    ZelmState& state = m_window.state();
+    state.SampleFolder = NativePath(m_window.folders().application + QStringLiteral("\\Sample"));
+    state.RootLength = RootLengthOf(state.SampleFolder);
     ComboListTarget target(*cmbMain);
     const ListingResult result =
-        ListFiles(target, m_state.SampleFolder, QStringLiteral("tml"), m_state.RootLength,
-                  [this](const QString& caption) { setCaption(caption); });
+        ListTemplateFiles(target, state.SampleFolder, state.RootLength,
+                          [this](const QString& walked) { m_window.showWalking(walked); });
     if (!result.ok) {
-        warn(QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
-                 .arg(result.failedPath, JapaneseReasonText(result.error)));
+        m_window.warn(QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
+                          .arg(result.failedPath, JapaneseReasonText(result.error)));
     }
 }
 
-void MainWindow::cmbMain_Click(int index)
+void TemplatePage::cmbMain_Click(int index)
 {
     txtTitle->clear();
     txtBody->setText(QString());
     txtMain->setText(QString());
     cmdExe->setEnabled(true);
     cmdSample->setEnabled(true);
-    const QString path =
-        NativePath(m_state.SampleFolder + QLatin1Char('\\') + cmbMain->itemText(index));
+    const QString sampleFolder = m_window.state().SampleFolder;
+    const QString path = NativePath(sampleFolder + QLatin1Char('\\') + cmbMain->itemText(index));
     const QByteArray nativeName = cmbMain->itemData(index, kNativePathRole).toByteArray();
     const QByteArray nativePath = nativeName.isEmpty()
                                       ? QFile::encodeName(path)
-                                      : QFile::encodeName(m_state.SampleFolder) + '/' + nativeName;
-    QString text;
+                                      : QFile::encodeName(sampleFolder) + '/' + nativeName;
+    TemplateParts parts;
     int error = 0;
-    if (!ReadTemplateText(nativePath, text, error)) {
-        warn(QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2")
-                 .arg(path, JapaneseReasonText(error)));
+    if (!LoadTemplate(nativePath, parts, error)) {
+        m_window.warn(QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2")
+                          .arg(path, JapaneseReasonText(error)));
         return;
     }
-    const TemplateParts parts = ParseTemplate(text);
     txtTitle->setText(parts.title);
     txtBody->setText(parts.body);
     txtMain->setText(parts.main);
 }
 
-void MainWindow::cmbMain_Change()
+void TemplatePage::cmbMain_Change()
 {
     cmdSave->setEnabled(true);
 }
 
-void MainWindow::cmdSave_Click()
+void TemplatePage::cmdSave_Click()
 {
     cmdSample->setEnabled(true);
     cmdExe->setEnabled(true);
     const QString name = cmbMain->currentText();
     if (const std::optional<QString> problem = TemplateNameProblem(name)) {
-        warn(QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, *problem));
+        m_window.warn(
+            QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, *problem));
         return;
     }
     const QString text = ComposeTemplate({txtTitle->text(), txtBody->text(), txtMain->text()});
-    const QString path = NativePath(m_folders.application + QStringLiteral("\\Sample\\") + name);
+    const QString path =
+        NativePath(m_window.folders().application + QStringLiteral("\\Sample\\") + name);
     const WriteResult written = WriteTextFile(path, text);
     if (!written.ok) {
-        warn(QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")
-                 .arg(path, JapaneseReasonText(written.error)));
+        m_window.warn(QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")
+                          .arg(path, JapaneseReasonText(written.error)));
     }
 }
 
-void MainWindow::lblColor_Click(int index)
+void TemplatePage::lblColor_Click(int index)
 {
-    cdlMain.ShowColor(this);
+    CommonDialog& cdlMain = m_window.dialog();
+    cdlMain.ShowColor(&m_window);
     const int color = cdlMain.Color;
     ClickLabel* swatch = lblColor[index];
     QPalette palette = swatch->palette();
     palette.setColor(QPalette::Window, DialogColor(color));
     swatch->setPalette(palette);
-    m_state.colors.*kColorSlots[index].value = ColorString(color);
+    m_window.state().colors.*kColorSlots[index].value = ColorString(color);
 }
 
-void MainWindow::cmdSample_Click()
+void TemplatePage::cmdSample_Click()
 {
-    txtBody->setText(ReplaceColorTags(txtBody->text(), m_state.colors));
-    txtMain->setText(ReplaceColorTags(txtMain->text(), m_state.colors));
+    const ColorSet& colors = m_window.state().colors;
+    txtBody->setText(ReplaceColorTags(txtBody->text(), colors));
+    txtMain->setText(ReplaceColorTags(txtMain->text(), colors));
     const QString page = ComposePreviewPage(txtTitle->text(), txtBody->text(), txtMain->text());
-    const PreviewFile preview = WritePreview(m_folders.preview, page);
+    const PreviewFile preview = WritePreview(m_window.folders().preview, page);
     if (!preview.ok) {
-        warn(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
-                 .arg(preview.path, JapaneseReasonText(preview.error)));
+        m_window.warn(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
+                          .arg(preview.path, JapaneseReasonText(preview.error)));
         return;
     }
     QCoreApplication::processEvents();
-    m_desktop.openDocument(preview.path);
+    m_window.desktop().openDocument(preview.path);
+}
+
+void TemplatePage::cmdExe_Click()
+{
+    cmdExe->setEnabled(false);
+    WindowPageSource source(txtTitle, txtBody, txtMain, m_window.require<QLineEdit>("txtFolder"),
+                            m_window.require<QListWidget>("lstEdit"));
+    ZelmState& state = m_window.state();
+    // Once the program is ending, no further event may run; the rest is built without pauses.
+    state.PageText = BuildLinkPage(source, state.colors, state.entry, [this] {
+        if (!m_window.isEnding())
+            QCoreApplication::processEvents();
+    });
+    if (m_window.isEnding())
+        return;
+    m_window.resultPage().showPage(state.PageText);
+    m_window.ShowPage(Page::Result);
 }
 
 } // namespace zelm
