@@ -139,7 +139,6 @@ void SplashWindow::Form_Load()
     }
     lblZelm->hide();
     lblKEM->hide();
-    tmrMain->start();
 }
 
 void SplashWindow::tmrMain_Timer()

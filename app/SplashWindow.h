@@ -31,7 +31,6 @@ public:
 
     /** One step of the sequence; the timer calls it every second, tests call it directly. */
     void tmrMain_Timer();
-    qint16 Ticks() const { return m_ticks; }
     QTimer* timer() const { return tmrMain; }
 
 private:

@@ -1,5 +1,6 @@
 #include "cli/ShortcutWriter.h"
 
+#include "platform/FileAccess.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sys/stat.h>
 
 namespace zelm {
 namespace {
@@ -24,23 +24,9 @@ bool isForbidden(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"\\/:*?\"<>|").contains(c);
 }
 
-enum class PathKind
+EntryType kindOf(const QString& path)
 {
-    Missing,
-    Folder,
-    File,
-    Link
-};
-
-PathKind kindOf(const QString& path)
-{
-    struct stat st
-    {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return PathKind::Missing;
-    if (S_ISLNK(st.st_mode))
-        return PathKind::Link;
-    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+    return TypeOfEntry(QFile::encodeName(path));
 }
 
 // The name, or the name with " (2)", " (3)"... so that it differs from every name taken.
@@ -135,12 +121,12 @@ private:
     // the shortcuts meant for it count as failed.
     bool enterFolder(const QString& path, int shortcuts)
     {
-        const PathKind kind = kindOf(path);
+        const EntryType kind = kindOf(path);
         const bool ok =
-            kind == PathKind::Folder || (kind == PathKind::Missing && QDir().mkdir(path));
+            kind == EntryType::Folder || (kind == EntryType::Missing && QDir().mkdir(path));
         if (!ok) {
             m_report.failed += shortcuts;
-            m_report.failures << path + (kind == PathKind::Missing
+            m_report.failures << path + (kind == EntryType::Missing
                                              ? QStringLiteral(": cannot create the folder")
                                              : QStringLiteral(": not a folder of its own"));
             return false;
@@ -159,15 +145,15 @@ private:
             return;
         const QString name = uniqueName(SafeFileName(bookmark.title), m_taken[folderPath]);
         const QString file = folderPath + QLatin1Char('/') + name + QStringLiteral(".url");
-        const PathKind kind = kindOf(file);
-        if (kind != PathKind::Missing && !m_force) {
+        const EntryType kind = kindOf(file);
+        if (kind != EntryType::Missing && !m_force) {
             ++m_report.existing;
             return;
         }
         // The address in URL form is plain ASCII, so the code page cannot spoil it.
         const QString content = QStringLiteral("[InternetShortcut]\r\nURL=") +
                                 QString::fromLatin1(url->toEncoded(QUrl::FullyEncoded));
-        const WriteResult written = kind == PathKind::Missing || kind == PathKind::File
+        const WriteResult written = kind == EntryType::Missing || kind == EntryType::File
                                         ? WriteTextFile(file, content, WriteMode::NoFollow)
                                         : WriteResult{false, kNotRegularFile};
         if (written.ok) {

@@ -1,10 +1,22 @@
-# zelm_add_library(NAME <target> SOURCES ... [QT <components>] [LINKS <targets>])
-# One static library per folder; the folder's parent is on the include path, so headers are
-# included as "pagegen/TemplateText.h".
+# zelm_add_library(NAME <target> SOURCES ... [LINKS <targets>])
+# One static library per folder. Its headers (the .h files among SOURCES) are its public face:
+# they are linked into an include folder of the library's own in the build tree, as
+# "<folder>/<header>", and only a target that links the library sees them. So a library that
+# includes a header of one it does not link fails to build.
 function(zelm_add_library)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS" ${ARGN})
     add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
-    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(include_root ${PROJECT_BINARY_DIR}/include/${ARG_NAME})
+    file(REMOVE_RECURSE ${include_root})
+    file(MAKE_DIRECTORY ${include_root}/${folder})
+    foreach(source IN LISTS ARG_SOURCES)
+        if(source MATCHES "\\.h$")
+            file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+                 ${include_root}/${folder}/${source} SYMBOLIC)
+        endif()
+    endforeach()
+    target_include_directories(${ARG_NAME} PUBLIC ${include_root})
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS})
 endfunction()
 

@@ -154,6 +154,19 @@ int FolderHandle::release()
     return fd;
 }
 
+EntryType TypeOfEntry(const QByteArray& nativePath)
+{
+    struct stat st
+    {};
+    if (::lstat(nativePath.constData(), &st) != 0)
+        return EntryType::Missing;
+    if (S_ISLNK(st.st_mode))
+        return EntryType::Link;
+    if (S_ISDIR(st.st_mode))
+        return EntryType::Folder;
+    return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Other;
+}
+
 bool MakeFolderPath(const QByteArray& nativePath, int& error)
 {
     for (qsizetype end = 1; end <= nativePath.size(); ++end) {

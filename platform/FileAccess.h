@@ -44,6 +44,18 @@ private:
     int m_fd = -1;
 };
 
+enum class EntryType
+{
+    Missing,
+    Folder,
+    File,
+    Link,
+    Other, // a FIFO, device or socket
+};
+
+/** What lies at the path itself, a link not followed. */
+EntryType TypeOfEntry(const QByteArray& nativePath);
+
 /** Makes a folder and the folders above it where missing; false with the reason in error. */
 bool MakeFolderPath(const QByteArray& nativePath, int& error);
 
