@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zelm::test {
 
@@ -70,6 +73,52 @@ private:
     rlimit m_old{};
     bool m_ok = false;
 };
+
+/**
+ * Runs check in a child process as a user without privileges ("nobody" when the tests run as
+ * root, who can read every file), so that files and folders made unreadable stay so. check
+ * returns what went wrong, or nothing; so does this. The folders on the way to the files must
+ * let others pass (see openToOthers).
+ */
+inline QString asUnprivileged(const std::function<QString()>& check)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child < 0)
+        return QStringLiteral("no fork");
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+             ::setresuid(kNobody, kNobody, kNobody) != 0))
+            ::_exit(2);
+        const QByteArray failure = check().toUtf8();
+        const bool sent = ::write(pipeFds[1], failure.constData(), size_t(failure.size())) ==
+                          ssize_t(failure.size());
+        ::_exit(sent && failure.isEmpty() ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    QByteArray failure;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        failure.append(buffer, got);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2)
+        return QStringLiteral("the unprivileged check did not run");
+    return WEXITSTATUS(status) == 0 ? QString() : QString::fromUtf8(failure);
+}
+
+/** Lets other users pass through a folder of the test's own, as asUnprivileged needs. */
+inline bool openToOthers(const QString& folder)
+{
+    return QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+}
 
 /** How a command-line tool ended: its status (-1 when it crashed or hung) and its output. */
 struct ToolRun

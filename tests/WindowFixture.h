@@ -32,21 +32,21 @@ struct WindowFixture
     QString previewFolder() const { return dir.path() + QStringLiteral("/preview"); }
     QString favorites() const { return dir.path() + QStringLiteral("/Favorites"); }
 
-    void open()
+    /** Opens the window and waits until it shows; false when something failed on the way. */
+    [[nodiscard]] bool open()
     {
-        QDir().mkpath(sampleFolder());
-        QDir().mkpath(favorites());
+        if (!dir.isValid() || !QDir().mkpath(sampleFolder()) || !QDir().mkpath(favorites()))
+            return false;
         window = std::make_unique<MainWindow>(
             desktop, AppFolders{appFolder(), previewFolder(), favorites()});
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        return QTest::qWaitForWindowExposed(window.get());
     }
 
+    /** The control; the window itself ends the test, loudly, for a name it does not have. */
     template <typename T = QWidget> T* get(const char* name, int index = -1) const
     {
-        auto* widget = qobject_cast<T*>(window->control(QString::fromLatin1(name), index));
-        Q_ASSERT(widget);
-        return widget;
+        return window->require<T>(name, index);
     }
 
     QPushButton* button(const char* name) const { return get<QPushButton>(name); }
@@ -68,29 +68,32 @@ struct WindowFixture
         QTest::keyClicks(edit, text);
     }
 
-    /** Chooses a template from the list, as picking it in the drop-down does. */
-    void chooseTemplate(const QString& name) const
+    /** Chooses a template from the list, as picking it in the drop-down does; false if the
+     * list does not hold it. */
+    [[nodiscard]] bool chooseTemplate(const QString& name) const
     {
         const int index = cmbMain()->findText(name);
-        QVERIFY2(index >= 0, qPrintable(name));
+        if (index < 0)
+            return false;
         cmbMain()->setCurrentIndex(index);
         Q_EMIT cmbMain()->activated(index);
+        return true;
     }
 
     /** Writes a template file in the Sample folder. */
-    void writeTemplate(const QString& name, const QByteArray& bytes) const
+    [[nodiscard]] bool writeTemplate(const QString& name, const QByteArray& bytes) const
     {
-        QVERIFY(writeBytes(sampleFolder(), name, bytes));
+        return writeBytes(sampleFolder(), name, bytes);
     }
 
     /** Opens the window on the template page with the given template chosen. */
-    void openOnTemplatePage(const QString& name, const QByteArray& bytes)
+    [[nodiscard]] bool openOnTemplatePage(const QString& name, const QByteArray& bytes)
     {
-        writeTemplate(name, bytes);
-        open();
+        if (!writeTemplate(name, bytes) || !open())
+            return false;
         addAllFavourites();
         click("cmdNext");
-        chooseTemplate(name);
+        return chooseTemplate(name);
     }
 
     /** Lists the favourites folder, ticks every entry and adds them all. */

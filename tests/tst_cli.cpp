@@ -35,18 +35,18 @@ QStringList filesUnder(const QString& root)
 }
 
 // The favourites and template both the window and zelm-page are given.
-void writeFixture(const WindowFixture& f)
+[[nodiscard]] bool writeFixture(const WindowFixture& f)
 {
-    QVERIFY(test::writeBytes(f.favorites(), "Top.url", test::shortcut("http://top/")));
-    QVERIFY(
-        test::writeBytes(f.favorites(), "ニュース/国内/天気.url", test::shortcut("https://w/")));
-    QVERIFY(test::writeBytes(f.favorites(), "ニュース/海外/World & more.url",
-                             test::shortcut("http://x/?a=1&b=2")));
-    QVERIFY(test::writeBytes(f.favorites(), "ニュース/海外/No link.url", "x\r\nnone\r\n"));
-    QVERIFY(test::writeBytes(f.favorites(), "趣味/Camera.url", test::shortcut("http://cam/")));
-    QVERIFY(QDir().mkpath(f.sampleFolder()));
-    QVERIFY(QFile::copy(QStringLiteral(ZELM_SAMPLE_DIR "/Cards.html"),
-                        f.sampleFolder() + "/Cards.html"));
+    return test::writeBytes(f.favorites(), "Top.url", test::shortcut("http://top/")) &&
+           test::writeBytes(f.favorites(), "ニュース/国内/天気.url",
+                            test::shortcut("https://w/")) &&
+           test::writeBytes(f.favorites(), "ニュース/海外/World & more.url",
+                            test::shortcut("http://x/?a=1&b=2")) &&
+           test::writeBytes(f.favorites(), "ニュース/海外/No link.url", "x\r\nnone\r\n") &&
+           test::writeBytes(f.favorites(), "趣味/Camera.url", test::shortcut("http://cam/")) &&
+           QDir().mkpath(f.sampleFolder()) &&
+           QFile::copy(QStringLiteral(ZELM_SAMPLE_DIR "/Cards.html"),
+                       f.sampleFolder() + "/Cards.html");
 }
 
 QByteArray exportFile(const char* name)
@@ -82,18 +82,18 @@ private Q_SLOTS:
 void TestCli::pageIsTheWindowsSavedPage()
 {
     WindowFixture f;
-    writeFixture(f);
+    QVERIFY(writeFixture(f));
     const QStringList picks{"#102030", "#405060", "#708090", "#A0B0C0", "#D0E0F0"};
     for (const QString& pick : picks)
         f.desktop.colorAnswers << QColor(pick);
-    f.open();
+    QVERIFY(f.open());
     f.txtFolder()->setText(f.favorites());
     f.click("cmdSearch");
     f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("ニュース"));
     f.click("cmdSelect");
     f.click("cmdAdd");
     f.click("cmdNext");
-    f.chooseTemplate("Cards.html");
+    QVERIFY(f.chooseTemplate("Cards.html"));
     for (int i = 0; i < 5; ++i)
         QTest::mouseClick(f.get("lblColor", i), Qt::LeftButton);
     f.get<QLineEdit>("txtTitle")->setText(QStringLiteral("私のページ"));
@@ -117,7 +117,7 @@ void TestCli::pageIsTheWindowsSavedPage()
 void TestCli::pageToStandardOutput()
 {
     WindowFixture f;
-    writeFixture(f);
+    QVERIFY(writeFixture(f));
     const QStringList common{"--folder",   f.favorites(),
                              "--template", f.sampleFolder() + "/Cards.html",
                              "--colors",   "#FFFFFF,,#0000FF"};
@@ -365,8 +365,7 @@ void TestCli::importErrors_data()
     QTest::newRow("no arguments") << QStringList{} << "expected BOOKMARKS.html and DIR";
     QTest::newRow("missing export")
         << QStringList{"/no/such.html", "HERE"} << "cannot read /no/such.html";
-    QTest::newRow("not an export")
-        << QStringList{ZELM_SAMPLE_DIR "/../README.md", "HERE"} << "is not a bookmark export";
+    QTest::newRow("not an export") << QStringList{"NOTES", "HERE"} << "is not a bookmark export";
     QTest::newRow("missing folder")
         << QStringList{"EXPORT", "/no/such/dir"} << "/no/such/dir is not a folder";
 }
@@ -377,7 +376,9 @@ void TestCli::importErrors()
     QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("chromium-bookmarks.html")));
+    QVERIFY(test::writeBytes(dir.path(), "notes.html", "<html><p>Just a page.</p></html>\r\n"));
     arguments.replaceInStrings(QStringLiteral("EXPORT"), dir.path() + "/bookmarks.html");
+    arguments.replaceInStrings(QStringLiteral("NOTES"), dir.path() + "/notes.html");
     arguments.replaceInStrings(QStringLiteral("HERE"), dir.path());
     const Run r = import(arguments);
     QCOMPARE(r.status, 2);

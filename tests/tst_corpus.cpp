@@ -278,22 +278,24 @@ void TestCorpus::linkLoop()
 
 void TestCorpus::unreadableFileAndFolder()
 {
-    if (::geteuid() == 0)
-        QSKIP("running as root: unreadable files and folders cannot be made, skipped");
     QTemporaryDir dir;
+    QVERIFY(test::openToOthers(dir.path()));
     QVERIFY(test::writeBytes(dir.path(), "ok.url", test::shortcut("http://ok/")));
     QVERIFY(test::writeBytes(dir.path(), "secret.url", test::shortcut("http://secret/")));
     QVERIFY(QFile::setPermissions(dir.path() + "/secret.url", QFileDevice::Permissions()));
-    const QString page = build(dir.path(), {"secret.url", "ok.url"});
-    QCOMPARE(page.count(QStringLiteral("<BR>")), 1);
-    QVERIFY(page.contains(QStringLiteral("http://ok/")));
-
     QVERIFY(test::writeBytes(dir.path(), "closed/c.url", test::shortcut("http://c/")));
     QVERIFY(QFile::setPermissions(dir.path() + "/closed", QFileDevice::Permissions()));
-    ListingResult result;
-    listAll(dir.path(), &result);
-    QVERIFY(!result.ok);
-    QCOMPARE(result.failedPath, dir.path() + "/closed");
+    const QString failure = test::asUnprivileged([&]() -> QString {
+        const QString page = build(dir.path(), {"secret.url", "ok.url"});
+        if (page.count(QStringLiteral("<BR>")) != 1 || !page.contains(QStringLiteral("http://ok/")))
+            return "page: " + page;
+        ListingResult result;
+        listAll(dir.path(), &result);
+        if (result.ok || result.failedPath != dir.path() + "/closed")
+            return "listing did not fail at the closed folder: " + result.failedPath;
+        return {};
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QFile::setPermissions(dir.path() + "/closed",
                           QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
 }

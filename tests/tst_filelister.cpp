@@ -54,10 +54,13 @@ Listing list(const QString& root, const QString& suffix = QStringLiteral("url"))
     return out;
 }
 
-void touch(const QString& root, const QStringList& files)
+[[nodiscard]] bool touch(const QString& root, const QStringList& files)
 {
-    for (const QString& file : files)
-        QVERIFY(test::writeBytes(root, file, test::shortcut("http://x/")));
+    for (const QString& file : files) {
+        if (!test::writeBytes(root, file, test::shortcut("http://x/")))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -97,7 +100,7 @@ void TestFileLister::cleanup()
 
 void TestFileLister::listsRootAndLeafFoldersOnly()
 {
-    touch(root(), {"a.url", "A/b.url", "A/B/c.url", "C/d.url"});
+    QVERIFY(touch(root(), {"a.url", "A/b.url", "A/B/c.url", "C/d.url"}));
     const Listing l = list(root());
     QVERIFY(l.result.ok);
     QCOMPARE(l.list.items, (QStringList{"a.url", "A\\B\\c.url", "C\\d.url"}));
@@ -121,14 +124,14 @@ void TestFileLister::comparesTheLastThreeCharacters()
 {
     QFETCH(QString, suffix);
     QFETCH(QStringList, expected);
-    touch(root(), {"Site.url", "Site2.URL", "WEB-SLIC.URL", "Mixed.Url", "myurl", "Page.html",
-                   "UPPER.HTML", "a.tml", "notes.txt", "wide.ＵＲＬ"});
+    QVERIFY(touch(root(), {"Site.url", "Site2.URL", "WEB-SLIC.URL", "Mixed.Url", "myurl",
+                           "Page.html", "UPPER.HTML", "a.tml", "notes.txt", "wide.ＵＲＬ"}));
     QCOMPARE(list(root(), suffix).list.items, expected);
 }
 
 void TestFileLister::namesComeInAStableOrder()
 {
-    touch(root(), {"b.url", "_x.url", "A.url", "a2.url", "Z/z.url", "m/m.url"});
+    QVERIFY(touch(root(), {"b.url", "_x.url", "A.url", "a2.url", "Z/z.url", "m/m.url"}));
     QCOMPARE(list(root()).list.items,
              (QStringList{"A.url", "a2.url", "b.url", "_x.url", "m\\m.url", "Z\\z.url"}));
 }
@@ -146,7 +149,7 @@ void TestFileLister::emptyRootEndsEmptyAndVisible()
 
 void TestFileLister::leafWithoutMatchesStillShowsInTheCaption()
 {
-    touch(root(), {"A/readme.txt"});
+    QVERIFY(touch(root(), {"A/readme.txt"}));
     const Listing l = list(root());
     QVERIFY(l.list.items.isEmpty());
     QCOMPARE(l.walked.last(), root() + "/A");
@@ -164,20 +167,23 @@ void TestFileLister::missingRootFailsBeforeTheListIsTouched()
 
 void TestFileLister::unreadableFolderEndsTheWalk()
 {
-    if (::geteuid() == 0)
-        QSKIP("running as root: every folder is readable");
-    touch(root(), {"0.url", "A/a.url", "B/b.url"});
+    QVERIFY(touch(root(), {"0.url", "A/a.url", "B/b.url"}));
+    QVERIFY(test::openToOthers(m_dir.path()));
     QVERIFY(QFile::setPermissions(root() + "/A", QFileDevice::Permissions()));
-    const Listing l = list(root());
-    QVERIFY(!l.result.ok);
-    QCOMPARE(l.result.failedPath, root() + "/A");
-    QCOMPARE(l.list.items, QStringList{"0.url"}); // B was never reached
-    QVERIFY(l.list.visible);
+    const QString failure = test::asUnprivileged([this]() -> QString {
+        const Listing l = list(root());
+        if (l.result.ok || l.result.failedPath != root() + "/A" || l.result.error != EACCES)
+            return "the walk did not fail at A: " + l.result.failedPath;
+        if (l.list.items != QStringList{"0.url"}) // B was never reached
+            return "listed " + l.list.items.join(u',');
+        return l.list.visible ? QString() : QStringLiteral("the list stayed hidden");
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestFileLister::linkLoopIsNotFollowed()
 {
-    touch(root(), {"A/a.url", "B/C/c.url"});
+    QVERIFY(touch(root(), {"A/a.url", "B/C/c.url"}));
     QVERIFY(QFile::link(root(), root() + "/A/back-to-root"));
     QVERIFY(QFile::link(root() + "/B", root() + "/B/C/back-to-B"));
     const Listing l = list(root());
@@ -187,8 +193,8 @@ void TestFileLister::linkLoopIsNotFollowed()
 
 void TestFileLister::linkToAnotherFolderIsWalked()
 {
-    touch(m_dir.path(), {"elsewhere/e.url"});
-    touch(root(), {"A/a.url"});
+    QVERIFY(touch(m_dir.path(), {"elsewhere/e.url"}));
+    QVERIFY(touch(root(), {"A/a.url"}));
     QVERIFY(QFile::link(m_dir.path() + "/elsewhere", root() + "/L"));
     QCOMPARE(list(root()).list.items, (QStringList{"A\\a.url", "L\\e.url"}));
 }
@@ -204,7 +210,7 @@ void TestFileLister::rootWithTrailingSeparator_data()
 void TestFileLister::rootWithTrailingSeparator()
 {
     QFETCH(QString, ending);
-    touch(root(), {"a.url", "A/b.url"});
+    QVERIFY(touch(root(), {"a.url", "A/b.url"}));
     const Listing l = list(root() + ending);
     QVERIFY(l.result.ok);
     QCOMPARE(l.list.items, (QStringList{"a.url", "A\\b.url"}));

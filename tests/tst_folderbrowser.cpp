@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <memory>
+
 using namespace zelm;
 
 namespace {
@@ -51,13 +53,16 @@ int byChars(const QString& text)
     return int(text.size());
 }
 
-// Should a check inside a dialog's answering code fail, the dialog still closes.
-void closeModalsAfterAWhile()
+// Should a check inside a dialog's answering code fail, the dialog still closes. The timer dies
+// with the object returned, so it cannot fire into a later test.
+[[nodiscard]] std::unique_ptr<QObject> closeModalsAfterAWhile()
 {
-    QTimer::singleShot(10000, [] {
+    auto context = std::make_unique<QObject>();
+    QTimer::singleShot(10000, context.get(), [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
     });
+    return context;
 }
 
 } // namespace
@@ -72,7 +77,7 @@ private Q_SLOTS:
     void selectionChange_data();
     void selectionChange();
     void changeDuringInitializationUsesThePreviousWidth();
-    void otherMessagesAnswerZero();
+    void otherMessagesDoNothing();
     void compactPath_data();
     void compactPath();
     void realDialogStartsAtTheFolderAndReturnsTheChoice();
@@ -134,12 +139,14 @@ void TestFolderBrowser::changeDuringInitializationUsesThePreviousWidth()
     QCOMPARE(state.StatusWidth, 300);
 }
 
-void TestFolderBrowser::otherMessagesAnswerZero()
+void TestFolderBrowser::otherMessagesDoNothing()
 {
     RecordingPort port;
     FolderBrowserState state{"/x", 10};
-    QCOMPARE(BrowseCallbackProc(port, state, 3, QStringLiteral("/y")), 0);
+    BrowseCallbackProc(port, state, 3, QStringLiteral("/y"));
     QVERIFY(port.calls.isEmpty());
+    QCOMPARE(state.InitialFolder, QStringLiteral("/x"));
+    QCOMPARE(state.StatusWidth, 10);
 }
 
 void TestFolderBrowser::compactPath_data()
@@ -176,8 +183,8 @@ void TestFolderBrowser::realDialogStartsAtTheFolderAndReturnsTheChoice()
     FolderBrowserState state;
     QString selected;
     QString status;
-    closeModalsAfterAWhile();
-    QTimer::singleShot(0, [&] {
+    const auto closer = closeModalsAfterAWhile();
+    QTimer::singleShot(0, closer.get(), [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         auto* tree = dialog->findChild<QTreeView*>("folders");
@@ -201,8 +208,8 @@ void TestFolderBrowser::realDialogStartsAtTheFolderAndReturnsTheChoice()
 void TestFolderBrowser::realDialogCancelReturnsEmpty()
 {
     FolderBrowserState state;
-    closeModalsAfterAWhile();
-    QTimer::singleShot(0, [&] {
+    const auto closer = closeModalsAfterAWhile();
+    QTimer::singleShot(0, closer.get(), [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
         qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
     });

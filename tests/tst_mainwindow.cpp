@@ -62,7 +62,7 @@ private Q_SLOTS:
 void TestMainWindow::stateAtLoad()
 {
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     QCOMPARE(f.window->windowTitle(), QStringLiteral("Zelm"));
     QStringList enabledButtons;
     for (const ControlSpec& spec : kControls) {
@@ -82,7 +82,7 @@ void TestMainWindow::stateAtLoad()
 void TestMainWindow::windowIsFixedWithCloseBoxOnly()
 {
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     QCOMPARE(f.window->size(), QSize(456, 445));
     QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
     const Qt::WindowFlags flags = f.window->windowFlags();
@@ -94,7 +94,7 @@ void TestMainWindow::windowIsFixedWithCloseBoxOnly()
 void TestMainWindow::tabMovesByTabNumber()
 {
     WindowFixture f;
-    f.openOnTemplatePage("one.html", kTemplate);
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
     f.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.get("txtTitle")->setFocus();
@@ -112,7 +112,7 @@ void TestMainWindow::tabMovesByTabNumber()
 void TestMainWindow::textBoxesKeepTheirLineBreaks()
 {
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     TextBox* box = f.txtMain();
     const QString text = QStringLiteral("a\r\nb\rc\nd\r\n");
     box->setText(text);
@@ -126,7 +126,7 @@ void TestMainWindow::textBoxesKeepTheirLineBreaks()
 void TestMainWindow::templatePageHidesTheCoveredLabels()
 {
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     f.window->ShowPage(Page::Template);
     QWidget* title = f.get("lblSec", 0);
     QWidget* folderCaption = f.get("lblFirst", 1);
@@ -161,7 +161,7 @@ void TestMainWindow::buttonsSharingAPlaceShowTheirPagesOwn()
     QFETCH(QString, lower);
     QFETCH(QString, upper);
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     f.window->ShowPage(Page(page));
     const QPoint lowerPlace(TwipsToPixels(5880) + 5, TwipsToPixels(5880) + 5);
     const QPoint upperPlace(TwipsToPixels(5880) + 5, TwipsToPixels(5520) + 5);
@@ -176,7 +176,7 @@ void TestMainWindow::buttonsSharingAPlaceShowTheirPagesOwn()
 void TestMainWindow::resultPageShowsOnlyItsSet()
 {
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     f.window->ShowPage(Page::Result);
     QCOMPARE(visibleControls(f), (QStringList{"txtRes", "cmdBack2", "cmdSaveFile", "cmdOK"}));
 }
@@ -186,8 +186,8 @@ void TestMainWindow::pageChangesClearNothing()
     WindowFixture f;
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/a.url", test::shortcut("http://a/")));
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/b.url", test::shortcut("http://b/")));
-    f.writeTemplate("one.html", kTemplate);
-    f.open();
+    QVERIFY(f.writeTemplate("one.html", kTemplate));
+    QVERIFY(f.open());
     f.txtFolder()->setText(f.favorites());
     f.click("cmdSearch");
     f.lstFilePath()->setTicked(1, true);
@@ -199,7 +199,7 @@ void TestMainWindow::pageChangesClearNothing()
     f.click("cmdNext");
     QCOMPARE(f.cmbMain()->count(), 1);
     f.click("cmdBack");
-    f.writeTemplate("two.html", kTemplate);
+    QVERIFY(f.writeTemplate("two.html", kTemplate));
     f.click("cmdNext");
 
     QCOMPARE(f.cmbMain()->count(), 2); // built afresh
@@ -216,7 +216,7 @@ void TestMainWindow::pageChangesClearNothing()
 void TestMainWindow::backFromResultEnablesCreate()
 {
     WindowFixture f;
-    f.openOnTemplatePage("one.html", kTemplate);
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
     f.click("cmdExe");
     QVERIFY(f.get("txtRes")->isVisible());
     QVERIFY(!f.button("cmdExe")->isEnabled());
@@ -235,7 +235,7 @@ void TestMainWindow::createBuildsThePageIntoTheResultBox()
                              test::shortcut("https://town/")));
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/Top.url", test::shortcut("http://top/")));
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/Top2.url", "x\r\nno link\r\n"));
-    f.openOnTemplatePage("one.html", kTemplate);
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
     f.click("cmdExe");
 
     const QString expected =
@@ -259,7 +259,7 @@ void TestMainWindow::createLetsEventsRunBetweenEntries()
     WindowFixture f;
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/a.url", test::shortcut("http://a/")));
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/b.url", test::shortcut("http://b/")));
-    f.openOnTemplatePage("one.html", kTemplate);
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
     // An edit that arrives while the command pauses after the first entry reaches the second.
     QTimer::singleShot(0, f.window.get(),
                        [&] { f.txtMain()->setText(QStringLiteral("[#TITLE#]")); });
@@ -281,7 +281,7 @@ void TestMainWindow::endButtonAndCloseBoxEndTheEventLoop()
 {
     QFETCH(bool, closeBox);
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     QTimer::singleShot(0, f.window.get(), [&] {
         if (closeBox)
             f.window->close();

@@ -37,12 +37,13 @@ bool makeSparse(const QString& path, qint64 size)
 }
 
 // Lists the favourites, adds them all, creates the page from the template and saves it: the
-// bytes the window writes.
+// bytes the window writes; empty when the template could not be chosen.
 QByteArray windowPage(WindowFixture& f, const QString& templateName)
 {
     f.addAllFavourites();
     f.click("cmdNext");
-    f.chooseTemplate(templateName);
+    if (!f.chooseTemplate(templateName))
+        return {};
     f.click("cmdExe");
     const QString saved = f.dir.path() + "/window-page.html";
     QFile::remove(saved);
@@ -100,7 +101,7 @@ void TestRealFiles::writersKeepTheOldFile()
         QVERIFY(test::writeBytes(f.favorites(), QStringLiteral("Site %1.url").arg(i),
                                  test::shortcut("http://example.com/page")));
     }
-    f.openOnTemplatePage("T.html", kTemplate);
+    QVERIFY(f.openOnTemplatePage("T.html", kTemplate));
     const QByteArray old(300, 'o');
     constexpr rlim_t kRoom = 64; // far less than any page: the write fails part-way
     QString target;
@@ -217,8 +218,8 @@ void TestRealFiles::specialShortcutsAreSkipped()
         QVERIFY(QFile::link("/proc/self/mem", path)); // reading it fails, even for root
     else
         QVERIFY(test::writeBytes(path, "inner.url", test::shortcut("http://inner/")));
-    f.writeTemplate("T.html", kTemplate);
-    f.open();
+    QVERIFY(f.writeTemplate("T.html", kTemplate));
+    QVERIFY(f.open());
 
     const QByteArray fromWindow = windowPage(f, "T.html");
     QVERIFY(f.lstEdit()->findItems(entry, Qt::MatchExactly).size() == 1);
@@ -267,10 +268,10 @@ void TestRealFiles::specialTemplatesAreReported()
     else
         QVERIFY(QFile::link("/proc/self/mem", path));
     QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
-    f.open();
+    QVERIFY(f.open());
     f.addAllFavourites();
     f.click("cmdNext");
-    f.chooseTemplate("x.html");
+    QVERIFY(f.chooseTemplate("x.html"));
     QCOMPARE(f.desktop.warnings.size(), 1);
     QVERIFY2(f.desktop.warnings.first().contains(japanese), qPrintable(f.desktop.warnings.first()));
     QVERIFY(f.txtMain()->text().isEmpty());
@@ -316,8 +317,8 @@ void TestRealFiles::exactNamesReachThePage()
     const QByteArray content = test::shortcut("http://name/");
     QCOMPARE(::write(fd, content.constData(), content.size()), ssize_t(content.size()));
     ::close(fd);
-    f.writeTemplate("T.html", kTemplate);
-    f.open();
+    QVERIFY(f.writeTemplate("T.html", kTemplate));
+    QVERIFY(f.open());
 
     const QByteArray fromWindow = windowPage(f, "T.html");
     QCOMPARE(f.lstFilePath()->count(), 1);
@@ -338,7 +339,7 @@ void TestRealFiles::emptyFolderTextWalksNothing()
     QFETCH(QString, text);
     WindowFixture f;
     QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
-    f.open();
+    QVERIFY(f.open());
     f.txtFolder()->setText(f.favorites());
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 1);

@@ -8,12 +8,13 @@ namespace {
 const QByteArray kTemplate = "<title>T</title><!--start--><a href=\"#URL#\">#TITLE#</a><!--end-->";
 
 // On the result page with a page of one entry built.
-void openOnResultPage(WindowFixture& f)
+[[nodiscard]] bool openOnResultPage(WindowFixture& f)
 {
-    QVERIFY(test::writeBytes(f.favorites(), "ページ.url", test::shortcut("http://p/")));
-    f.openOnTemplatePage("t.html", kTemplate);
+    if (!test::writeBytes(f.favorites(), "ページ.url", test::shortcut("http://p/")) ||
+        !f.openOnTemplatePage("t.html", kTemplate))
+        return false;
     f.click("cmdExe");
-    QVERIFY(f.get("txtRes")->isVisible());
+    return f.get("txtRes")->isVisible();
 }
 
 } // namespace
@@ -34,7 +35,7 @@ private Q_SLOTS:
 void TestResultPage::saveWritesThePageAndOpensIt()
 {
     WindowFixture f;
-    openOnResultPage(f);
+    QVERIFY(openOnResultPage(f));
     const QString path = f.dir.path() + "/links"; // no extension is added
     f.desktop.saveAnswers << path;
     f.click("cmdSaveFile");
@@ -50,7 +51,7 @@ void TestResultPage::saveWritesThePageAndOpensIt()
 void TestResultPage::cancelWritesAndOpensNothing()
 {
     WindowFixture f;
-    openOnResultPage(f);
+    QVERIFY(openOnResultPage(f));
     const QStringList before = QDir(f.dir.path()).entryList();
     f.click("cmdSaveFile"); // the dialog is cancelled
     QCOMPARE(QDir(f.dir.path()).entryList(), before);
@@ -62,7 +63,7 @@ void TestResultPage::cancelWritesAndOpensNothing()
 void TestResultPage::failedWriteIsReportedAndNothingOpens()
 {
     WindowFixture f;
-    openOnResultPage(f);
+    QVERIFY(openOnResultPage(f));
     const QString path = f.dir.path() + "/no/such/folder/page.html";
     f.desktop.saveAnswers << path;
     f.click("cmdSaveFile");
@@ -82,7 +83,7 @@ void TestResultPage::replacingAFileIsAskedFirst()
 {
     QFETCH(bool, yes);
     WindowFixture f;
-    openOnResultPage(f);
+    QVERIFY(openOnResultPage(f));
     const QString path = f.dir.path() + "/old.html";
     QVERIFY(test::writeBytes(f.dir.path(), "old.html", QByteArray(5000, 'o')));
     f.desktop.saveAnswers << path;
@@ -98,7 +99,7 @@ void TestResultPage::replacingAFileIsAskedFirst()
 void TestResultPage::theNextDialogStartsWithTheLastName()
 {
     WindowFixture f;
-    openOnResultPage(f);
+    QVERIFY(openOnResultPage(f));
     const QString path = f.dir.path() + "/first.html";
     f.desktop.saveAnswers << path;
     f.click("cmdSaveFile");

@@ -32,11 +32,24 @@ void tickByKeyboard(CheckList* list, int row)
 }
 
 // Favourites with entries in the folder itself and in subfolders.
-void writeFavourites(const WindowFixture& f)
+[[nodiscard]] bool writeFavourites(const WindowFixture& f)
 {
-    for (const char* entry : {"News/Site.url", "news.url", "Top.url", "Tech/Qt/Docs.url"})
-        QVERIFY(test::writeBytes(f.favorites(), QString::fromLatin1(entry),
-                                 test::shortcut("http://x/")));
+    for (const char* entry : {"News/Site.url", "news.url", "Top.url", "Tech/Qt/Docs.url"}) {
+        if (!test::writeBytes(f.favorites(), QString::fromLatin1(entry),
+                              test::shortcut("http://x/")))
+            return false;
+    }
+    return true;
+}
+
+// The favourites above, the window open, and the favourites folder searched.
+[[nodiscard]] bool openAndSearch(WindowFixture& f)
+{
+    if (!writeFavourites(f) || !f.open())
+        return false;
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    return f.lstFilePath()->count() == 4;
 }
 
 } // namespace
@@ -80,7 +93,7 @@ void TestSelectionPage::folderTextEnablesSearch()
     QFETCH(QStringList, typed);
     QFETCH(bool, enabled);
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     for (const QString& text : typed)
         QTest::keyClicks(f.txtFolder(), text);
     QCOMPARE(f.button("cmdSearch")->isEnabled(), enabled);
@@ -97,7 +110,7 @@ void TestSelectionPage::browseFillsTheFolderAndLocksIt()
 {
     WindowFixture f;
     f.desktop.folderAnswers << QStringLiteral("/chosen/Favorites");
-    f.open();
+    QVERIFY(f.open());
     f.click("cmdFolder");
     QCOMPARE(f.desktop.folderCalls.size(), 1);
     QCOMPARE(f.desktop.folderCalls[0].prompt, QStringLiteral("フォルダを選択してください"));
@@ -114,7 +127,7 @@ void TestSelectionPage::browseCancelled()
 {
     WindowFixture f;
     f.desktop.folderAnswers << QString() << QString();
-    f.open();
+    QVERIFY(f.open());
     f.click("cmdFolder");
     QCOMPARE(f.txtFolder()->text(), QStringLiteral("キャンセルされた。"));
     QVERIFY(!f.button("cmdSearch")->isEnabled());
@@ -129,8 +142,8 @@ void TestSelectionPage::browseCancelled()
 void TestSelectionPage::typicalRunEnablesButtonsInOrder()
 {
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
+    QVERIFY(writeFavourites(f));
+    QVERIFY(f.open());
     const auto enabled = [&] {
         QStringList out;
         for (const char* name :
@@ -164,7 +177,7 @@ void TestSelectionPage::searchOfFolderWithoutShortcuts()
 {
     WindowFixture f;
     QVERIFY(test::writeBytes(f.favorites(), "readme.txt", "x"));
-    f.open();
+    QVERIFY(f.open());
     f.txtFolder()->setText(f.favorites());
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 0);
@@ -185,10 +198,7 @@ void TestSelectionPage::failedSearchReportsAndStaysUsable()
 {
     QFETCH(QString, folder);
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
-    f.txtFolder()->setText(f.favorites());
-    f.click("cmdSearch");
+    QVERIFY(openAndSearch(f));
     QCOMPARE(f.lstFilePath()->count(), 4);
     f.txtFolder()->setText(folder);
     f.click("cmdSearch");
@@ -222,10 +232,7 @@ void TestSelectionPage::selectByText()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
-    f.txtFolder()->setText(f.favorites());
-    f.click("cmdSearch");
+    QVERIFY(openAndSearch(f));
     // Any change enables "選択", also one that leaves the box empty.
     f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("x"));
     f.get<QLineEdit>("txtSearch")->setText(text);
@@ -237,10 +244,7 @@ void TestSelectionPage::selectByText()
 void TestSelectionPage::selectUnticksWhatDoesNotMatch()
 {
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
-    f.txtFolder()->setText(f.favorites());
-    f.click("cmdSearch");
+    QVERIFY(openAndSearch(f));
     f.lstFilePath()->setTicked(3, true); // Top.url by hand
     f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("Site"));
     f.click("cmdSelect");
@@ -250,10 +254,7 @@ void TestSelectionPage::selectUnticksWhatDoesNotMatch()
 void TestSelectionPage::clickInTheListEnablesAdd()
 {
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
-    f.txtFolder()->setText(f.favorites());
-    f.click("cmdSearch");
+    QVERIFY(openAndSearch(f));
     QVERIFY(!f.button("cmdAdd")->isEnabled());
     CheckList* list = f.lstFilePath();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -264,10 +265,7 @@ void TestSelectionPage::clickInTheListEnablesAdd()
 void TestSelectionPage::addAppendsTickedEntriesEveryTime()
 {
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
-    f.txtFolder()->setText(f.favorites());
-    f.click("cmdSearch");
+    QVERIFY(openAndSearch(f));
     f.click("cmdAll");
     f.click("cmdNot");
     tickByKeyboard(f.lstFilePath(), 1);
@@ -280,8 +278,8 @@ void TestSelectionPage::addAppendsTickedEntriesEveryTime()
 
     // With nothing ticked the list stays, yet "削除" and "次へ→" are enabled.
     WindowFixture g;
-    writeFavourites(g);
-    g.open();
+    QVERIFY(writeFavourites(g));
+    QVERIFY(g.open());
     g.txtFolder()->setText(g.favorites());
     g.click("cmdSearch");
     g.click("cmdAll");
@@ -297,8 +295,8 @@ void TestSelectionPage::addAppendsTickedEntriesEveryTime()
 void TestSelectionPage::deleteEmptiesTheChosenList()
 {
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
+    QVERIFY(writeFavourites(f));
+    QVERIFY(f.open());
     f.addAllFavourites();
     QCOMPARE(f.lstEdit()->count(), 4);
     f.click("cmdDel");
@@ -310,8 +308,8 @@ void TestSelectionPage::deleteEmptiesTheChosenList()
 void TestSelectionPage::newSearchKeepsTheChosenList()
 {
     WindowFixture f;
-    writeFavourites(f);
-    f.open();
+    QVERIFY(writeFavourites(f));
+    QVERIFY(f.open());
     f.addAllFavourites();
     QVERIFY(test::writeBytes(f.favorites(), "Later.url", test::shortcut("http://l/")));
     f.click("cmdSearch");
@@ -329,7 +327,7 @@ void TestSelectionPage::listsMoreThanTheOldLimit()
         QFile file(f.favorites() + QStringLiteral("/%1.url").arg(i, 5, 10, QLatin1Char('0')));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    f.open();
+    QVERIFY(f.open());
     f.addAllFavourites();
     QCOMPARE(f.lstFilePath()->count(), count);
     QCOMPARE(f.lstEdit()->count(), count);

@@ -92,7 +92,7 @@ void TestSplash::closingTheMainWindowEndsTheProgram()
     QVERIFY(mainWindow->isVisible());
     QVERIFY(!splash.isVisible());
     QTimer::singleShot(0, mainWindow.get(), [&] { mainWindow->close(); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(10000, mainWindow.get(), [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 

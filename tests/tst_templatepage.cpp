@@ -18,9 +18,9 @@ QColor swatchColor(const WindowFixture& f, int index)
 }
 
 // On the template page with a template chosen, ready for its commands.
-void openOnTemplatePage(WindowFixture& f)
+[[nodiscard]] bool openOnTemplatePage(WindowFixture& f)
 {
-    f.openOnTemplatePage("links.html", kTemplate);
+    return f.openOnTemplatePage("links.html", kTemplate);
 }
 
 } // namespace
@@ -46,11 +46,11 @@ private Q_SLOTS:
 void TestTemplatePage::templateListAndEnabling()
 {
     WindowFixture f;
-    f.writeTemplate("b.html", kTemplate);
-    f.writeTemplate("a.tml", kTemplate);
-    f.writeTemplate("sub/c.html", kTemplate);
-    f.writeTemplate("notes.txt", "x");
-    f.open();
+    QVERIFY(f.writeTemplate("b.html", kTemplate));
+    QVERIFY(f.writeTemplate("a.tml", kTemplate));
+    QVERIFY(f.writeTemplate("sub/c.html", kTemplate));
+    QVERIFY(f.writeTemplate("notes.txt", "x"));
+    QVERIFY(f.open());
     f.addAllFavourites();
     f.click("cmdNext");
     QStringList names;
@@ -62,7 +62,7 @@ void TestTemplatePage::templateListAndEnabling()
     QVERIFY(!f.button("cmdSample")->isEnabled());
     QVERIFY(!f.button("cmdSave")->isEnabled());
 
-    f.chooseTemplate("sub\\c.html");
+    QVERIFY(f.chooseTemplate("sub\\c.html"));
     QVERIFY(f.button("cmdExe")->isEnabled());
     QVERIFY(f.button("cmdSample")->isEnabled());
     QVERIFY(!f.button("cmdSave")->isEnabled()); // choosing is no typing
@@ -74,7 +74,7 @@ void TestTemplatePage::templateListAndEnabling()
 void TestTemplatePage::choosingLoadsTheParts()
 {
     WindowFixture f;
-    openOnTemplatePage(f);
+    QVERIFY(openOnTemplatePage(f));
     QCOMPARE(f.get<QLineEdit>("txtTitle")->text(), QStringLiteral("Links"));
     QCOMPARE(
         f.txtBody()->text(),
@@ -88,12 +88,12 @@ void TestTemplatePage::choosingLoadsTheParts()
 void TestTemplatePage::templateRemovedBeforeItIsChosen()
 {
     WindowFixture f;
-    openOnTemplatePage(f);
-    f.writeTemplate("gone.html", kTemplate);
+    QVERIFY(openOnTemplatePage(f));
+    QVERIFY(f.writeTemplate("gone.html", kTemplate));
     f.click("cmdBack");
     f.click("cmdNext");
     QFile::remove(f.sampleFolder() + "/gone.html");
-    f.chooseTemplate("gone.html");
+    QVERIFY(f.chooseTemplate("gone.html"));
     QCOMPARE(f.desktop.warnings.size(), 1);
     QVERIFY2(f.desktop.warnings[0].contains("gone.html"), qPrintable(f.desktop.warnings[0]));
     QVERIFY(f.get<QLineEdit>("txtTitle")->text().isEmpty());
@@ -105,7 +105,7 @@ void TestTemplatePage::templateRemovedBeforeItIsChosen()
 void TestTemplatePage::missingTemplateFolderIsReported()
 {
     WindowFixture f;
-    f.open();
+    QVERIFY(f.open());
     QDir(f.sampleFolder()).removeRecursively();
     f.addAllFavourites();
     f.click("cmdNext");
@@ -117,7 +117,7 @@ void TestTemplatePage::missingTemplateFolderIsReported()
 void TestTemplatePage::saveWritesIntoTheTemplateFolder()
 {
     WindowFixture f;
-    openOnTemplatePage(f);
+    QVERIFY(openOnTemplatePage(f));
     f.cmbMain()->lineEdit()->clear();
     QTest::keyClicks(f.cmbMain()->lineEdit(), "mine.html");
     f.click("cmdSave");
@@ -140,28 +140,30 @@ void TestTemplatePage::refusedNamesWriteNothing_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("empty") << "";
     QTest::newRow("climbing out") << "../outside.html";
-    QTest::newRow("absolute") << "/tmp/zelm-absolute-name.html";
+    QTest::newRow("absolute") << "ABSOLUTE";
 }
 
 void TestTemplatePage::refusedNamesWriteNothing()
 {
     QFETCH(QString, name);
     WindowFixture f;
-    openOnTemplatePage(f);
-    QFile::remove(QStringLiteral("/tmp/zelm-absolute-name.html"));
+    QVERIFY(openOnTemplatePage(f));
+    // An absolute name in the test's own folder, outside the template folder.
+    const QString absolute = f.dir.path() + "/absolute-name.html";
+    name.replace(QStringLiteral("ABSOLUTE"), absolute);
     QTest::keyClicks(f.cmbMain()->lineEdit(), "x"); // enables "保存"
     f.cmbMain()->setEditText(name);
     f.click("cmdSave");
     QCOMPARE(f.desktop.warnings.size(), 1);
     QVERIFY(!QFile::exists(f.appFolder() + "/outside.html"));
-    QVERIFY(!QFile::exists(QStringLiteral("/tmp/zelm-absolute-name.html")));
+    QVERIFY(!QFile::exists(absolute));
     QCOMPARE(QDir(f.sampleFolder()).entryList(QDir::Files), QStringList{"links.html"});
 }
 
 void TestTemplatePage::failedSaveIsReported()
 {
     WindowFixture f;
-    openOnTemplatePage(f);
+    QVERIFY(openOnTemplatePage(f));
     QTest::keyClicks(f.cmbMain()->lineEdit(), "x");
     f.cmbMain()->setEditText(QStringLiteral("no-such-folder/new.html"));
     f.click("cmdSave");
@@ -172,7 +174,7 @@ void TestTemplatePage::failedSaveIsReported()
 void TestTemplatePage::colourDialogCarriesItsColour()
 {
     WindowFixture f;
-    openOnTemplatePage(f);
+    QVERIFY(openOnTemplatePage(f));
     // The first dialog is cancelled: the swatch takes the dialog's black.
     QTest::mouseClick(f.get("lblColor", 0), Qt::LeftButton);
     QCOMPARE(swatchColor(f, 0), QColor(Qt::black));
@@ -200,7 +202,7 @@ void TestTemplatePage::colourDialogCarriesItsColour()
 void TestTemplatePage::previewWritesAndOpensThePage()
 {
     WindowFixture f;
-    openOnTemplatePage(f);
+    QVERIFY(openOnTemplatePage(f));
     f.desktop.colorAnswers << QColor(0x11, 0x22, 0x33);
     QTest::mouseClick(f.get("lblColor", 0), Qt::LeftButton);
     f.click("cmdSample");
@@ -227,7 +229,7 @@ void TestTemplatePage::previewWritesAndOpensThePage()
 void TestTemplatePage::previewReplacesAPlantedLink()
 {
     WindowFixture f;
-    openOnTemplatePage(f);
+    QVERIFY(openOnTemplatePage(f));
     QVERIFY(test::writeBytes(f.dir.path(), "victim.txt", "keep"));
     QVERIFY(QDir().mkpath(f.previewFolder()));
     const QString preview = f.previewFolder() + "/Zelmora.html";
