@@ -17,6 +17,12 @@ void Fail(const QString& message, int status)
     std::exit(status);
 }
 
+void NameTool(const char* name)
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(name));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELM_VERSION));
+}
+
 void Warn(const QString& message)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),

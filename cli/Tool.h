@@ -6,6 +6,9 @@ class QCommandLineParser;
 
 namespace zelm {
 
+/** Names the tool after its application object exists: its name and Zelm's version. */
+void NameTool(const char* name);
+
 /** Ends a command-line tool with one line "TOOL: message" on standard error. */
 [[noreturn]] void Fail(const QString& message, int status = 2);
 

@@ -19,8 +19,7 @@ using namespace zelm;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zelm-import"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZELM_VERSION));
+    NameTool("zelm-import");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

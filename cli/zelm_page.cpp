@@ -42,8 +42,7 @@ ColorSet parseColors(const QString& text)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zelm-page"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZELM_VERSION));
+    NameTool("zelm-page");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
