@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelm {
@@ -35,18 +36,25 @@ QFont gothic(qreal points, bool bold)
 }
 
 // The design's gothic font fits its lines; a fallback font with taller lines is made smaller
-// until it fits, rather than being cut off at the bottom.
-QFont fitting(QFont font, int height)
+// until it fits, rather than being cut off at the bottom. The factor it takes, 1 when it fits.
+qreal fittingScale(QFont font, int height)
 {
+    const qreal design = font.pointSizeF();
     while (QFontMetrics(font).height() > height && font.pointSizeF() > 6)
         font.setPointSizeF(font.pointSizeF() - 0.25);
+    return font.pointSizeF() / design;
+}
+
+QFont scaled(QFont font, qreal factor)
+{
+    font.setPointSizeF(font.pointSizeF() * factor);
     return font;
 }
 
 QLabel* textLine(QWidget* parent, const QString& text, const QFont& font, const QRect& geometry)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(fitting(font, geometry.height()));
+    label->setFont(font);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
@@ -110,12 +118,18 @@ SplashWindow::SplashWindow(std::function<void()> handOver, QWidget* parent)
     connect(tmrMain, &QTimer::timeout, this, &SplashWindow::tmrMain_Timer);
     tmrMain->start();
 
-    // The two text lines lie beneath the picture box.
-    lblZelm = textLine(this, QStringLiteral("Zelm Ver1.00"), gothic(9.75, true),
-                       pixelRect(120, 60, 1935, 195));
+    // The two text lines lie beneath the picture box. Both shrink by the factor the tighter one
+    // needs, so the title stays the larger of the two.
+    const QFont titleFont = gothic(9.75, true);
+    const QFont creditFont = font();
+    const QRect titleLine = pixelRect(120, 60, 1935, 195);
+    const QRect creditLine = pixelRect(120, 240, 1935, 240);
+    const qreal factor = std::min(fittingScale(titleFont, titleLine.height()),
+                                  fittingScale(creditFont, creditLine.height()));
+    lblZelm = textLine(this, QStringLiteral("Zelm Ver1.00"), scaled(titleFont, factor), titleLine);
     lblZelm->setObjectName(QStringLiteral("lblZelm"));
     lblKEM =
-        textLine(this, QStringLiteral("Programed by KEM"), font(), pixelRect(120, 240, 1935, 240));
+        textLine(this, QStringLiteral("Programed by KEM"), scaled(creditFont, factor), creditLine);
     lblKEM->setObjectName(QStringLiteral("lblKEM"));
     pctMain = new QLabel(this);
     pctMain->setObjectName(QStringLiteral("pctMain"));

@@ -157,6 +157,8 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
         page += kCrLf;
         if (handlePendingEvents)
             handlePendingEvents();
+        if (source.stopped())
+            return page;
     }
     page += QLatin1String("</Body></Html>");
     return page;

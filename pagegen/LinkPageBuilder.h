@@ -38,6 +38,8 @@ public:
     virtual int entryCount() const = 0;
     /** The entry at index i, or nothing when the list no longer holds it. */
     virtual std::optional<ListedEntry> entryAt(int i) const = 0;
+    /** True once the page is no longer wanted (the program is ending); asked after each pause. */
+    virtual bool stopped() const { return false; }
 };
 
 /** A source made of plain values, for callers without a window. */
@@ -77,9 +79,10 @@ using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
 /**
  * Builds the link page: fills the colour tags of the head part and the entry pattern (and
  * stores them back into the source), then writes the head, one line per entry that has a URL,
- * and the end. handlePendingEvents runs after each appended line; entryFailed hears of each
- * entry left out because its file could not be read. entry keeps the values of the last entry
- * processed. Returns the page text.
+ * and the end. handlePendingEvents runs after each appended line; once the source says it is
+ * stopped after such a pause, the rest is not built and the text so far is returned. entryFailed
+ * hears of each entry left out because its file could not be read. entry keeps the values of
+ * the last entry processed. Returns the page text.
  */
 QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
                       const std::function<void()>& handlePendingEvents = {},

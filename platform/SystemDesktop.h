@@ -3,7 +3,33 @@
 #include "platform/Desktop.h"
 #include "platform/FolderBrowser.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QStyle>
+
+class QLabel;
+
 namespace zelm {
+
+/**
+ * A message box whose text breaks only at the text's own line breaks, so that no word and no
+ * path is cut in two: the box grows to fit its longest line. (Qt's own box wraps long lines
+ * anywhere.) exec() answers the button pressed.
+ */
+class MessageDialog final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    MessageDialog(QWidget* owner, QStyle::StandardPixmap icon, const QString& title,
+                  const QString& text, QDialogButtonBox::StandardButtons buttons,
+                  QDialogButtonBox::StandardButton defaultButton);
+
+    QLabel* textLabel() const { return m_text; }
+
+private:
+    QLabel* m_text;
+};
 
 /** The real desktop: Qt's dialogs, the folder browser of this program, the desktop's "open". */
 class SystemDesktop final : public Desktop

@@ -1,5 +1,7 @@
 #include "ui/CheckList.h"
 
+#include <QMouseEvent>
+
 namespace zelm {
 
 int CheckListModel::rowCount(const QModelIndex& parent) const
@@ -94,9 +96,26 @@ CheckList::CheckList(QWidget* parent) : QListView(parent)
     connect(this, &QListView::clicked, this, &CheckList::Click);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
+                if (current.isValid() && !m_gainingFocus)
                     Q_EMIT Click();
             });
+}
+
+void CheckList::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the tick box is taken by the box alone; a Windows check list makes the row
+    // current all the same.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index != currentIndex())
+        setCurrentIndex(index);
+    QListView::mousePressEvent(event);
+}
+
+void CheckList::focusInEvent(QFocusEvent* event)
+{
+    m_gainingFocus = true;
+    QListView::focusInEvent(event);
+    m_gainingFocus = false;
 }
 
 void CheckList::Clear()

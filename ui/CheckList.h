@@ -66,8 +66,13 @@ Q_SIGNALS:
     /** The user clicked an entry or its box, or moved the selection with the keyboard. */
     void Click();
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     CheckListModel m_model;
+    bool m_gainingFocus = false; // Qt makes a row current then; that is no click of the user's
 };
 
 } // namespace zelm

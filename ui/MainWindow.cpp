@@ -2,6 +2,7 @@
 
 #include "platform/Desktop.h"
 #include "ui/CheckList.h"
+#include "ui/ChoiceBox.h"
 #include "ui/ClickLabel.h"
 #include "ui/ResultPage.h"
 #include "ui/SelectionPage.h"
@@ -95,9 +96,13 @@ QWidget* MainWindow::createControl(const ControlSpec& spec)
         widget = label;
         break;
     }
-    case ControlKind::Button:
-        widget = new QPushButton(caption, this);
+    case ControlKind::Button: {
+        auto* button = new QPushButton(caption, this);
+        // Enter on a focused button presses it, as on Windows; there is no default button.
+        button->setAutoDefault(true);
+        widget = button;
         break;
+    }
     case ControlKind::LineEdit:
         widget = new QLineEdit(caption, this);
         break;
@@ -111,7 +116,7 @@ QWidget* MainWindow::createControl(const ControlSpec& spec)
         widget = new CheckList(this);
         break;
     case ControlKind::Combo: {
-        auto* combo = new QComboBox(this);
+        auto* combo = new ChoiceBox(this);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr); // typing must change nothing but the edit field

@@ -34,7 +34,7 @@ void ResultPage::cmdSaveFile_Click()
     Desktop& desktop = m_window.desktop();
     if (QFileInfo::exists(path) &&
         !desktop.askYesNo(&m_window, QStringLiteral("Zelm"),
-                          QStringLiteral("「%1」は既にあります。\n置き換えますか?").arg(path)))
+                          QStringLiteral("「%1」は既にあります。\n置き換えますか？").arg(path)))
         return;
     const WriteResult written = SaveLinkPage(path, m_window.state().PageText);
     if (!written.ok) {

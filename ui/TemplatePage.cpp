@@ -29,9 +29,10 @@ namespace {
 class WindowPageSource final : public LinkPageSource
 {
 public:
-    WindowPageSource(QLineEdit* title, TextBox* body, TextBox* main, QLineEdit* folder,
-                     QListWidget* entries)
-        : m_title(title), m_body(body), m_main(main), m_folder(folder), m_entries(entries)
+    WindowPageSource(const MainWindow& window, QLineEdit* title, TextBox* body, TextBox* main,
+                     QLineEdit* folder, QListWidget* entries)
+        : m_window(window), m_title(title), m_body(body), m_main(main), m_folder(folder),
+          m_entries(entries)
     {}
 
     QString title() const override { return m_title->text(); }
@@ -48,8 +49,11 @@ public:
             return std::nullopt;
         return ListedEntry{item->text(), item->data(kNativePathRole).toByteArray()};
     }
+    // 終了 or the close box during a pause: the rest of the page is not built.
+    bool stopped() const override { return m_window.isEnding(); }
 
 private:
+    const MainWindow& m_window;
     QLineEdit* m_title;
     TextBox* m_body;
     TextBox* m_main;
@@ -91,6 +95,10 @@ void TemplatePage::ListTemplates()
     const ListingResult result =
         ListTemplateFiles(target, state.SampleFolder, state.RootLength,
                           [this](const QString& walked) { m_window.showWalking(walked); });
+    // A list made anew has nothing chosen: Qt would show its first item, a template the user
+    // never picked, and a 保存 would then overwrite it.
+    cmbMain->setCurrentIndex(-1);
+    cmbMain->clearEditText();
     if (!result.ok) {
         m_window.warn(QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
                           .arg(result.failedPath, JapaneseReasonText(result.error)));
@@ -132,6 +140,10 @@ void TemplatePage::cmdSave_Click()
     cmdSample->setEnabled(true);
     cmdExe->setEnabled(true);
     const QString name = cmbMain->currentText();
+    if (name.trimmed().isEmpty()) {
+        m_window.warn(QStringLiteral("テンプレートの名前を入力してください。"));
+        return;
+    }
     if (const std::optional<QString> problem = TemplateNameProblem(name)) {
         m_window.warn(
             QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, *problem));
@@ -178,14 +190,12 @@ void TemplatePage::cmdSample_Click()
 void TemplatePage::cmdExe_Click()
 {
     cmdExe->setEnabled(false);
-    WindowPageSource source(txtTitle, txtBody, txtMain, m_window.require<QLineEdit>("txtFolder"),
+    WindowPageSource source(m_window, txtTitle, txtBody, txtMain,
+                            m_window.require<QLineEdit>("txtFolder"),
                             m_window.require<QListWidget>("lstEdit"));
     ZelmState& state = m_window.state();
-    // Once the program is ending, no further event may run; the rest is built without pauses.
-    state.PageText = BuildLinkPage(source, state.colors, state.entry, [this] {
-        if (!m_window.isEnding())
-            QCoreApplication::processEvents();
-    });
+    state.PageText =
+        BuildLinkPage(source, state.colors, state.entry, [] { QCoreApplication::processEvents(); });
     if (m_window.isEnding())
         return;
     m_window.resultPage().showPage(state.PageText);

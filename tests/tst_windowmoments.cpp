@@ -1,0 +1,290 @@
+// The window moment by moment as a user meets it: what the template box shows across page
+// moves, the wheel over the closed drop-down, focus and 追加, Enter on buttons, ending during
+// 作成, the splash's two lines, and the message boxes.
+
+#include "WindowFixture.h"
+#include "app/SplashWindow.h"
+#include "platform/SystemDesktop.h"
+
+#include <QDialogButtonBox>
+#include <QTimer>
+#include <QWheelEvent>
+
+using namespace zelm;
+using test::WindowFixture;
+
+namespace {
+
+const QByteArray kCards = "<title>Cards</title><!--start-->[#TITLE#]<!--end-->";
+const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
+
+// Both templates in the Sample folder and one favourite, on the template page.
+[[nodiscard]] bool openWithTwoTemplates(WindowFixture& f)
+{
+    if (!f.writeTemplate("Cards.html", kCards) || !f.writeTemplate("Other.html", kOther) ||
+        !test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")) || !f.open())
+        return false;
+    f.addAllFavourites();
+    f.click("cmdNext");
+    return f.cmbMain()->count() == 2;
+}
+
+void typeTemplateName(const WindowFixture& f, const QString& name)
+{
+    f.cmbMain()->lineEdit()->clear();
+    QTest::keyClicks(f.cmbMain()->lineEdit(), name);
+}
+
+} // namespace
+
+class TestWindowMoments : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void templateBoxHoldsOnlyWhatTheUserChose_data();
+    void templateBoxHoldsOnlyWhatTheUserChose();
+    void wheelOverTheClosedBoxChangesNothing();
+    void listGainingFocusLeavesAddDisabled();
+    void tickingWithTheMouseMakesTheRowCurrent();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void closingDuringCreateEndsAtTheNextPause();
+    void splashTitleStaysLargerThanTheCredit();
+    void messagesBreakOnlyAtTheirLineBreaks();
+};
+
+void TestWindowMoments::templateBoxHoldsOnlyWhatTheUserChose_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shown");   // the box's text at the end
+    QTest::addColumn<QString>("written"); // the file 保存 wrote, or "" for none
+    QTest::addColumn<QString>("warning"); // what 保存 said, or "" for nothing
+    const QString askName = QStringLiteral("テンプレートの名前を入力してください。");
+    QTest::newRow("first arrival") << QStringList{"save"} << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("a name typed, then back and next")
+        << QStringList{"type mine.html", "back", "next", "save"} << ""
+        << "" << askName;
+    QTest::newRow("a template chosen after typing, then back and next")
+        << QStringList{"type x", "choose Other.html", "back", "next", "save"} << ""
+        << "" << askName;
+    QTest::newRow("a template chosen and saved")
+        << QStringList{"type x", "choose Other.html", "save"} << "Other.html"
+        << "Other.html"
+        << "";
+    QTest::newRow("after a template save")
+        << QStringList{"type mine.html", "save", "back", "next"} << ""
+        << "mine.html"
+        << "";
+}
+
+void TestWindowMoments::templateBoxHoldsOnlyWhatTheUserChose()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    QFETCH(QString, warning);
+    WindowFixture f;
+    QVERIFY(openWithTwoTemplates(f));
+    QCOMPARE(f.cmbMain()->currentText(), QString());
+    for (const QString& step : steps) {
+        if (step.startsWith("type "))
+            typeTemplateName(f, step.mid(5));
+        else if (step.startsWith("choose "))
+            QVERIFY(f.chooseTemplate(step.mid(7)));
+        else if (step == "back")
+            f.click("cmdBack");
+        else if (step == "next")
+            f.click("cmdNext");
+        else if (step == "save")
+            f.click("cmdSave");
+        // The box never shows a template the user did not type or choose.
+        const QString text = f.cmbMain()->currentText();
+        QVERIFY2(text.isEmpty() || steps.contains("type " + text) ||
+                     steps.contains("choose " + text),
+                 qPrintable(step + ": " + text));
+    }
+    QCOMPARE(f.cmbMain()->currentText(), shown);
+    QCOMPARE(f.desktop.warnings, warning.isEmpty() ? QStringList{} : QStringList{warning});
+    // 保存 wrote the file named, and no other.
+    const QStringList files = QDir(f.sampleFolder()).entryList(QDir::Files, QDir::Name);
+    QStringList expected{"Cards.html", "Other.html"};
+    if (!written.isEmpty() && !expected.contains(written))
+        expected << written;
+    expected.sort();
+    QCOMPARE(files, expected);
+    QCOMPARE(test::readBytes(f.sampleFolder() + "/Cards.html"), kCards);
+    if (written != "Other.html")
+        QCOMPARE(test::readBytes(f.sampleFolder() + "/Other.html"), kOther);
+    else
+        QVERIFY(test::readBytes(f.sampleFolder() + "/Other.html").contains("(#TITLE#)"));
+}
+
+void TestWindowMoments::wheelOverTheClosedBoxChangesNothing()
+{
+    WindowFixture f;
+    QVERIFY(openWithTwoTemplates(f));
+    QVERIFY(f.chooseTemplate("Cards.html"));
+    f.txtMain()->setText(QStringLiteral("my own edit"));
+    f.get<QWidget>("cmdExe")->setFocus(); // the box itself has no focus
+    const QString title = f.get<QLineEdit>("txtTitle")->text();
+    const QString body = f.txtBody()->text();
+    const QPointF at(f.cmbMain()->rect().center());
+    for (const int delta : {-120, 120}) {
+        QWheelEvent wheel(at, f.cmbMain()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.cmbMain(), &wheel);
+    }
+    QCOMPARE(f.cmbMain()->currentText(), QStringLiteral("Cards.html"));
+    QCOMPARE(f.get<QLineEdit>("txtTitle")->text(), title);
+    QCOMPARE(f.txtBody()->text(), body);
+    QCOMPARE(f.txtMain()->text(), QStringLiteral("my own edit"));
+}
+
+void TestWindowMoments::listGainingFocusLeavesAddDisabled()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.favorites(), "a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(f.favorites(), "b.url", test::shortcut("http://b/")));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    f.button("cmdSearch")->setFocus();
+    QTest::keyClick(f.button("cmdSearch"), Qt::Key_Tab); // to 全選択, then on to the list
+    f.lstFilePath()->setFocus(Qt::TabFocusReason);
+    QVERIFY(f.lstFilePath()->hasFocus());
+    QVERIFY(!f.button("cmdAdd")->isEnabled());
+    // A move in the list is the user's own, and enables it.
+    QTest::keyClick(f.lstFilePath(), Qt::Key_Down);
+    QVERIFY(f.button("cmdAdd")->isEnabled());
+}
+
+void TestWindowMoments::tickingWithTheMouseMakesTheRowCurrent()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.favorites(), "a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(f.favorites(), "b.url", test::shortcut("http://b/")));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    CheckList* list = f.lstFilePath();
+    const QModelIndex second = list->model()->index(1, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualRect(second);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    QVERIFY(list->isTicked(1));
+    QCOMPARE(list->currentIndex().row(), 1);
+    QVERIFY(f.button("cmdAdd")->isEnabled());
+}
+
+void TestWindowMoments::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("検索, Return") << "cmdSearch" << int(Qt::Key_Return);
+    QTest::newRow("次へ→, Enter") << "cmdNext" << int(Qt::Key_Enter);
+    QTest::newRow("作成, Return") << "cmdExe" << int(Qt::Key_Return);
+}
+
+void TestWindowMoments::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    WindowFixture f;
+    QVERIFY(f.writeTemplate("Cards.html", kCards));
+    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favorites());
+    if (button != "cmdSearch") {
+        f.addAllFavourites();
+        if (button == "cmdExe") {
+            f.click("cmdNext");
+            QVERIFY(f.chooseTemplate("Cards.html"));
+        }
+    }
+    QPushButton* pressed = f.button(button.toLatin1().constData());
+    QVERIFY(pressed->isEnabled() && pressed->isVisible());
+    pressed->setFocus();
+    QTest::keyClick(pressed, Qt::Key(key));
+    if (button == "cmdSearch")
+        QCOMPARE(f.lstFilePath()->count(), 1);
+    else if (button == "cmdNext")
+        QVERIFY(f.cmbMain()->isVisible());
+    else
+        QVERIFY(f.get("txtRes")->isVisible());
+    // Enter elsewhere presses nothing: there is no default button.
+    QTest::keyClick(f.txtFolder(), Qt::Key_Return);
+    QCOMPARE(f.desktop.unscripted, 0);
+}
+
+void TestWindowMoments::closingDuringCreateEndsAtTheNextPause()
+{
+    constexpr int kEntries = 20000;
+    WindowFixture f;
+    for (int i = 0; i < kEntries; ++i) {
+        QVERIFY(test::writeBytes(f.favorites(), QStringLiteral("F%1/e%2.url").arg(i / 500).arg(i),
+                                 test::shortcut("http://e/")));
+    }
+    QVERIFY(f.openOnTemplatePage("Cards.html", kCards));
+    QCOMPARE(f.lstEdit()->count(), kEntries);
+    // 作成 starts from the event loop; the close box is pressed during its first pause.
+    QTimer::singleShot(0, f.window.get(), [&] {
+        QTimer::singleShot(0, f.window.get(), [&] { f.window->close(); });
+        f.click("cmdExe");
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    failsafe.start(60000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!f.window->isVisible());
+    // The entry built last is one of the first: the rest was never read.
+    const QString last = f.window->state().entry.EntryTitle;
+    QVERIFY2(last.mid(1).toInt() < 100, qPrintable(last));
+    QVERIFY(f.window->state().PageText.count("<BR>") < 100);
+    QVERIFY(!f.get("txtRes")->isVisible());
+}
+
+void TestWindowMoments::splashTitleStaysLargerThanTheCredit()
+{
+    SplashWindow splash({});
+    auto* title = splash.findChild<QLabel*>("lblZelm");
+    auto* credit = splash.findChild<QLabel*>("lblKEM");
+    QVERIFY(title && credit);
+    QVERIFY2(title->font().pointSizeF() > credit->font().pointSizeF(),
+             qPrintable(QStringLiteral("%1 pt against %2 pt")
+                            .arg(title->font().pointSizeF())
+                            .arg(credit->font().pointSizeF())));
+    // Both still fit their lines.
+    QVERIFY(QFontMetrics(title->font()).height() <= title->height());
+    QVERIFY(QFontMetrics(credit->font()).height() <= credit->height());
+}
+
+void TestWindowMoments::messagesBreakOnlyAtTheirLineBreaks()
+{
+    const QString path =
+        "/home/someone/" + QString(40, u'x') + "/お気に入り/とても長い名前のフォルダ";
+    const QString text = QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
+                             .arg(path, QStringLiteral("ファイルまたはフォルダがありません。"));
+    MessageDialog box(nullptr, QStyle::SP_MessageBoxWarning, "Zelm", text, QDialogButtonBox::Ok,
+                      QDialogButtonBox::Ok);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QLabel* label = box.textLabel();
+    QVERIFY(!label->wordWrap());
+    QCOMPARE(label->text(), text);
+    // The longest line fits the label whole.
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : text.split(u'\n'))
+        QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+    box.accept();
+}
+
+QTEST_MAIN(TestWindowMoments)
+#include "tst_windowmoments.moc"
