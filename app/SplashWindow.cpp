@@ -126,7 +126,8 @@ SplashWindow::SplashWindow(std::function<void()> handOver, QWidget* parent)
     const QRect creditLine = pixelRect(120, 240, 1935, 240);
     const qreal factor = std::min(fittingScale(titleFont, titleLine.height()),
                                   fittingScale(creditFont, creditLine.height()));
-    lblZelm = textLine(this, QStringLiteral("Zelm Ver1.00"), scaled(titleFont, factor), titleLine);
+    lblZelm = textLine(this, QStringLiteral("Zelm Ver" ZELM_VERSION), scaled(titleFont, factor),
+                       titleLine);
     lblZelm->setObjectName(QStringLiteral("lblZelm"));
     lblKEM =
         textLine(this, QStringLiteral("Programed by KEM"), scaled(creditFont, factor), creditLine);
