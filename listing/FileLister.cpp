@@ -47,18 +47,17 @@ bool isPlain(const QString& shown)
     return !shown.contains(QChar::ReplacementCharacter) && !shown.contains(u'\\');
 }
 
-// A folder of the walk: the path it shows, the bytes it is opened by, and the bytes of its path
-// below the root; plain while every name on the way is.
+// A folder of the walk: the path it shows and the bytes of its path below the root; plain while
+// every name on the way is. Each folder is opened relative to its parent's open handle.
 struct WalkPath
 {
     QString shown;
-    QByteArray native;
     QByteArray relative;
     bool plain = true;
 
     WalkPath child(const FolderEntry& entry) const
     {
-        return {shown + QLatin1Char('/') + entry.shown, native + '/' + entry.name,
+        return {shown + QLatin1Char('/') + entry.shown,
                 relative.isEmpty() ? entry.name : relative + '/' + entry.name,
                 plain && isPlain(entry.shown)};
     }
@@ -108,7 +107,8 @@ bool endsWithSuffix(QStringView path, QStringView suffix)
     return true;
 }
 
-void AddFolderFiles(Walk& walk, const WalkPath& folderPath, const FolderContents& folder)
+void AddFolderFiles(Walk& walk, const FolderHandle& handle, const WalkPath& folderPath,
+                    const FolderContents& folder)
 {
     for (const FolderEntry& file : folder.files) {
         // The suffix is the full path's last three characters; a shorter name lends its folder's.
@@ -120,10 +120,11 @@ void AddFolderFiles(Walk& walk, const WalkPath& folderPath, const FolderContents
             continue;
         // Most names spell their bytes exactly; only the others carry their bytes along.
         const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(file.shown);
-        walk.list.AddItem(itemText(folderPath.shown, file.shown, walk.RootLength + 1),
+        walk.list.AddFile(itemText(folderPath.shown, file.shown, walk.RootLength + 1),
                           plain                           ? QByteArray()
                           : folderPath.relative.isEmpty() ? file.name
-                                                          : folderPath.relative + '/' + file.name);
+                                                          : folderPath.relative + '/' + file.name,
+                          handle, file.name);
     }
 }
 
@@ -148,24 +149,27 @@ std::vector<const FolderEntry*> walkableSubfolders(const Walk& walk, const Folde
     return entries;
 }
 
-bool WalkFolder(Walk& walk, const WalkPath& folderPath);
+bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
+                const WalkPath& folderPath);
 
 // Walks each subfolder in turn; false once a folder could not be read.
-bool WalkSubfolders(Walk& walk, const WalkPath& folderPath,
+bool WalkSubfolders(Walk& walk, const FolderHandle& handle, const WalkPath& folderPath,
                     const std::vector<const FolderEntry*>& entries)
 {
     for (const FolderEntry* entry : entries) {
-        if (!WalkFolder(walk, folderPath.child(*entry)))
+        if (!WalkFolder(walk, handle, *entry, folderPath.child(*entry)))
             return false;
     }
     return true;
 }
 
-bool WalkFolder(Walk& walk, const WalkPath& folderPath)
+bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
+                const WalkPath& folderPath)
 {
     report(walk.walking, folderPath.shown);
     int error = 0;
-    const std::optional<FolderContents> folder = ReadFolder(openable(folderPath.native), error);
+    FolderHandle handle;
+    const std::optional<FolderContents> folder = ReadFolderAt(parent, entry.name, error, &handle);
     if (!folder) {
         walk.result = {false, openable(folderPath.shown), error};
         return false;
@@ -174,9 +178,9 @@ bool WalkFolder(Walk& walk, const WalkPath& folderPath)
     const std::vector<const FolderEntry*> subfolders = walkableSubfolders(walk, *folder);
     bool ok = true;
     if (subfolders.empty())
-        AddFolderFiles(walk, folderPath, *folder);
+        AddFolderFiles(walk, handle, folderPath, *folder);
     else
-        ok = WalkSubfolders(walk, folderPath, subfolders);
+        ok = WalkSubfolders(walk, handle, folderPath, subfolders);
     walk.ancestors.pop_back();
     return ok;
 }
@@ -208,9 +212,11 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     if (root.trimmed().isEmpty())
         return {false, root, ENOENT};
     const QString rootText = NativePath(withoutTrailingSeparators(root));
-    const WalkPath rootPath{rootText, QFile::encodeName(rootText), {}};
+    const WalkPath rootPath{rootText, {}};
     int error = 0;
-    const std::optional<FolderContents> folder = ReadFolder(openable(rootPath.native), error);
+    FolderHandle handle;
+    const std::optional<FolderContents> folder =
+        ReadFolder(openable(QFile::encodeName(rootText)), error, &handle);
     if (!folder)
         return {false, openable(rootText), error};
 
@@ -219,9 +225,9 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     const Reveal reveal(list);
 
     Walk walk{list, suffix, RootLength, RootLength == rootText.size(), walking, {folder->id}, {}};
-    AddFolderFiles(walk, rootPath, *folder);
+    AddFolderFiles(walk, handle, rootPath, *folder);
     report(walking, rootText);
-    WalkSubfolders(walk, rootPath, walkableSubfolders(walk, *folder));
+    WalkSubfolders(walk, handle, rootPath, walkableSubfolders(walk, *folder));
     return walk.result;
 }
 

@@ -9,6 +9,8 @@
 
 namespace zelm {
 
+class FolderHandle;
+
 /** The list the lister fills: the check list of favourites or the list of templates. */
 class ListTarget
 {
@@ -20,6 +22,17 @@ public:
      * empty when the item spells them exactly ("\" for "/", in UTF-8).
      */
     virtual void AddItem(const QString& item, const QByteArray& nativePath) = 0;
+    /**
+     * The lister's call: the item, and where its file lies, open, for a target that reads it
+     * at once (the folder handle lives only during the call). Adds the item by default.
+     */
+    virtual void AddFile(const QString& item, const QByteArray& nativePath,
+                         const FolderHandle& folder, const QByteArray& name)
+    {
+        Q_UNUSED(folder);
+        Q_UNUSED(name);
+        AddItem(item, nativePath);
+    }
     virtual void SetVisible(bool visible) = 0;
 };
 

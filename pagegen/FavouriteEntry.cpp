@@ -201,7 +201,12 @@ UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPat
             *failure = file.error;
         return UrlOutcome::Failed;
     }
-    const ShortcutText text = shortcutText(file.bytes);
+    return UrlOfShortcut(file.bytes, entry, failure);
+}
+
+UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* failure)
+{
+    const ShortcutText text = shortcutText(bytes);
     const bool lineByLine = text.encoding == Encoding::Ansi || text.encoding == Encoding::Utf8;
     qsizetype pos = 0;
     QByteArrayView first;

@@ -31,6 +31,12 @@ enum class UrlOutcome
 };
 
 /**
+ * The URL of a shortcut file's bytes, by the rules of ReadEntryUrl; on Failed, failure (when
+ * given) tells why.
+ */
+UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* failure = nullptr);
+
+/**
  * Reads the URL of the shortcut folder + "\" + entry path: from the first "http" of its second
  * line to the line's end. Shortcuts whose URL is not on the second line (a property block in
  * front, or LF line ends) are read from the URL= line of their [InternetShortcut] section.

@@ -80,10 +80,12 @@ QByteArray temporaryName()
 
 } // namespace
 
-ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit)
+namespace {
+
+ReadResult readRegularFileAt(int folder, const QByteArray& path, qint64 limit)
 {
     ReadResult result;
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folder, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         result.error = errno;
         return result;
@@ -129,6 +131,18 @@ ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit)
         result.error = EFBIG;
     result.bytes.truncate(result.error == 0 ? qsizetype(used) : 0);
     return result;
+}
+
+} // namespace
+
+ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit)
+{
+    return readRegularFileAt(AT_FDCWD, nativePath, limit);
+}
+
+ReadResult ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name, qint64 limit)
+{
+    return readRegularFileAt(folder.fd(), name, limit);
 }
 
 FolderHandle::~FolderHandle()

@@ -24,6 +24,11 @@ struct ReadResult
  */
 ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit);
 
+class FolderHandle;
+
+/** The same for name inside an open folder: the path is looked up from there, not from "/". */
+ReadResult ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name, qint64 limit);
+
 /** An open folder that files are made in, closed when it goes. */
 class FolderHandle
 {

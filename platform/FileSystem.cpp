@@ -44,12 +44,23 @@ void sortByName(std::vector<FolderEntry>& entries)
 
 } // namespace
 
-std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error)
+namespace {
+
+// Reads the folder open as fd, which it closes; keep, when given, receives a handle of its own.
+std::optional<FolderContents> readFolderFd(int fd, int& error, FolderHandle* keep)
 {
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return std::nullopt;
+    }
+    if (keep) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        *keep = FolderHandle(copy);
     }
     struct stat self
     {};
@@ -105,6 +116,22 @@ std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& erro
     sortByName(contents.files);
     sortByName(contents.subfolders);
     return contents;
+}
+
+} // namespace
+
+std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error,
+                                         FolderHandle* keep)
+{
+    return readFolderFd(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), error,
+                        keep);
+}
+
+std::optional<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
+                                           int& error, FolderHandle* keep)
+{
+    return readFolderFd(::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                        error, keep);
 }
 
 } // namespace zelm

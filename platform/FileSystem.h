@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileAccess.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -42,6 +44,14 @@ struct FolderContents
  * favourites' home sorts them, then exactly. Returns nothing, with the reason (an errno value)
  * in error, when the folder cannot be opened or read.
  */
-std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error);
+std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error,
+                                         FolderHandle* keep = nullptr);
+
+/**
+ * The same for the folder name inside parent, looked up from there. keep, when given, receives
+ * the folder's own handle, to read its subfolders and files by.
+ */
+std::optional<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
+                                           int& error, FolderHandle* keep = nullptr);
 
 } // namespace zelm
