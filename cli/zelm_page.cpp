@@ -1,9 +1,11 @@
 // zelm-page: builds a link page from a favourites folder and a template without the window,
 // by the same rules and code as the window's search, template choice, Create and save.
 
+#include "cli/PageStream.h"
 #include "cli/Tool.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemError.h"
 #include "templates/ColorChoice.h"
 #include "templates/TemplateFile.h"
@@ -85,54 +87,66 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("--template FILE is required"));
     const ColorSet colorSet = parser.isSet(colors) ? parseColors(parser.value(colors)) : ColorSet{};
 
-    const QString favourites = parser.value(folder);
-    ItemList list;
-    const ListingResult listing = ListShortcuts(list, favourites, RootLengthOf(favourites), {});
-    if (!listing.ok)
-        Fail(QStringLiteral("cannot list the folder %1: %2")
-                 .arg(listing.failedPath, ReasonText(listing.error)));
-
-    TemplateParts parts;
+    PageRequest request;
+    request.favouritesFolder = parser.value(folder);
+    request.colors = colorSet;
+    if (parser.isSet(title))
+        request.title = parser.value(title);
+    if (parser.isSet(select))
+        request.select = parser.value(select);
     int error = 0;
-    if (!LoadTemplate(QFile::encodeName(parser.value(templ)), parts, error))
+    if (!LoadTemplate(QFile::encodeName(parser.value(templ)), request.parts, error))
         Fail(QStringLiteral("cannot read the template %1: %2")
                  .arg(parser.value(templ), ReasonText(error)));
     // Without a pattern every entry would be a bare "<BR>": a wrong file, not a page.
-    if (parts.main.isEmpty())
+    if (request.parts.main.isEmpty())
         Fail(QStringLiteral("the template %1 has no entry pattern between <!--start--> and "
                             "<!--end-->")
                  .arg(parser.value(templ)));
 
-    FixedPageSource source;
-    source.Title = parser.isSet(title) ? parser.value(title) : parts.title;
-    source.HeadPart = parts.body;
-    source.EntryPattern = parts.main;
-    source.FavouritesFolder = favourites;
-    const QString wanted = parser.value(select);
-    for (qsizetype i = 0; i < list.items.size(); ++i) {
-        const QString& entry = list.items.at(i);
-        if (!parser.isSet(select) || IsSelectedBy(entry, wanted)) {
-            source.Entries << entry;
-            source.NativePaths << list.nativePaths.at(i);
-        }
-    }
-    FavouriteEntry entry;
     const bool warn = !parser.isSet(quiet);
-    const QString page =
-        BuildLinkPage(source, colorSet, entry, {}, [warn](const QString& entryPath, int reason) {
-            if (warn)
-                Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(reason)));
-        });
+    const EntryFailed leftOut = [warn](const QString& entryPath, int reason) {
+        if (warn)
+            Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(reason)));
+    };
+    const auto listingFailed = [](const ListingResult& listing) {
+        Fail(QStringLiteral("cannot list the folder %1: %2")
+                 .arg(listing.failedPath, ReasonText(listing.error)));
+    };
 
     if (parser.isSet(output)) {
-        const WriteResult written = SaveLinkPage(parser.value(output), page);
-        if (!written.ok)
-            Fail(QStringLiteral("cannot write %1: %2")
-                     .arg(parser.value(output), ReasonText(written.error)),
-                 1);
+        // The page goes to a new file beside the target as it is built, and replaces the
+        // target only once it is complete.
+        const QString path = parser.value(output);
+        SafeFileWriter writer;
+        int written = writer.open(QFile::encodeName(path));
+        const ListingResult listing = StreamLinkPage(
+            request,
+            [&](QByteArrayView bytes) {
+                if (written == 0)
+                    written = writer.write(bytes);
+                return written == 0;
+            },
+            leftOut);
+        if (!listing.ok)
+            listingFailed(listing);
+        if (written == 0)
+            written = writer.commit();
+        if (written != 0)
+            Fail(QStringLiteral("cannot write %1: %2").arg(path, ReasonText(written)), 1);
         return 0;
     }
-    const QByteArray bytes = LinkPageBytes(page);
+    // Standard output gets the page only whole, so a failed listing writes nothing there.
+    QByteArray bytes;
+    const ListingResult listing = StreamLinkPage(
+        request,
+        [&](QByteArrayView piece) {
+            bytes += piece;
+            return true;
+        },
+        leftOut);
+    if (!listing.ok)
+        listingFailed(listing);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
         Fail(QStringLiteral("cannot write the page to standard output"), 1);

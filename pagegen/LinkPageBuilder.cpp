@@ -128,6 +128,22 @@ QString AddressForPage(const QString& url)
     return out;
 }
 
+QString PageHead(const QString& title, const QString& headPart)
+{
+    return QStringLiteral("<Html>") + kCrLf + QStringLiteral("<Title>") + title +
+           QStringLiteral("</Title>") + kCrLf + headPart + kCrLf;
+}
+
+const QString kPageEnd = QStringLiteral("</Body></Html>");
+
+void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry)
+{
+    pattern.appendFilled(page, EscapeHtml(AddressForPage(entry.EntryUrl)),
+                         EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind));
+    page += QLatin1String("<BR>");
+    page += kCrLf;
+}
+
 QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
                       const std::function<void()>& handlePendingEvents,
                       const EntryFailed& entryFailed)
@@ -135,9 +151,10 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
     source.setHeadPart(ReplaceColorTags(source.headPart(), colors));
     source.setEntryPattern(ReplaceColorTags(source.entryPattern(), colors));
 
-    QString page = QStringLiteral("<Html>") + kCrLf + QStringLiteral("<Title>") + source.title() +
-                   QStringLiteral("</Title>") + kCrLf + source.headPart() + kCrLf;
-
+    QString page = PageHead(source.title(), source.headPart());
+    // The pattern and the folder are read anew for each entry, as edits made during a pause
+    // count for the entries after it; each is prepared again only when it changed.
+    EntryPattern pattern;
     const int count = source.entryCount();
     for (int i = 0; i < count; ++i) {
         const std::optional<ListedEntry> listed = source.entryAt(i);
@@ -151,16 +168,16 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
             entryFailed(listed->path, failure);
         if (outcome != UrlOutcome::Found)
             continue;
-        page += ReplaceEntryTags(source.entryPattern(), EscapeHtml(AddressForPage(entry.EntryUrl)),
-                                 EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind));
-        page += QLatin1String("<BR>");
-        page += kCrLf;
+        const QString text = source.entryPattern();
+        if (text != pattern.text())
+            pattern = EntryPattern(text);
+        AppendEntryLine(page, pattern, entry);
         if (handlePendingEvents)
             handlePendingEvents();
         if (source.stopped())
             return page;
     }
-    page += QLatin1String("</Body></Html>");
+    page += kPageEnd;
     return page;
 }
 

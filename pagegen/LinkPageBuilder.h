@@ -73,6 +73,18 @@ QString EscapeHtml(const QString& value);
  */
 QString AddressForPage(const QString& url);
 
+/** The page's first pieces: "<Html>", the title element and the head part, each with CR LF. */
+QString PageHead(const QString& title, const QString& headPart);
+
+/** The page's last piece. */
+extern const QString kPageEnd;
+
+/**
+ * Appends one entry's line to the page: the pattern with the entry's URL, title and kind (made
+ * safe for HTML) in place of its tags, then "<BR>" and CR LF.
+ */
+void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry);
+
 /** Told of each entry whose file could not be read, with the reason (a FileReason or errno). */
 using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
 

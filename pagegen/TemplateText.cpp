@@ -127,4 +127,58 @@ QString ReplaceColorTags(const QString& text, const ColorSet& colors)
     return result;
 }
 
+EntryPattern::EntryPattern(const QString& pattern) : m_text(pattern)
+{
+    static const std::array<std::pair<QStringView, Part>, 3> tags{{
+        {u"#URL#", Part::Url},
+        {u"#KIND#", Part::Kind},
+        {u"#TITLE#", Part::Title},
+    }};
+    const QStringView text(m_text);
+    qsizetype from = 0;
+    qsizetype at = 0;
+    while ((at = text.indexOf(u'#', at)) >= 0) {
+        const auto tag = std::find_if(tags.begin(), tags.end(), [&](const auto& t) {
+            return text.sliced(at).startsWith(t.first);
+        });
+        // A "#" of its own, or a tag right behind another, is where the passes' rules bite.
+        if (tag == tags.end() || (at == from && !m_pieces.empty()))
+            return;
+        if (at > from)
+            m_pieces.push_back({Part::Text, from, at - from});
+        m_pieces.push_back({tag->second});
+        at += tag->first.size();
+        from = at;
+    }
+    if (from < text.size())
+        m_pieces.push_back({Part::Text, from, text.size() - from});
+    m_split = true;
+}
+
+void EntryPattern::appendFilled(QString& out, const QString& url, const QString& title,
+                                const QString& kind) const
+{
+    const auto plain = [](const QString& value) { return !value.contains(u'#'); };
+    if (!m_split || !plain(url) || !plain(title) || !plain(kind)) {
+        out += ReplaceEntryTags(m_text, url, title, kind);
+        return;
+    }
+    for (const Piece& piece : m_pieces) {
+        switch (piece.part) {
+        case Part::Text:
+            out += QStringView(m_text).sliced(piece.from, piece.size);
+            break;
+        case Part::Url:
+            out += url;
+            break;
+        case Part::Kind:
+            out += kind;
+            break;
+        case Part::Title:
+            out += title;
+            break;
+        }
+    }
+}
+
 } // namespace zelm

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 namespace zelm {
 
@@ -52,6 +53,43 @@ QString ReplaceAll(const QString& text, const QString& value, const QString& tag
 /** "#URL#" by the url, then "#KIND#" by the kind, then "#TITLE#" by the title. */
 QString ReplaceEntryTags(const QString& text, const QString& url, const QString& title,
                          const QString& kind);
+
+/**
+ * An entry pattern split once into its text and its entry tags, so that many entries are filled
+ * without building the three passes' texts anew each time. The result is exactly that of
+ * ReplaceEntryTags: where its rules could make a difference (a "#" outside the tags, two tags
+ * side by side, a value holding "#"), the entry is filled by ReplaceEntryTags itself.
+ */
+class EntryPattern
+{
+public:
+    EntryPattern() = default;
+    explicit EntryPattern(const QString& pattern);
+
+    const QString& text() const { return m_text; }
+    /** Appends the pattern with the tags filled in to out. */
+    void appendFilled(QString& out, const QString& url, const QString& title,
+                      const QString& kind) const;
+
+private:
+    enum class Part : unsigned char
+    {
+        Text,
+        Url,
+        Kind,
+        Title,
+    };
+    struct Piece
+    {
+        Part part;
+        qsizetype from = 0; // the text's place in m_text
+        qsizetype size = 0;
+    };
+
+    QString m_text;
+    std::vector<Piece> m_pieces;
+    bool m_split = false; // false: every entry goes through ReplaceEntryTags
+};
 
 /** The five colour tags by the colour values, in slot order. */
 QString ReplaceColorTags(const QString& text, const ColorSet& colors);

@@ -256,69 +256,131 @@ FolderHandle OpenPrivateFolder(const FolderHandle& parent, const QByteArray& nam
     return folder;
 }
 
-int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
-                SafeWriteOptions options)
+SafeFileWriter::~SafeFileWriter()
 {
-    if (name.isEmpty() || name == "." || name == "..")
-        return EISDIR;
-    struct stat old
-    {};
-    const bool exists = ::fstatat(folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT)
-        return errno;
-    if (exists && S_ISDIR(old.st_mode))
-        return EISDIR;
-    if (exists && options.replace == Replace::FollowLink && !S_ISREG(old.st_mode))
-        return kNotRegularFile;
-    const bool keepMode = exists && S_ISREG(old.st_mode) && !options.ownerOnly;
-
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = temporaryName();
-        fd = ::openat(folder.fd(), temporary.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      options.ownerOnly ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
-
-    int error = writeAll(fd, bytes);
-    if (error == 0 && keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 &&
-        ::renameat(folder.fd(), temporary.constData(), folder.fd(), name.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(folder.fd(), temporary.constData(), 0);
-        return error;
-    }
-    ::fsync(folder.fd()); // the rename itself reaches the disk; a failure here loses nothing
-    return 0;
+    abandon();
 }
 
-int WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes, SafeWriteOptions options)
+void SafeFileWriter::abandon()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+    }
+}
+
+int SafeFileWriter::fail(int error)
+{
+    abandon();
+    m_error = error;
+    return error;
+}
+
+int SafeFileWriter::open(const QByteArray& nativePath, SafeWriteOptions options)
 {
     int error = 0;
     const QByteArray target =
         options.replace == Replace::FollowLink ? followLinks(nativePath, error) : nativePath;
     if (error != 0)
-        return error;
+        return fail(error);
     if (target.isEmpty())
-        return ENOENT;
+        return fail(ENOENT);
     if (target.endsWith('/'))
-        return EISDIR;
+        return fail(EISDIR);
     const auto [folderPath, name] = splitPath(target);
-    const FolderHandle folder = OpenFolder(folderPath, false, error);
+    FolderHandle folder = OpenFolder(folderPath, false, error);
     if (!folder.isOpen())
+        return fail(error);
+    return openAt(std::move(folder), name, options);
+}
+
+int SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name, SafeWriteOptions options)
+{
+    abandon();
+    m_folder = std::move(folder);
+    m_name = name;
+    m_error = 0;
+    if (name.isEmpty() || name == "." || name == "..")
+        return fail(EISDIR);
+    struct stat old
+    {};
+    const bool exists = ::fstatat(m_folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(errno);
+    if (exists && S_ISDIR(old.st_mode))
+        return fail(EISDIR);
+    if (exists && options.replace == Replace::FollowLink && !S_ISREG(old.st_mode))
+        return fail(kNotRegularFile);
+    m_keepMode = exists && S_ISREG(old.st_mode) && !options.ownerOnly;
+    m_mode = old.st_mode & 07777;
+
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temporary = temporaryName();
+        m_fd = ::openat(m_folder.fd(), m_temporary.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        options.ownerOnly ? 0600 : 0666);
+        if (m_fd < 0 && errno != EEXIST)
+            return fail(errno);
+    }
+    return m_fd < 0 ? fail(EEXIST) : 0;
+}
+
+int SafeFileWriter::write(QByteArrayView bytes)
+{
+    if (m_fd < 0)
+        return m_error != 0 ? m_error : EBADF;
+    const int error = writeAll(m_fd, bytes);
+    return error != 0 ? fail(error) : 0;
+}
+
+int SafeFileWriter::commit()
+{
+    if (m_fd < 0)
+        return m_error != 0 ? m_error : EBADF;
+    int error = 0;
+    if (m_keepMode && ::fchmod(m_fd, m_mode) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(m_fd) != 0)
+        error = errno;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 &&
+        ::renameat(m_folder.fd(), m_temporary.constData(), m_folder.fd(), m_name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+        m_error = error;
         return error;
-    return WriteFileAt(folder, name, bytes, options);
+    }
+    ::fsync(m_folder.fd()); // the rename itself reaches the disk; a failure here loses nothing
+    return 0;
+}
+
+int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
+                SafeWriteOptions options)
+{
+    const int copy = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return errno;
+    SafeFileWriter writer;
+    if (const int error = writer.openAt(FolderHandle(copy), name, options))
+        return error;
+    if (const int error = writer.write(bytes))
+        return error;
+    return writer.commit();
+}
+
+int WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes, SafeWriteOptions options)
+{
+    SafeFileWriter writer;
+    if (const int error = writer.open(nativePath, options))
+        return error;
+    if (const int error = writer.write(bytes))
+        return error;
+    return writer.commit();
 }
 
 } // namespace zelm

@@ -91,6 +91,38 @@ struct SafeWriteOptions
 };
 
 /**
+ * A file written safely piece by piece: into a new file beside the target, made exclusively,
+ * then flushed to the disk and renamed over the target by commit(). Until then the old file
+ * is untouched; a writer that fails or goes without commit() leaves nothing behind. Each call
+ * answers 0 or the reason.
+ */
+class SafeFileWriter
+{
+public:
+    SafeFileWriter() = default;
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    int open(const QByteArray& nativePath, SafeWriteOptions options = {});
+    int openAt(FolderHandle folder, const QByteArray& name, SafeWriteOptions options = {});
+    int write(QByteArrayView bytes);
+    int commit();
+
+private:
+    void abandon();
+    int fail(int error);
+
+    FolderHandle m_folder;
+    QByteArray m_name;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_keepMode = false;
+    unsigned m_mode = 0;
+};
+
+/**
  * Writes bytes as the file name in folder: into a new file beside it, flushed to the disk, then
  * renamed over it. On failure the old file is untouched and nothing is left behind. A file that
  * is replaced keeps its permissions. Returns 0 or the reason.

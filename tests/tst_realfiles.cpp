@@ -339,6 +339,7 @@ void TestRealFiles::emptyFolderTextWalksNothing()
     QFETCH(QString, text);
     WindowFixture f;
     QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
+    QVERIFY(f.writeTemplate("T.html", kTemplate));
     QVERIFY(f.open());
     f.txtFolder()->setText(f.favorites());
     f.click("cmdSearch");

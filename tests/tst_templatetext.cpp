@@ -17,6 +17,8 @@ private Q_SLOTS:
     void replaceAll();
     void replaceEntryTags_data();
     void replaceEntryTags();
+    void entryPatternFillsAsTheThreePasses_data();
+    void entryPatternFillsAsTheThreePasses();
     void replaceColorTags_data();
     void replaceColorTags();
 };
@@ -215,6 +217,42 @@ void TestTemplateText::replaceEntryTags()
     QFETCH(QString, kind);
     QFETCH(QString, expected);
     QCOMPARE(ReplaceEntryTags(text, url, title, kind), expected);
+}
+
+void TestTemplateText::entryPatternFillsAsTheThreePasses_data()
+{
+    // Every case of the three passes, and the ones where a pattern split once could differ.
+    replaceEntryTags_data();
+    const auto row = [](const char* name, const char* text, const char* url, const char* title,
+                        const char* kind) {
+        QTest::newRow(name) << text << url << title << kind
+                            << ReplaceEntryTags(text, url, title, kind);
+    };
+    row("plain, split once", "<a href=\"#URL#\">#TITLE#</a>|#KIND#\r\n", "http://a/", "t", "k");
+    row("empty values", "[#URL#][#TITLE#][#KIND#]", "", "", "");
+    row("tags at both ends", "#TITLE# and #KIND#", "u", "t", "k");
+    row("adjacent tags, empty url", "#URL##URL#", "", "t", "k");
+    row("adjacent tags, values", "#URL##TITLE##KIND#", "u", "t", "k");
+    row("tag formed across an empty url", "#KI#URL#ND#", "", "t", "k");
+    row("tag formed by the url and the text", "#URL#ND#", "#KI", "t", "k");
+    row("colour left in the pattern", "<font color=\"#FF0000\">#TITLE#</font>", "u", "t", "k");
+    row("lone hash at the end", "#TITLE##", "u", "t", "k");
+    row("url with a fragment", "<a href=\"#URL#\">#TITLE#</a>", "http://a/#top", "t", "k");
+    row("title holding a hash", "#TITLE#/#KIND#", "u", "No. #1", "k");
+    row("no tags at all", "just text", "u", "t", "k");
+}
+
+void TestTemplateText::entryPatternFillsAsTheThreePasses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, url);
+    QFETCH(QString, title);
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QCOMPARE(expected, ReplaceEntryTags(text, url, title, kind));
+    QString out = QStringLiteral("before|");
+    EntryPattern(text).appendFilled(out, url, title, kind);
+    QCOMPARE(out, "before|" + expected);
 }
 
 void TestTemplateText::replaceColorTags_data()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "listing/FileLister.h"
+#include "pagegen/LinkPageBuilder.h"
+#include "templates/TemplateFile.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zelm {
+
+/** What zelm-page builds a page of. */
+struct PageRequest
+{
+    QString favouritesFolder;
+    TemplateParts parts;           // as loaded from the template, colour tags still in place
+    std::optional<QString> title;  // instead of the template's
+    std::optional<QString> select; // the 「選択」 text
+    ColorSet colors;
+};
+
+/**
+ * Builds the page of the request and hands its bytes (code page 932, with the final CR LF) to
+ * out piece by piece, so that memory does not grow with the page. One thread walks the folder
+ * and reads each shortcut relative to its folder's open handle while this one builds the lines,
+ * in list order, by the same steps as the window's Create command: the bytes are those that
+ * saving the window's page gives. out answers false to stop. The listing's result is returned;
+ * on a failed listing the bytes handed out so far are not a page.
+ */
+ListingResult StreamLinkPage(const PageRequest& request,
+                             const std::function<bool(QByteArrayView)>& out,
+                             const EntryFailed& entryFailed);
+
+} // namespace zelm
