@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "ui/ControlTable.h"
+#include "ui/PageView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -246,8 +247,12 @@ void TestMainWindow::createBuildsThePageIntoTheResultBox()
         "<a href=\"https://town/\">Town</a> News\\Local\r\n<BR>\r\n"
         "</Body></Html>";
     QCOMPARE(f.window->state().PageText, expected);
-    QCOMPARE(f.get<QPlainTextEdit>("txtRes")->toPlainText(),
-             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // The box holds the page exactly, line ends and all, and shows it line by line.
+    const PageView* txtRes = f.get<PageView>("txtRes");
+    QCOMPARE(txtRes->toPlainText(), expected);
+    QCOMPARE(txtRes->lineCount(), 10);
+    QCOMPARE(txtRes->line(6).toString(), QStringLiteral("<BR>"));
+    QCOMPARE(txtRes->line(9).toString(), QStringLiteral("</Body></Html>"));
     QVERIFY(!f.txtBody()->text().contains(QStringLiteral("#BACK#")));
     QCOMPARE(f.window->state().entry.EntryTitle, QStringLiteral("Town"));
     QVERIFY(f.get("txtRes")->isVisible());

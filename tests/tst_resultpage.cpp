@@ -1,4 +1,9 @@
 #include "WindowFixture.h"
+#include "ui/PageView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 
 using namespace zelm;
 using test::WindowFixture;
@@ -30,6 +35,7 @@ private Q_SLOTS:
     void replacingAFileIsAskedFirst_data();
     void replacingAFileIsAskedFirst();
     void theNextDialogStartsWithTheLastName();
+    void resultBoxScrollsAndCopiesTheWholePage();
 };
 
 void TestResultPage::saveWritesThePageAndOpensIt()
@@ -105,6 +111,35 @@ void TestResultPage::theNextDialogStartsWithTheLastName()
     f.click("cmdSaveFile");
     f.click("cmdSaveFile"); // cancelled
     QCOMPARE(f.desktop.saveInitials, (QStringList{QString(), path}));
+}
+
+void TestResultPage::resultBoxScrollsAndCopiesTheWholePage()
+{
+    WindowFixture f;
+    for (int i = 0; i < 300; ++i) {
+        QVERIFY(test::writeBytes(f.favorites(),
+                                 QStringLiteral("F/%1 ").arg(i) + QString(60, u'w') + ".url",
+                                 test::shortcut("http://p/")));
+    }
+    QVERIFY(f.openOnTemplatePage("t.html", kTemplate));
+    f.click("cmdExe");
+    auto* txtRes = f.get<PageView>("txtRes");
+    QCOMPARE(txtRes->toPlainText(), f.window->state().PageText);
+    // A page longer and wider than the box: both scroll bars have somewhere to go.
+    QVERIFY(txtRes->verticalScrollBar()->maximum() > 0);
+    QVERIFY(txtRes->horizontalScrollBar()->maximum() > 0);
+    txtRes->setFocus();
+    QTest::keyClick(txtRes, Qt::Key_PageDown);
+    QVERIFY(txtRes->verticalScrollBar()->value() > 0);
+    QTest::keyClick(txtRes, Qt::Key_End);
+    QCOMPARE(txtRes->verticalScrollBar()->value(), txtRes->verticalScrollBar()->maximum());
+    // Ctrl+C copies nothing until Ctrl+A has selected the page; then the page, exactly.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(txtRes, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    QTest::keyClick(txtRes, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(txtRes, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), f.window->state().PageText);
 }
 
 QTEST_MAIN(TestResultPage)

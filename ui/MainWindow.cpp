@@ -4,6 +4,7 @@
 #include "ui/CheckList.h"
 #include "ui/ChoiceBox.h"
 #include "ui/ClickLabel.h"
+#include "ui/PageView.h"
 #include "ui/ResultPage.h"
 #include "ui/SelectionPage.h"
 #include "ui/TemplatePage.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -123,15 +123,10 @@ QWidget* MainWindow::createControl(const ControlSpec& spec)
         widget = combo;
         break;
     }
-    case ControlKind::RichText: {
+    case ControlKind::RichText:
         // Read-only: typing here would suggest that edits reach the saved file.
-        auto* text = new QPlainTextEdit(this);
-        text->setReadOnly(true);
-        text->setLineWrapMode(QPlainTextEdit::NoWrap);
-        text->setTabChangesFocus(true);
-        widget = text;
+        widget = new PageView(this);
         break;
-    }
     }
     const QString key = controlKey(QString::fromLatin1(spec.name), spec.index);
     widget->setObjectName(key);

@@ -4,16 +4,16 @@
 #include "platform/Desktop.h"
 #include "platform/SystemError.h"
 #include "ui/MainWindow.h"
+#include "ui/PageView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace zelm {
 
 ResultPage::ResultPage(MainWindow& window)
-    : m_window(window), txtRes(window.require<QPlainTextEdit>("txtRes")),
+    : m_window(window), txtRes(window.require<PageView>("txtRes")),
       cmdSaveFile(window.require<QPushButton>("cmdSaveFile"))
 {
     QObject::connect(cmdSaveFile, &QPushButton::clicked, &window, [this] { cmdSaveFile_Click(); });

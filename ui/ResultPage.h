@@ -2,13 +2,13 @@
 
 #include <QtGlobal>
 
-class QPlainTextEdit;
 class QPushButton;
 class QString;
 
 namespace zelm {
 
 class MainWindow;
+class PageView;
 
 /** The result page: shows the page text and saves it where the user says. */
 class ResultPage
@@ -25,7 +25,7 @@ private:
     void cmdSaveFile_Click();
 
     MainWindow& m_window;
-    QPlainTextEdit* txtRes;
+    PageView* txtRes;
     QPushButton* cmdSaveFile;
 };
 
