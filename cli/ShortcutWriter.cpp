@@ -154,7 +154,7 @@ private:
         const QString content = QStringLiteral("[InternetShortcut]\r\nURL=") +
                                 QString::fromLatin1(url->toEncoded(QUrl::FullyEncoded));
         const WriteResult written = kind == EntryType::Missing || kind == EntryType::File
-                                        ? WriteTextFile(file, content, WriteMode::NoFollow)
+                                        ? WriteTextFile(file, content, WriteMode::NoFollowBatch)
                                         : WriteResult{false, kNotRegularFile};
         if (written.ok) {
             ++m_report.written;
@@ -194,6 +194,13 @@ ImportReport WriteShortcuts(const BookmarkFolder& root, const QString& dir, bool
 {
     ImportReport report;
     Importer(force, report).writeFolder(root, dir, true);
+    // Thousands of shortcuts reach the disk together, not one flush each.
+    if (report.written > 0) {
+        if (const int error = SyncFileSystem(QFile::encodeName(dir))) {
+            report.failures << dir + QStringLiteral(": ") + ReasonText(error);
+            ++report.failed;
+        }
+    }
     return report;
 }
 

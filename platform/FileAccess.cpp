@@ -313,6 +313,7 @@ int SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name, SafeWrit
     if (exists && options.replace == Replace::FollowLink && !S_ISREG(old.st_mode))
         return fail(kNotRegularFile);
     m_keepMode = exists && S_ISREG(old.st_mode) && !options.ownerOnly;
+    m_durable = options.durable;
     m_mode = old.st_mode & 07777;
 
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -341,7 +342,7 @@ int SafeFileWriter::commit()
     int error = 0;
     if (m_keepMode && ::fchmod(m_fd, m_mode) != 0)
         error = errno;
-    if (error == 0 && ::fsync(m_fd) != 0)
+    if (error == 0 && m_durable && ::fsync(m_fd) != 0)
         error = errno;
     const int fd = m_fd;
     m_fd = -1;
@@ -355,8 +356,19 @@ int SafeFileWriter::commit()
         m_error = error;
         return error;
     }
-    ::fsync(m_folder.fd()); // the rename itself reaches the disk; a failure here loses nothing
+    if (m_durable)
+        ::fsync(m_folder.fd()); // the rename itself reaches the disk; a failure loses nothing
     return 0;
+}
+
+int SyncFileSystem(const QByteArray& nativePath)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,

@@ -88,6 +88,11 @@ struct SafeWriteOptions
 {
     Replace replace = Replace::FollowLink;
     bool ownerOnly = false; // the new file is readable by its owner only
+    /**
+     * Each file reaches the disk before it replaces the old one. A writer of thousands of files
+     * turns this off and calls SyncFileSystem once at its end instead.
+     */
+    bool durable = true;
 };
 
 /**
@@ -119,6 +124,7 @@ private:
     int m_fd = -1;
     int m_error = 0;
     bool m_keepMode = false;
+    bool m_durable = true;
     unsigned m_mode = 0;
 };
 
@@ -129,6 +135,9 @@ private:
  */
 int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
                 SafeWriteOptions options = {});
+
+/** Flushes everything written on the file system that holds path to the disk. */
+int SyncFileSystem(const QByteArray& nativePath);
 
 /** The same for a path: its folder is opened as it is named. */
 int WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes,

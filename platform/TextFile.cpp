@@ -16,6 +16,8 @@ SafeWriteOptions optionsFor(WriteMode mode)
         return {Replace::Entry, false};
     case WriteMode::PrivateNoFollow:
         return {Replace::Entry, true};
+    case WriteMode::NoFollowBatch:
+        return {Replace::Entry, false, false};
     }
     return {};
 }

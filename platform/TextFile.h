@@ -57,6 +57,8 @@ enum class WriteMode
     NoFollow,
     /** As NoFollow, and the new file is readable by its owner only. */
     PrivateNoFollow,
+    /** As NoFollow, without flushing each file to the disk: the caller syncs once at its end. */
+    NoFollowBatch,
 };
 
 /** The bytes of a text file: text in code page 932 followed by one CR LF. */
