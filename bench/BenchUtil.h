@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,6 +75,96 @@ inline qint64 readTwoLinesFloor(const QString& root, const QStringList& entries)
         ::close(fd);
     }
     return bytes;
+}
+
+/** The files under a folder as paths below it and their bytes, to write them again. */
+struct FileTree
+{
+    std::vector<std::pair<QByteArray, QByteArray>> files;
+};
+
+inline FileTree readTree(const QString& from)
+{
+    FileTree tree;
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            tree.files.emplace_back(QFile::encodeName(path.mid(from.size())), file.readAll());
+    }
+    return tree;
+}
+
+/**
+ * Writes the tree under to as plainly as can be: each folder made once, each file created,
+ * written and closed, and one flush of the file system at the end. Returns the files written.
+ */
+inline qint64 writeTreePlainly(const FileTree& tree, const QString& to)
+{
+    const QByteArray root = QFile::encodeName(to);
+    ::mkdir(root.constData(), 0755);
+    qint64 files = 0;
+    QByteArray madeFolder;
+    for (const auto& [relative, bytes] : tree.files) {
+        const QByteArray target = root + relative;
+        const QByteArray folder = target.left(target.lastIndexOf('/'));
+        if (folder != madeFolder) {
+            ::mkdir(folder.constData(), 0755);
+            madeFolder = folder;
+        }
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size())
+            ++files;
+        ::close(fd);
+    }
+    const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+    ::syncfs(fd);
+    ::close(fd);
+    return files;
+}
+
+/** How a child process ran: wall time and its peak resident memory. */
+struct ChildRun
+{
+    double ms = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+/** Runs a program to its end, output to /dev/null, measuring the child alone. */
+inline ChildRun runChild(const std::vector<QByteArray>& arguments)
+{
+    std::vector<char*> argv;
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    ChildRun run;
+    run.ms = timer.nsecsElapsed() / 1e6;
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+/** The median of the values. */
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 /** Peak resident memory of this process so far, in MiB. */

@@ -1,9 +1,13 @@
-// Zelm's benchmark: for generated favourites folders of 1,000, 10,000 and 30,000 shortcuts
-// (30 to a folder) it times, in the same run,
+// Zelm's benchmark. The window, for generated favourites folders of 1,000, 10,000 and 30,000
+// shortcuts (30 to a folder), each size in a process of its own:
 //   - the search of the selection page against find(1) on the same tree,
-//   - the Create command of the template page, and the page builder alone, against the least
-//     any reader must do (open each shortcut file, read its two lines),
-// and the peak memory of each size, each size in a process of its own.
+//   - the Create command of the template page against the page builder alone, and both
+//     against the least any reader must do (open each shortcut file, read its two lines).
+// The tools, as whole processes in paired runs:
+//   - zelm-page at 30,000, 100,000 and 300,000 shortcuts against the floor command
+//     find DIR -name '*.url' -print0 | xargs -0 head -q -n2 >/dev/null, with the median of the
+//     pairwise ratios and zelm-page's own peak memory;
+//   - zelm-import of 30,000 bookmarks against creating the same 30,000 files in the same folders.
 
 #include "BenchUtil.h"
 #include "listing/FileLister.h"
@@ -42,8 +46,92 @@ public:
 
 struct Figures
 {
-    double searchMs, findMs, createMs, builderMs, toolMs, floorMs, peakMiB;
+    double searchMs, findMs, createMs, builderMs, floorMs, peakMiB;
 };
+
+struct ToolFigures
+{
+    double toolMs, floorMs, ratio, peakMiB;
+};
+
+// zelm-page and the floor command in turns, so that both meet the same state of the machine.
+ToolFigures measurePage(int count)
+{
+    const int runs = 5;
+    QTemporaryDir dir;
+    const QString favorites = dir.path() + QStringLiteral("/Favorites");
+    bench::makeFavourites(favorites, count, 30);
+    const QByteArray out = (dir.path() + QStringLiteral("/page.html")).toUtf8();
+    const std::vector<QByteArray> page{
+        ZELM_PAGE_EXE, "--folder", favorites.toUtf8(), "--template", ZELM_SAMPLE_DIR "/Table.html",
+        "-o",          out};
+    const std::vector<QByteArray> floor{"/bin/sh", "-c",
+                                        "find '" + favorites.toUtf8() +
+                                            "' -name '*.url' -print0 | xargs -0 head -q -n2"};
+    bench::runChild(floor); // warms the caches
+    bench::runChild(page);
+    std::vector<double> tool, plain, ratios;
+    double peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const bench::ChildRun a = bench::runChild(page);
+        const bench::ChildRun b = bench::runChild(floor);
+        if (!a.ok || !b.ok)
+            std::exit(1);
+        tool.push_back(a.ms);
+        plain.push_back(b.ms);
+        ratios.push_back(a.ms / b.ms);
+        peak = std::max(peak, a.peakMiB);
+    }
+    return {bench::median(tool), bench::median(plain), bench::median(ratios), peak};
+}
+
+// A bookmark export of count bookmarks, 30 to a folder, as the browsers write it.
+QByteArray bookmarkExport(int count)
+{
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int i = 0; i < count; ++i) {
+        if (i % 30 == 0)
+            html += (i ? "</DL><p>\n" : "") + QByteArray("<DT><H3>Folder ") +
+                    QByteArray::number(i / 30) + "</H3>\n<DL><p>\n";
+        html += "<DT><A HREF=\"https://www.example.com/page/" + QByteArray::number(i) + "\">Site " +
+                QByteArray::number(i) + "</A>\n";
+    }
+    return html + "</DL><p>\n</DL><p>\n";
+}
+
+// zelm-import into an empty folder against writing the same files into the same folders.
+ToolFigures measureImport(int count)
+{
+    const int runs = 5;
+    QTemporaryDir dir;
+    const QString source = dir.path() + QStringLiteral("/bookmarks.html");
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bookmarkExport(count)) < 0)
+        std::exit(1);
+    file.close();
+    std::vector<double> tool, plain, ratios;
+    double peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const QString into = dir.path() + QStringLiteral("/import%1").arg(i);
+        QDir().mkpath(into);
+        const bench::ChildRun a =
+            bench::runChild({ZELM_IMPORT_EXE, source.toUtf8(), into.toUtf8()});
+        // The floor: the files zelm-import wrote, written again as plainly as can be.
+        const bench::FileTree tree = bench::readTree(into);
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 files =
+            bench::writeTreePlainly(tree, dir.path() + QStringLiteral("/floor%1").arg(i));
+        const double floorMs = timer.nsecsElapsed() / 1e6;
+        if (!a.ok || files != count)
+            std::exit(1);
+        tool.push_back(a.ms);
+        plain.push_back(floorMs);
+        ratios.push_back(a.ms / floorMs);
+        peak = std::max(peak, a.peakMiB);
+    }
+    return {bench::median(tool), bench::median(plain), bench::median(ratios), peak};
+}
 
 QPushButton* button(MainWindow& window, const char* name)
 {
@@ -98,15 +186,6 @@ Figures measure(int count)
         if (BuildLinkPage(source, {}, entry).isEmpty())
             std::exit(1);
     });
-    // zelm-page as a script would run it: a process of its own, listing, loading and writing.
-    const QString out = dir.path() + QStringLiteral("/page.html");
-    const QByteArray tool = "'" ZELM_PAGE_EXE "' --folder '" + favorites.toUtf8() +
-                            "' --template '" ZELM_SAMPLE_DIR "/Table.html' -o '" + out.toUtf8() +
-                            "'";
-    f.toolMs = bench::medianMs(runs, [&] {
-        if (std::system(tool.constData()) != 0)
-            std::exit(1);
-    });
     f.peakMiB = bench::peakMemoryMiB();
     return f;
 }
@@ -142,25 +221,39 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("%10s | %9s %8s %6s | %9s %9s %9s %8s %7s %7s %7s | %8s\n", "favourites",
-                "search ms", "find ms", "ratio", "create ms", "build ms", "zelm-page", "floor ms",
-                "ratio", "ratio", "ratio", "peak MiB");
-    std::printf("%10s | %9s %8s %6s | %9s %9s %9s %8s %7s %7s %7s | %8s\n", "", "", "", "s/find",
-                "", "", "ms", "", "c/floor", "b/floor", "p/floor", "");
+    std::printf("The window\n");
+    std::printf("%10s | %9s %8s %6s | %9s %9s %8s %7s %7s | %8s\n", "favourites", "search ms",
+                "find ms", "ratio", "create ms", "build ms", "floor ms", "c/build", "b/floor",
+                "peak MiB");
     for (int i = 0; i < 3; ++i) {
         const Figures& f = figures[i];
-        std::printf(
-            "%10d | %9.1f %8.1f %6.2f | %9.1f %9.1f %9.1f %8.1f %7.2f %7.2f %7.2f | %8.1f\n",
-            sizes[i], f.searchMs, f.findMs, f.searchMs / f.findMs, f.createMs, f.builderMs,
-            f.toolMs, f.floorMs, f.createMs / f.floorMs, f.builderMs / f.floorMs,
-            f.toolMs / f.floorMs, f.peakMiB);
+        std::printf("%10d | %9.1f %8.1f %6.2f | %9.1f %9.1f %8.1f %7.2f %7.2f | %8.1f\n", sizes[i],
+                    f.searchMs, f.findMs, f.searchMs / f.findMs, f.createMs, f.builderMs, f.floorMs,
+                    f.createMs / f.builderMs, f.builderMs / f.floorMs, f.peakMiB);
     }
     const auto growth = [&](double Figures::*value) {
         return (figures[2].*value / 30000) / (figures[0].*value / 1000);
     };
     std::printf("growth from 1,000 to 30,000, time per favourite (1.00 is linear): search %.2f, "
-                "create %.2f, build %.2f, zelm-page %.2f, floor %.2f\n",
+                "create %.2f, build %.2f, floor %.2f\n\n",
                 growth(&Figures::searchMs), growth(&Figures::createMs), growth(&Figures::builderMs),
-                growth(&Figures::toolMs), growth(&Figures::floorMs));
+                growth(&Figures::floorMs));
+
+    std::printf("The tools (medians of 5 paired runs)\n");
+    std::printf("%-11s %8s | %10s %9s %13s | %8s\n", "tool", "count", "tool ms", "floor ms",
+                "median ratio", "peak MiB");
+    const int pageSizes[] = {30000, 100000, 300000};
+    ToolFigures pages[3]{};
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = measurePage(pageSizes[i]);
+        std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f\n", "zelm-page", pageSizes[i],
+                    pages[i].toolMs, pages[i].floorMs, pages[i].ratio, pages[i].peakMiB);
+        std::fflush(stdout);
+    }
+    const ToolFigures import = measureImport(30000);
+    std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f\n", "zelm-import", 30000, import.toolMs,
+                import.floorMs, import.ratio, import.peakMiB);
+    std::printf("zelm-page time per shortcut from 30,000 to 300,000 (1.00 is linear): %.2f\n",
+                (pages[2].toolMs / 300000) / (pages[0].toolMs / 30000));
     return 0;
 }

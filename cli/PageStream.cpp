@@ -14,130 +14,169 @@
 namespace zelm {
 namespace {
 
-constexpr size_t kQueueLength = 4096;      // shortcuts read ahead of the builder at most
+constexpr size_t kBatchLength = 128;       // shortcuts handed on together
+constexpr size_t kBatchesAhead = 64;       // batches listed ahead of the builder at most
+constexpr int kReaders = 2;                // threads reading shortcuts
 constexpr qsizetype kFlushBytes = 1 << 18; // the page goes out in pieces of about this size
 
-struct ReadShortcut
+struct Shortcut
 {
     QString item;
+    SharedFolder folder;
+    QByteArray name;
     QByteArray bytes;
     int error = 0;
 };
 
-// The shortcuts the walking thread has read, in list order, for the building thread. They pass
-// in batches, so that the two threads seldom wait on each other's lock.
-class ShortcutQueue
+struct Batch
+{
+    std::vector<Shortcut> shortcuts;
+    bool read = false;
+};
+
+// The shortcuts on their way: the walking thread lists them in batches, the reading threads
+// read whole batches, and the building thread takes them in list order once read. Batches keep
+// the threads from waiting on each other's lock for every single file.
+class Pipeline
 {
 public:
-    using Batch = std::vector<ReadShortcut>;
-
-    void push(Batch batch)
+    /** From the walker: false once the builder has given up. */
+    bool listed(std::shared_ptr<Batch> batch)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_room.wait(lock, [&] { return m_queued < kQueueLength || m_stopped; });
+        m_changed.wait(lock, [&] { return m_inOrder.size() < kBatchesAhead || m_stopped; });
         if (m_stopped)
-            return;
-        m_queued += batch.size();
-        m_batches.push_back(std::move(batch));
-        m_ready.notify_one();
+            return false;
+        m_inOrder.push_back(batch);
+        m_toRead.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
     }
 
-    /** The next batch, or an empty one once the walk has ended and all are taken. */
-    Batch pop()
+    void listingEnded()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_listingEnded = true;
+        m_changed.notify_all();
+    }
+
+    /** For a reader: the next batch to read, or nothing once there is none to come. */
+    std::shared_ptr<Batch> toRead()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait(lock, [&] { return !m_batches.empty() || m_finished; });
-        if (m_batches.empty())
-            return {};
-        Batch batch = std::move(m_batches.front());
-        m_batches.pop_front();
-        m_queued -= batch.size();
-        m_room.notify_one();
+        m_changed.wait(lock, [&] { return !m_toRead.empty() || m_listingEnded || m_stopped; });
+        if (m_toRead.empty() || m_stopped)
+            return nullptr;
+        std::shared_ptr<Batch> batch = std::move(m_toRead.front());
+        m_toRead.pop_front();
         return batch;
     }
 
-    void finish()
+    void wasRead(Batch& batch)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_finished = true;
-        m_ready.notify_all();
+        batch.read = true;
+        m_changed.notify_all();
     }
 
-    /** The builder gives up: the walker reads no more. */
+    /** For the builder: the next batch in list order once it is read; nothing at the end. */
+    std::shared_ptr<Batch> next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return (!m_inOrder.empty() && m_inOrder.front()->read) ||
+                   (m_inOrder.empty() && m_listingEnded);
+        });
+        if (m_inOrder.empty())
+            return nullptr;
+        std::shared_ptr<Batch> batch = std::move(m_inOrder.front());
+        m_inOrder.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+
+    /** The builder gives up: nothing more is listed or read. */
     void stop()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopped = true;
-        m_room.notify_all();
-    }
-
-    bool stopped()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stopped;
+        m_changed.notify_all();
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::deque<Batch> m_batches;
-    size_t m_queued = 0;
-    bool m_finished = false;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Batch>> m_inOrder;
+    std::deque<std::shared_ptr<Batch>> m_toRead;
+    bool m_listingEnded = false;
     bool m_stopped = false;
 };
 
-// The lister's target on the walking thread: each selected shortcut is read while its folder
-// is open, and queued in batches.
-class ReadingTarget final : public ListTarget
+// The lister's target on the walking thread: the selected shortcuts, with their open folders.
+class ListingTarget final : public ListTarget
 {
 public:
-    ReadingTarget(ShortcutQueue& queue, const std::optional<QString>& select)
-        : m_queue(queue), m_select(select)
+    ListingTarget(Pipeline& pipeline, const std::optional<QString>& select)
+        : m_pipeline(pipeline), m_select(select)
     {}
-    ~ReadingTarget() override { send(); }
-    ReadingTarget(const ReadingTarget&) = delete;
-    ReadingTarget& operator=(const ReadingTarget&) = delete;
+    ListingTarget(const ListingTarget&) = delete;
+    ListingTarget& operator=(const ListingTarget&) = delete;
 
     void Clear() override {}
     void SetVisible(bool) override {}
     void AddItem(const QString& item, const QByteArray&) override
     {
         // Only reached for a target used without folder handles; nothing to read it by.
-        add({item, {}, ENOENT});
+        add({item, {}, {}, {}, ENOENT});
     }
-    void AddFile(const QString& item, const QByteArray&, const FolderHandle& folder,
+    void AddFile(const QString& item, const QByteArray&, const SharedFolder& folder,
                  const QByteArray& name) override
     {
-        if (m_select && !IsSelectedBy(item, *m_select))
-            return;
-        ReadResult read = ReadRegularFileAt(folder, name, kShortcutReadLimit);
-        add({item, std::move(read.bytes), read.error});
+        if (!m_select || IsSelectedBy(item, *m_select))
+            add({item, folder, name, {}, 0});
     }
 
-    /** Hands the batch over, as the walk ends. */
+    /** Hands the last batch on, as the walk ends. */
     void send()
     {
-        if (!m_batch.empty())
-            m_queue.push(std::exchange(m_batch, {}));
+        if (m_batch && !m_batch->shortcuts.empty() && !m_pipeline.listed(m_batch))
+            m_stopped = true;
+        m_batch.reset();
     }
 
 private:
-    void add(ReadShortcut shortcut)
+    void add(Shortcut shortcut)
     {
-        m_batch.push_back(std::move(shortcut));
-        if (m_batch.size() >= kBatch) {
-            if (m_queue.stopped())
-                m_batch.clear();
+        if (m_stopped)
+            return;
+        if (!m_batch)
+            m_batch = std::make_shared<Batch>();
+        m_batch->shortcuts.push_back(std::move(shortcut));
+        if (m_batch->shortcuts.size() >= kBatchLength)
             send();
-        }
     }
 
-    static constexpr size_t kBatch = 128;
-    ShortcutQueue& m_queue;
+    Pipeline& m_pipeline;
     const std::optional<QString>& m_select;
-    ShortcutQueue::Batch m_batch;
+    std::shared_ptr<Batch> m_batch;
+    bool m_stopped = false;
 };
+
+void readBatches(Pipeline& pipeline)
+{
+    while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
+        for (Shortcut& shortcut : batch->shortcuts) {
+            if (!shortcut.folder)
+                continue;
+            ReadResult read =
+                ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit);
+            shortcut.bytes = std::move(read.bytes);
+            shortcut.error = read.error;
+            shortcut.folder.reset(); // its folder may close once no shortcut needs it
+        }
+        pipeline.wasRead(*batch);
+    }
+}
 
 } // namespace
 
@@ -149,24 +188,25 @@ ListingResult StreamLinkPage(const PageRequest& request,
     const QString head = ReplaceColorTags(request.parts.body, request.colors);
     const EntryPattern pattern(ReplaceColorTags(request.parts.main, request.colors));
 
-    ShortcutQueue queue;
+    Pipeline pipeline;
     ListingResult listing;
     std::thread walker([&] {
-        ReadingTarget target(queue, request.select);
+        ListingTarget target(pipeline, request.select);
         listing = ListShortcuts(target, request.favouritesFolder,
                                 RootLengthOf(request.favouritesFolder), {});
         target.send();
-        queue.finish();
+        pipeline.listingEnded();
     });
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&] { readBatches(pipeline); });
 
     QByteArray bytes = EncodeAnsi(PageHead(title, head));
     QString line;
     FavouriteEntry entry;
     bool writing = true;
-    for (ShortcutQueue::Batch batch = queue.pop(); !batch.empty(); batch = queue.pop()) {
-        for (const ReadShortcut& shortcut : batch) {
-            if (!writing)
-                break;
+    while (std::shared_ptr<Batch> batch = pipeline.next()) {
+        for (const Shortcut& shortcut : batch->shortcuts) {
             SplitEntryPath(shortcut.item, entry);
             int failure = shortcut.error;
             const UrlOutcome outcome =
@@ -182,11 +222,17 @@ ListingResult StreamLinkPage(const PageRequest& request,
                 writing = out(bytes);
                 bytes.clear();
                 if (!writing)
-                    queue.stop();
+                    break;
             }
+        }
+        if (!writing) {
+            pipeline.stop();
+            break;
         }
     }
     walker.join();
+    for (std::thread& reader : readers)
+        reader.join();
     if (writing && listing.ok) {
         bytes += LinkPageBytes(kPageEnd);
         out(bytes);

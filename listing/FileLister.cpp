@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <memory>
+
 #include <cerrno>
 #include <vector>
 
@@ -107,7 +109,7 @@ bool endsWithSuffix(QStringView path, QStringView suffix)
     return true;
 }
 
-void AddFolderFiles(Walk& walk, const FolderHandle& handle, const WalkPath& folderPath,
+void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& folderPath,
                     const FolderContents& folder)
 {
     for (const FolderEntry& file : folder.files) {
@@ -168,8 +170,9 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
 {
     report(walk.walking, folderPath.shown);
     int error = 0;
-    FolderHandle handle;
-    const std::optional<FolderContents> folder = ReadFolderAt(parent, entry.name, error, &handle);
+    const auto handle = std::make_shared<FolderHandle>();
+    const std::optional<FolderContents> folder =
+        ReadFolderAt(parent, entry.name, error, handle.get());
     if (!folder) {
         walk.result = {false, openable(folderPath.shown), error};
         return false;
@@ -180,7 +183,7 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
     if (subfolders.empty())
         AddFolderFiles(walk, handle, folderPath, *folder);
     else
-        ok = WalkSubfolders(walk, handle, folderPath, subfolders);
+        ok = WalkSubfolders(walk, *handle, folderPath, subfolders);
     walk.ancestors.pop_back();
     return ok;
 }
@@ -214,9 +217,9 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     const QString rootText = NativePath(withoutTrailingSeparators(root));
     const WalkPath rootPath{rootText, {}};
     int error = 0;
-    FolderHandle handle;
+    const auto handle = std::make_shared<FolderHandle>();
     const std::optional<FolderContents> folder =
-        ReadFolder(openable(QFile::encodeName(rootText)), error, &handle);
+        ReadFolder(openable(QFile::encodeName(rootText)), error, handle.get());
     if (!folder)
         return {false, openable(rootText), error};
 
@@ -227,7 +230,7 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     Walk walk{list, suffix, RootLength, RootLength == rootText.size(), walking, {folder->id}, {}};
     AddFolderFiles(walk, handle, rootPath, *folder);
     report(walking, rootText);
-    WalkSubfolders(walk, handle, rootPath, walkableSubfolders(walk, *folder));
+    WalkSubfolders(walk, *handle, rootPath, walkableSubfolders(walk, *folder));
     return walk.result;
 }
 

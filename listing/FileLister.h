@@ -6,10 +6,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace zelm {
 
 class FolderHandle;
+/** An open folder that a target may keep, to read its files after the call. */
+using SharedFolder = std::shared_ptr<const FolderHandle>;
 
 /** The list the lister fills: the check list of favourites or the list of templates. */
 class ListTarget
@@ -23,11 +26,11 @@ public:
      */
     virtual void AddItem(const QString& item, const QByteArray& nativePath) = 0;
     /**
-     * The lister's call: the item, and where its file lies, open, for a target that reads it
-     * at once (the folder handle lives only during the call). Adds the item by default.
+     * The lister's call: the item, and where its file lies: name in the open folder, which the
+     * target may keep to read the file later. Adds the item by default.
      */
     virtual void AddFile(const QString& item, const QByteArray& nativePath,
-                         const FolderHandle& folder, const QByteArray& name)
+                         const SharedFolder& folder, const QByteArray& name)
     {
         Q_UNUSED(folder);
         Q_UNUSED(name);
