@@ -12,6 +12,7 @@
 #include "BenchUtil.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "templates/TemplateFile.h"
 #include "platform/Desktop.h"
 #include "ui/MainWindow.h"
 
@@ -167,25 +168,38 @@ Figures measure(int count)
     button(window, "cmdNext")->click();
     auto* templates = qobject_cast<QComboBox*>(window.control(QStringLiteral("cmbMain")));
     Q_EMIT templates->activated(0);
-    f.createMs = bench::medianMs(runs, [&] {
-        button(window, "cmdExe")->click();
-        button(window, "cmdBack2")->click();
-    });
+    // The builder alone gets what Create gets: the same template, entries and folder.
+    TemplateParts parts;
+    int error = 0;
+    if (!LoadTemplate(QByteArrayLiteral(ZELM_SAMPLE_DIR "/Table.html"), parts, error))
+        std::exit(1);
+    const auto buildAlone = [&] {
+        FixedPageSource source;
+        source.Title = parts.title;
+        source.HeadPart = parts.body;
+        source.EntryPattern = parts.main;
+        source.FavouritesFolder = favorites;
+        source.Entries = entries;
+        FavouriteEntry entry;
+        if (BuildLinkPage(source, {}, entry).count(QStringLiteral("<BR>")) != count)
+            std::exit(1);
+    };
+    // In turns, so that both meet the same state of the machine.
+    std::vector<double> create, builder;
+    for (int i = 0; i < runs; ++i) {
+        create.push_back(bench::medianMs(1, [&] {
+            button(window, "cmdExe")->click();
+            button(window, "cmdBack2")->click();
+        }));
+        builder.push_back(bench::medianMs(1, buildAlone));
+    }
+    f.createMs = bench::median(create);
+    f.builderMs = bench::median(builder);
     if (window.state().PageText.count(QStringLiteral("<BR>")) != count)
         std::exit(1);
 
     bench::readTwoLinesFloor(favorites, entries);
     f.floorMs = bench::medianMs(runs, [&] { bench::readTwoLinesFloor(favorites, entries); });
-    f.builderMs = bench::medianMs(runs, [&] {
-        FixedPageSource source;
-        source.HeadPart = QStringLiteral("<body bgcolor=\"#BACK#\">");
-        source.EntryPattern = QStringLiteral("<a href=\"#URL#\">#TITLE#</a> (#KIND#)\r\n");
-        source.FavouritesFolder = favorites;
-        source.Entries = entries;
-        FavouriteEntry entry;
-        if (BuildLinkPage(source, {}, entry).isEmpty())
-            std::exit(1);
-    });
     f.peakMiB = bench::peakMemoryMiB();
     return f;
 }
@@ -239,6 +253,8 @@ int main(int argc, char** argv)
                 growth(&Figures::searchMs), growth(&Figures::createMs), growth(&Figures::builderMs),
                 growth(&Figures::floorMs));
 
+    if (argc > 1 && qstrcmp(argv[1], "--window") == 0)
+        return 0; // the window's figures alone
     std::printf("The tools (medians of 5 paired runs)\n");
     std::printf("%-11s %8s | %10s %9s %13s | %8s\n", "tool", "count", "tool ms", "floor ms",
                 "median ratio", "peak MiB");
