@@ -12,8 +12,8 @@
 #include "BenchUtil.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
-#include "templates/TemplateFile.h"
 #include "platform/Desktop.h"
+#include "templates/TemplateFile.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>

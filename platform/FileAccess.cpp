@@ -2,9 +2,11 @@
 
 #include "platform/SystemError.h"
 
+#include <QList>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -358,6 +360,34 @@ int SafeFileWriter::commit()
     }
     if (m_durable)
         ::fsync(m_folder.fd()); // the rename itself reaches the disk; a failure loses nothing
+    return 0;
+}
+
+int MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot, const QByteArray& relative)
+{
+    int error = 0;
+    FolderHandle folder = OpenFolder(toRoot, false, error);
+    if (!folder.isOpen())
+        return error;
+    const QList<QByteArray> parts = relative.split('/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const QByteArray& part = parts.at(i);
+        if (part.isEmpty() || part == "." || part == "..")
+            return EINVAL;
+        if (::mkdirat(folder.fd(), part.constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+        const int fd = ::openat(folder.fd(), part.constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ELOOP ? int(kLinkRefused) : errno;
+        folder = FolderHandle(fd);
+    }
+    const QByteArray& name = parts.last();
+    if (name.isEmpty() || name == "." || name == "..")
+        return EINVAL;
+    if (::renameat2(AT_FDCWD, fromPath.constData(), folder.fd(), name.constData(),
+                    RENAME_NOREPLACE) != 0)
+        return errno;
     return 0;
 }
 

@@ -136,6 +136,13 @@ private:
 int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
                 SafeWriteOptions options = {});
 
+/**
+ * Moves the file at fromPath to relative (folders joined by "/") below the folder toRoot,
+ * making the folders on the way, each relative to its parent's handle and never through a
+ * link. An existing file there is never replaced (EEXIST). Returns 0 or the reason.
+ */
+int MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot, const QByteArray& relative);
+
 /** Flushes everything written on the file system that holds path to the disk. */
 int SyncFileSystem(const QByteArray& nativePath);
 

@@ -1,0 +1,151 @@
+#pragma once
+
+// A small HTTP server for the link checker's tests, on a loopback address of the test's own.
+// Each path answers by a rule the test gives; the server counts what it was asked, and how many
+// requests it held at once.
+
+#include <QHash>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace zelm::test {
+
+struct HttpAnswer
+{
+    int status = 200;
+    QByteArray headers; // extra header lines, each ending in CR LF
+    int delayMs = 0;
+    bool stall = false; // never answer
+};
+
+class HttpTestServer : public QObject
+{
+public:
+    /** The rule: the answer to a method and path, told how often that path was asked before. */
+    using Rule =
+        std::function<HttpAnswer(const QByteArray& method, const QByteArray& path, int asked)>;
+
+    explicit HttpTestServer(Rule rule, const QHostAddress& address = QHostAddress::LocalHost)
+        : m_rule(std::move(rule))
+    {
+        m_server.listen(address, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString base() const
+    {
+        return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(port());
+    }
+    int requests() const { return m_requests; }
+    int asked(const QByteArray& method, const QByteArray& path) const
+    {
+        return m_asked.value(method + ' ' + path);
+    }
+    int askedPath(const QByteArray& path) const { return m_pathAsked.value(path); }
+    int mostAtOnce() const { return m_mostAtOnce; }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            buffer->clear();
+            if (first.size() < 2)
+                return;
+            answer(socket, first.at(0), first.at(1));
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    void answer(QTcpSocket* socket, const QByteArray& method, const QByteArray& path)
+    {
+        ++m_requests;
+        const int before = m_pathAsked.value(path);
+        ++m_asked[method + ' ' + path];
+        ++m_pathAsked[path];
+        const HttpAnswer answer = m_rule(method, path, before);
+        m_mostAtOnce = std::max(m_mostAtOnce, ++m_atOnce);
+        if (answer.stall)
+            return; // held until the client gives up
+        QPointer<QTcpSocket> guarded(socket);
+        const auto respond = [this, guarded, method, answer] {
+            --m_atOnce;
+            if (!guarded)
+                return;
+            const QByteArray body = method == "HEAD" ? QByteArray() : QByteArray("<html></html>");
+            guarded->write(
+                "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" + answer.headers +
+                "Content-Length: " + QByteArray::number(method == "HEAD" ? 13 : body.size()) +
+                "\r\nConnection: close\r\n\r\n" + body);
+            guarded->disconnectFromHost();
+        };
+        if (answer.delayMs > 0)
+            QTimer::singleShot(answer.delayMs, this, respond);
+        else
+            respond();
+    }
+
+    Rule m_rule;
+    QTcpServer m_server;
+    int m_requests = 0;
+    int m_atOnce = 0;
+    int m_mostAtOnce = 0;
+    QHash<QByteArray, int> m_asked;
+    QHash<QByteArray, int> m_pathAsked;
+};
+
+inline HttpAnswer answerWith(int status, const QByteArray& headers = {}, int delayMs = 0,
+                             bool stall = false)
+{
+    return {status, headers, delayMs, stall};
+}
+
+/** The answers of the table the tests check against, by path. */
+inline HttpAnswer standardAnswer(const QByteArray& method, const QByteArray& path, int asked)
+{
+    if (path == "/ok")
+        return answerWith(200);
+    if (path == "/gone404")
+        return answerWith(404);
+    if (path == "/gone410")
+        return answerWith(410);
+    if (path == "/err500")
+        return answerWith(500);
+    if (path == "/flaky503")
+        return answerWith(asked == 0 ? 503 : 200);
+    if (path == "/moved")
+        return answerWith(301, "Location: /ok\r\n");
+    if (path == "/movedTo404")
+        return answerWith(301, "Location: /gone404\r\n");
+    if (path == "/loopA")
+        return answerWith(302, "Location: /loopB\r\n");
+    if (path == "/loopB")
+        return answerWith(302, "Location: /loopA\r\n");
+    if (path == "/nohead")
+        return answerWith(method == "HEAD" ? 405 : 200);
+    if (path == "/stall")
+        return answerWith(200, QByteArray(), 0, true);
+    if (path == "/busy429")
+        return asked == 0 ? answerWith(429, "Retry-After: 1\r\n") : answerWith(200);
+    if (path.startsWith("/slow"))
+        return answerWith(200, QByteArray(), 100);
+    return answerWith(404);
+}
+
+} // namespace zelm::test
