@@ -5,3 +5,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/setup.sh"
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}"
 zelm_build
 "$ZELM_BUILD/bench/bench_zelm"
+"$ZELM_BUILD/bench/bench_check"

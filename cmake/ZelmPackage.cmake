@@ -11,7 +11,8 @@ include, choose a template and five colours, preview the page in the browser,
 and save it. The window speaks Japanese; pages are written in Shift_JIS.
 .
 The package also holds zelm-page, which builds a page from the command line,
-and zelm-import, which turns a browser's bookmark export into shortcuts.")
+zelm-import, which turns a browser's bookmark export into shortcuts, and
+zelm-check, which finds the dead links among the shortcuts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

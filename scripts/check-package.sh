@@ -20,7 +20,8 @@ for page in "$release"/docs/man/*.1; do
 done
 
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/lib/zelm/zelm \
+for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/zelm-check \
+    ./usr/lib/zelm/zelm ./usr/share/man/man1/zelm-check.1.gz \
     ./usr/lib/zelm/Sample/Cards.html ./usr/share/applications/zelm.desktop \
     ./usr/share/icons/hicolor/32x32/apps/zelm.png ./usr/share/icons/hicolor/48x48/apps/zelm.png \
     ./usr/share/man/man1/zelm.1.gz ./usr/share/man/man1/zelm-page.1.gz \

@@ -6,11 +6,13 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
 Usage: scripts/run.sh
 Installs the Debian packages Zelm needs, builds it into build/ and starts the window.
 
-The same build holds two command-line tools:
+The same build holds three command-line tools:
   build/cli/zelm-page    builds a link page from a favourites folder and a template, as the
                          window does (zelm-page --help)
   build/cli/zelm-import  turns a browser's bookmark export into a folder of shortcuts
                          (zelm-import --help)
+  build/cli/zelm-check   finds the dead links among the shortcuts of a folder
+                         (zelm-check --help)
 USAGE
     exit 0
 fi
