@@ -56,11 +56,6 @@ std::optional<qint64> retryAfterMs(const QNetworkReply* reply)
 
 } // namespace
 
-QString ReasonOf(const CheckResult& result)
-{
-    return result.reason;
-}
-
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
     : QObject(parent), m_options(options)
 {

@@ -83,7 +83,4 @@ private:
     int m_pending = 0;
 };
 
-/** The one word or number a reason is reported by, for a result. */
-QString ReasonOf(const CheckResult& result);
-
 } // namespace zelm
