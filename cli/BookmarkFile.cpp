@@ -9,15 +9,69 @@
 namespace zelm {
 namespace {
 
+// Where the tag that starts at pos ends: its ">", not counting one inside a quoted value.
+qsizetype tagEnd(QStringView text, qsizetype pos)
+{
+    QChar quote;
+    for (qsizetype i = pos + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            // A quote opens a value only right after "=" (blanks between allowed).
+            qsizetype j = i - 1;
+            while (j > pos && text[j].isSpace())
+                --j;
+            if (text[j] == u'=')
+                quote = c;
+        } else if (c == u'>') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString attribute(QStringView tag, const QString& name);
+
+// The charset a META element of the head names, in either of its two forms.
+QByteArray metaCharset(const QByteArray& bytes)
+{
+    const QString head = QString::fromLatin1(bytes.left(8192));
+    static const QRegularExpression charsetIn(QStringLiteral("charset\\s*=\\s*([A-Za-z0-9_.:-]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype pos = head.indexOf(u'<'); pos >= 0; pos = head.indexOf(u'<', pos + 1)) {
+        if (!QStringView(head).sliced(pos).startsWith(u"<meta", Qt::CaseInsensitive))
+            continue;
+        const qsizetype end = tagEnd(head, pos);
+        if (end < 0)
+            break;
+        const QStringView tag = QStringView(head).sliced(pos, end - pos + 1);
+        const QString direct = attribute(tag, QStringLiteral("charset"));
+        if (!direct.isEmpty())
+            return direct.trimmed().toLatin1();
+        const QRegularExpressionMatch m =
+            charsetIn.match(attribute(tag, QStringLiteral("content")));
+        if (m.hasMatch())
+            return m.captured(1).toLatin1();
+    }
+    return {};
+}
+
+// The text of the export: the encoding of its byte-order mark, else its META charset, else
+// UTF-8. Words in comments or titles never count.
 QString decode(const QByteArray& bytes)
 {
-    static const QRegularExpression charset(
-        QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString head = QString::fromLatin1(bytes.left(4096));
-    const QRegularExpressionMatch match = charset.match(head);
-    if (match.hasMatch()) {
-        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+        return utf16.decode(QByteArrayView(bytes).sliced(2));
+    }
+    const QByteArray charset = metaCharset(bytes);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
         if (decoder.isValid())
             return decoder.decode(bytes);
     }
@@ -28,7 +82,7 @@ QString decode(const QByteArray& bytes)
 QString attribute(QStringView tag, const QString& name)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("\\s([A-Za-z_:-]+)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"));
+        QStringLiteral("\\s([A-Za-z_:-]+)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
     for (auto it = pattern.globalMatch(tag); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.captured(1).compare(name, Qt::CaseInsensitive) != 0)
@@ -102,17 +156,33 @@ QString DecodeEntities(const QString& text)
     return out;
 }
 
-BookmarkFolder ParseBookmarkFile(const QByteArray& bytes)
+int BookmarkTree::addFolder(int parent, const QString& name)
+{
+    const int index = int(folders.size());
+    folders.push_back(Folder{name, parent, {}, {}});
+    folders[size_t(parent)].children.push_back(index);
+    return index;
+}
+
+qsizetype BookmarkTree::bookmarkCount() const
+{
+    qsizetype count = 0;
+    for (const Folder& folder : folders)
+        count += qsizetype(folder.bookmarks.size());
+    return count;
+}
+
+BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
 {
     const QString text = decode(bytes);
-    BookmarkFolder root;
-    std::vector<BookmarkFolder*> open;    // the folders whose <DL> is open, innermost last
+    BookmarkTree tree;
+    std::vector<int> open;                // the folders whose <DL> is open, innermost last
     std::optional<QString> pendingFolder; // an <H3> waiting for its <DL>
     static const QRegularExpression tagName(QStringLiteral("^</?([A-Za-z0-9]+)"));
 
     qsizetype pos = 0;
     while ((pos = text.indexOf(u'<', pos)) >= 0) {
-        qsizetype end = text.indexOf(u'>', pos);
+        const qsizetype end = tagEnd(text, pos);
         if (end < 0)
             break;
         const QStringView tag = QStringView(text).sliced(pos, end - pos + 1);
@@ -129,11 +199,9 @@ BookmarkFolder ParseBookmarkFile(const QByteArray& bytes)
                 if (!open.empty())
                     open.pop_back();
             } else if (open.empty()) {
-                open.push_back(&root);
+                open.push_back(0);
             } else {
-                BookmarkFolder& parent = *open.back();
-                parent.folders.push_back({pendingFolder.value_or(QString()), {}, {}});
-                open.push_back(&parent.folders.back());
+                open.push_back(tree.addFolder(open.back(), pendingFolder.value_or(QString())));
             }
             pendingFolder.reset();
         } else if (!closing && name == u"H3") {
@@ -141,12 +209,11 @@ BookmarkFolder ParseBookmarkFile(const QByteArray& bytes)
         } else if (!closing && name == u"A") {
             const QString href = attribute(tag, QStringLiteral("HREF"));
             const QString title = textUntil(text, pos, QStringLiteral("</A>"));
-            BookmarkFolder& folder = open.empty() ? root : *open.back();
-            folder.bookmarks.push_back({title, href});
+            tree.folders[size_t(open.empty() ? 0 : open.back())].bookmarks.push_back({title, href});
             pendingFolder.reset();
         }
     }
-    return root;
+    return tree;
 }
 
 } // namespace zelm

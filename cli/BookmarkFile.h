@@ -7,27 +7,41 @@
 
 namespace zelm {
 
-/** A bookmark folder as a browser's bookmark export holds it. */
-struct BookmarkFolder
+/**
+ * Bookmarks and their folders as a browser keeps them. The folders lie flat, each after its
+ * parent, so that no depth of nesting costs stack: folder 0 is the root.
+ */
+struct BookmarkTree
 {
     struct Bookmark
     {
         QString title;
         QString href;
     };
+    struct Folder
+    {
+        QString name;
+        int parent = -1;
+        std::vector<int> children;
+        std::vector<Bookmark> bookmarks;
+    };
 
-    QString name;
-    std::vector<Bookmark> bookmarks;
-    std::vector<BookmarkFolder> folders;
+    std::vector<Folder> folders{Folder{}};
+
+    /** Adds a folder below parent; its index. */
+    int addFolder(int parent, const QString& name);
+    /** All bookmarks of the tree. */
+    qsizetype bookmarkCount() const;
 };
 
 /**
  * Reads a "Netscape bookmark file", as Chromium- and Firefox-family browsers export their
  * bookmarks: <DT><H3> opens a folder whose <DL> holds its children, <DT><A HREF=...> is a
- * bookmark. The charset comes from the META line, UTF-8 when there is none; entities in titles
- * and addresses are decoded. The root holds what the outermost list holds.
+ * bookmark. The encoding comes from a byte-order mark or a META element's charset, UTF-8 when
+ * there is neither; a ">" inside a quoted attribute is part of its value; entities in titles and
+ * addresses are decoded. The root holds what the outermost list holds.
  */
-BookmarkFolder ParseBookmarkFile(const QByteArray& bytes);
+BookmarkTree ParseBookmarkFile(const QByteArray& bytes);
 
 /** Decodes the HTML character references of a text (&amp;, &#39;, &#x263A; and the like). */
 QString DecodeEntities(const QString& text);

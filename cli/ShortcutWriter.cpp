@@ -1,45 +1,44 @@
 #include "cli/ShortcutWriter.h"
 
+#include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
-#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace zelm {
 namespace {
 
 constexpr qsizetype kMaxCharacters = 100;
-constexpr qsizetype kMaxBytes = 200; // leaves room for " (99).url" within the 255 of Linux
+constexpr qsizetype kMaxBytes = 200; // leaves room for " (99999).url" within the 255 of Linux
+constexpr int kMaxDepth = 100;       // folders below DIR; deeper ones are reported, not made
 
 bool isForbidden(QChar c)
 {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"\\/:*?\"<>|").contains(c);
+    // Format characters include the bidirectional controls that make "gpj.exe" read "exe.jpg".
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Format ||
+           QStringView(u"\\/:*?\"<>|").contains(c);
 }
 
-EntryType kindOf(const QString& path)
+bool isReservedOnWindows(QStringView stem)
 {
-    return TypeOfEntry(QFile::encodeName(path));
+    static const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(stem).hasMatch();
 }
 
-// The name, or the name with " (2)", " (3)"... so that it differs from every name taken.
-QString uniqueName(const QString& name, QSet<QString>& taken)
-{
-    QString candidate = name;
-    for (int n = 2; taken.contains(candidate.toCaseFolded()); ++n)
-        candidate = name + QStringLiteral(" (%1)").arg(n);
-    taken.insert(candidate.toCaseFolded());
-    return candidate;
-}
-
-std::optional<QUrl> webAddress(const BookmarkFolder::Bookmark& bookmark)
+std::optional<QUrl> webAddress(const BookmarkTree::Bookmark& bookmark)
 {
     const QUrl url(bookmark.href.trimmed());
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
@@ -47,131 +46,335 @@ std::optional<QUrl> webAddress(const BookmarkFolder::Bookmark& bookmark)
     return url;
 }
 
-int webBookmarksIn(const std::vector<BookmarkFolder::Bookmark>& bookmarks)
+QString schemeOf(const BookmarkTree::Bookmark& bookmark)
 {
-    return int(std::count_if(bookmarks.begin(), bookmarks.end(), [](const auto& bookmark) {
-        return webAddress(bookmark).has_value();
-    }));
+    const QString scheme = QUrl(bookmark.href.trimmed()).scheme().toLower();
+    return scheme.isEmpty() ? QStringLiteral("no scheme") : scheme;
 }
 
-int shortcutsIn(const BookmarkFolder& folder)
+// The address as the shortcut holds it: plain ASCII, so the code page cannot spoil it.
+QString shortcutAddress(const QUrl& url)
 {
-    int count = webBookmarksIn(folder.bookmarks);
-    for (const BookmarkFolder& child : folder.folders)
-        count += shortcutsIn(child);
-    return count;
+    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
 }
 
-int bookmarksIn(const BookmarkFolder& folder)
+QString shortcutText(const QString& address)
 {
-    int count = int(folder.bookmarks.size());
-    for (const BookmarkFolder& child : folder.folders)
-        count += bookmarksIn(child);
-    return count;
+    return QStringLiteral("[InternetShortcut]\r\nURL=") + address;
+}
+
+// The name a file of the family of stem takes for its n-th member: "stem", "stem (2)", ...
+QString memberName(const QString& stem, int n)
+{
+    return n <= 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
+}
+
+// One folder being written: what its files are, what this run has taken of them.
+struct FolderState
+{
+    struct Existing
+    {
+        QString name; // without ".url"
+        QString address;
+        bool claimed = false;
+    };
+    std::shared_ptr<FolderHandle> handle;
+    QString path;                                   // for messages
+    QSet<QString> namesOnDisk;                      // every name there, case folded
+    QSet<QString> taken;                            // names this run gave, case folded
+    QHash<QString, std::vector<Existing>> families; // shortcut files by their title's stem
+    QHash<QString, int> nextMember;                 // the next " (n)" to try, by family
+};
+
+// A shortcut's title family: its name without ".url" and without a " (n)" behind it.
+QString familyOf(const QString& stem)
+{
+    static const QRegularExpression member(QStringLiteral(" \\(\\d+\\)$"));
+    QString family = stem;
+    family.remove(member);
+    return family.toCaseFolded();
 }
 
 class Importer
 {
 public:
-    Importer(bool force, ImportReport& report) : m_force(force), m_report(report) {}
-
-    void writeFolder(const BookmarkFolder& folder, const QString& path, bool isRoot)
+    Importer(const BookmarkTree& tree, bool force, ImportReport& report)
+        : m_tree(tree), m_force(force), m_report(report)
     {
-        QSet<QString> siblings; // the names of the folders made here, case folded
-        for (const BookmarkFolder& child : folder.folders) {
-            if (shortcutsIn(child) > 0)
-                siblings.insert(SafeFileName(child.name).toCaseFolded());
+        // Each folder's count of links below it, children after their parents.
+        m_links.assign(tree.folders.size(), 0);
+        for (size_t i = tree.folders.size(); i-- > 0;) {
+            for (const BookmarkTree::Bookmark& bookmark : tree.folders[i].bookmarks)
+                m_links[i] += webAddress(bookmark) ? 1 : 0;
+            if (i > 0)
+                m_links[size_t(tree.folders[i].parent)] += m_links[i];
         }
-        // Only the files of folders without subfolders are listed; a folder that holds both
-        // keeps its own bookmarks in a subfolder, so that none of them is lost to the page.
-        const int own = webBookmarksIn(folder.bookmarks);
-        QString bookmarkPath = path;
-        bool canWrite = true;
-        if (!isRoot && !siblings.isEmpty() && own > 0) {
-            bookmarkPath = path + QLatin1Char('/') + uniqueName(QStringLiteral("その他"), siblings);
-            canWrite = enterFolder(bookmarkPath, own);
-        }
-        if (canWrite) {
-            for (const BookmarkFolder::Bookmark& bookmark : folder.bookmarks)
-                writeBookmark(bookmark, bookmarkPath);
-        }
-        for (const BookmarkFolder& child : folder.folders) {
-            const int shortcuts = shortcutsIn(child);
-            if (shortcuts == 0) {
-                m_report.notHttp += bookmarksIn(child); // nor is a folder without a link to write
-                continue;
+    }
+
+    void run(const std::shared_ptr<FolderHandle>& root, const QString& dir)
+    {
+        struct Frame
+        {
+            int folder;
+            std::shared_ptr<FolderState> state;
+            int depth;
+        };
+        std::vector<Frame> stack{{0, enter(root, dir), 0}};
+        while (!stack.empty()) {
+            const Frame frame = stack.back();
+            stack.pop_back();
+            const BookmarkTree::Folder& folder = m_tree.folders[size_t(frame.folder)];
+            FolderState& here = *frame.state;
+            countSkipped(folder);
+
+            // The subfolders with a link to write, each under a name of its own.
+            std::vector<std::pair<int, QString>> children;
+            for (const int child : folder.children) {
+                if (m_links[size_t(child)] > 0)
+                    children.emplace_back(
+                        child,
+                        freshFolderName(here, SafeFileName(m_tree.folders[size_t(child)].name)));
+                else
+                    skipSubtree(child);
             }
-            // Two folders of one name in one folder become one, as they would on a disk that
-            // ignores case; the first spelling stays.
-            const QString name = SafeFileName(child.name);
-            QHash<QString, QString>& spellings = m_spelling[path];
-            if (!spellings.contains(name.toCaseFolded()))
-                spellings.insert(name.toCaseFolded(), name);
-            const QString childPath =
-                path + QLatin1Char('/') + spellings.value(name.toCaseFolded());
-            if (enterFolder(childPath, shortcuts))
-                writeFolder(child, childPath, false);
+            // Only the files of folders without subfolders are listed: a folder holding both
+            // keeps its own links in a subfolder.
+            const bool ownLinks =
+                std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
+                            [](const auto& b) { return webAddress(b).has_value(); });
+            std::shared_ptr<FolderState> target = frame.state;
+            if (frame.folder != 0 && !children.empty() && ownLinks)
+                target = openChild(here, freshFolderName(here, QStringLiteral("その他")),
+                                   ownLinkCount(folder));
+            if (target) {
+                for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
+                    if (const std::optional<QUrl> url = webAddress(bookmark))
+                        writeBookmark(*target, bookmark, *url);
+                }
+            }
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                const int links = m_links[size_t(it->first)];
+                if (frame.depth + 1 > kMaxDepth) {
+                    m_report.refused += links;
+                    m_report.failures << here.path + u'/' + it->second +
+                                             QStringLiteral(": nested more than %1 folders deep, "
+                                                            "%2 bookmarks not written")
+                                                 .arg(kMaxDepth)
+                                                 .arg(links);
+                    skipSubtree(it->first);
+                } else if (std::shared_ptr<FolderState> child =
+                               openChild(here, it->second, links)) {
+                    stack.push_back({it->first, std::move(child), frame.depth + 1});
+                } else {
+                    skipSubtree(it->first);
+                }
+            }
         }
-        for (const BookmarkFolder::Bookmark& bookmark : folder.bookmarks)
-            m_report.notHttp += webAddress(bookmark) ? 0 : 1;
     }
 
 private:
-    // Makes the folder or takes the one there; a link or a file in its place is refused, and
-    // the shortcuts meant for it count as failed.
-    bool enterFolder(const QString& path, int shortcuts)
+    int ownLinkCount(const BookmarkTree::Folder& folder) const
     {
-        const EntryType kind = kindOf(path);
-        const bool ok =
-            kind == EntryType::Folder || (kind == EntryType::Missing && QDir().mkdir(path));
-        if (!ok) {
-            m_report.failed += shortcuts;
-            m_report.failures << path + (kind == EntryType::Missing
-                                             ? QStringLiteral(": cannot create the folder")
-                                             : QStringLiteral(": not a folder of its own"));
-            return false;
-        }
-        if (!m_folders.contains(path)) {
-            m_folders.insert(path);
-            ++m_report.folders;
-        }
-        return true;
+        return int(std::count_if(folder.bookmarks.begin(), folder.bookmarks.end(),
+                                 [](const auto& b) { return webAddress(b).has_value(); }));
     }
 
-    void writeBookmark(const BookmarkFolder::Bookmark& bookmark, const QString& folderPath)
+    void countSkipped(const BookmarkTree::Folder& folder)
     {
-        const std::optional<QUrl> url = webAddress(bookmark);
-        if (!url)
-            return;
-        const QString name = uniqueName(SafeFileName(bookmark.title), m_taken[folderPath]);
-        const QString file = folderPath + QLatin1Char('/') + name + QStringLiteral(".url");
-        const EntryType kind = kindOf(file);
-        if (kind != EntryType::Missing && !m_force) {
-            ++m_report.existing;
-            return;
+        for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
+            if (!webAddress(bookmark))
+                ++m_report.skipped[schemeOf(bookmark)];
         }
-        // The address in URL form is plain ASCII, so the code page cannot spoil it.
-        const QString content = QStringLiteral("[InternetShortcut]\r\nURL=") +
-                                QString::fromLatin1(url->toEncoded(QUrl::FullyEncoded));
-        const WriteResult written = kind == EntryType::Missing || kind == EntryType::File
-                                        ? WriteTextFile(file, content, WriteMode::NoFollowBatch)
-                                        : WriteResult{false, kNotRegularFile};
-        if (written.ok) {
+    }
+
+    // The bookmarks below a folder that is not written and are no links, counted by scheme;
+    // its links, if any, were counted with the reason the folder was not written.
+    void skipSubtree(int folder)
+    {
+        std::vector<int> stack{folder};
+        while (!stack.empty()) {
+            const BookmarkTree::Folder& f = m_tree.folders[size_t(stack.back())];
+            stack.pop_back();
+            countSkipped(f);
+            stack.insert(stack.end(), f.children.begin(), f.children.end());
+        }
+    }
+
+    QString freshFolderName(FolderState& here, const QString& name)
+    {
+        QString candidate = name;
+        for (int n = 2; here.taken.contains(candidate.toCaseFolded()); ++n)
+            candidate = memberName(name, n);
+        here.taken.insert(candidate.toCaseFolded());
+        return candidate;
+    }
+
+    std::shared_ptr<FolderState> openChild(FolderState& parent, const QString& name, int links)
+    {
+        int error = 0;
+        FolderHandle handle = MakeFolderAt(*parent.handle, QFile::encodeName(name), error);
+        const QString path = parent.path + u'/' + name;
+        if (!handle.isOpen()) {
+            const bool refused = error == kLinkRefused || error == ENOTDIR;
+            (refused ? m_report.refused : m_report.failed) += links;
+            m_report.failures << path + QStringLiteral(": ") +
+                                     (error == ENOTDIR ? QStringLiteral("not a folder")
+                                                       : ReasonText(error));
+            return nullptr;
+        }
+        ++m_report.folders;
+        return enter(std::make_shared<FolderHandle>(std::move(handle)), path);
+    }
+
+    // Takes stock of what a folder holds already, once, so that each bookmark finds its file.
+    std::shared_ptr<FolderState> enter(std::shared_ptr<FolderHandle> handle, const QString& path)
+    {
+        auto state = std::make_shared<FolderState>();
+        state->handle = std::move(handle);
+        state->path = path;
+        int error = 0;
+        const std::optional<FolderContents> contents = ReadFolderAt(*state->handle, ".", error);
+        if (!contents)
+            return state;
+        for (const auto* list : {&contents->files, &contents->subfolders}) {
+            for (const FolderEntry& entry : *list)
+                state->namesOnDisk.insert(entry.shown.toCaseFolded());
+        }
+        for (const FolderEntry& entry : contents->files) {
+            if (!entry.shown.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
+                continue;
+            const QString stem = entry.shown.chopped(4);
+            FolderState::Existing existing{stem, {}, false};
+            const EntryStat stat = StatEntryAt(*state->handle, entry.name);
+            if (stat.type == EntryType::File && stat.links == 1) {
+                const ReadResult read =
+                    ReadRegularFileAt(*state->handle, entry.name, kShortcutReadLimit);
+                FavouriteEntry favourite;
+                if (read.error == 0 && UrlOfShortcut(read.bytes, favourite) == UrlOutcome::Found)
+                    existing.address = favourite.EntryUrl.trimmed();
+            } else {
+                existing.claimed = true; // a link or a hard link: never taken for ours
+            }
+            state->families[familyOf(stem)].push_back(existing);
+        }
+        return state;
+    }
+
+    void refuse(const FolderState& here, const QString& name, const QString& why)
+    {
+        ++m_report.refused;
+        m_report.failures << here.path + u'/' + name + QStringLiteral(".url: ") + why;
+    }
+
+    void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark, const QUrl& url)
+    {
+        const QString stem = SafeFileName(bookmark.title);
+        const QString address = shortcutAddress(url);
+        const QString family = familyOf(stem);
+        std::vector<FolderState::Existing>& members = here.families[family];
+        // Already there: a file of this title's names holding the same address.
+        for (FolderState::Existing& existing : members) {
+            if (!existing.claimed && existing.address == address) {
+                existing.claimed = true;
+                here.taken.insert((existing.name + QStringLiteral(".url")).toCaseFolded());
+                ++m_report.existing;
+                return;
+            }
+        }
+        // With --force the first file of the title that holds another address is replaced.
+        if (m_force) {
+            for (FolderState::Existing& existing : members) {
+                if (existing.claimed)
+                    continue;
+                existing.claimed = true;
+                write(here, existing.name, address, Replace::Entry);
+                return;
+            }
+        }
+        // Else the next free name; a file there holding no address at all is debris, replaced.
+        int& n = here.nextMember[family];
+        for (int attempt = 0; attempt < 100000; ++attempt) {
+            n = std::max(n, 1);
+            const QString name = memberName(stem, n++);
+            const QString fileName = (name + QStringLiteral(".url")).toCaseFolded();
+            if (here.taken.contains(fileName))
+                continue;
+            const auto debris = std::find_if(members.begin(), members.end(), [&](const auto& e) {
+                return !e.claimed && e.address.isEmpty() &&
+                       (e.name + QStringLiteral(".url")).toCaseFolded() == fileName;
+            });
+            if (debris != members.end()) {
+                debris->claimed = true;
+                write(here, name, address, Replace::Entry);
+                return;
+            }
+            if (here.namesOnDisk.contains(fileName))
+                continue;
+            here.taken.insert(fileName);
+            const int error = write(here, name, address, Replace::Never, false);
+            if (error != EEXIST)
+                return;
+            // Another run wrote this name meanwhile: its address decides.
+            const ReadResult read = ReadRegularFileAt(
+                *here.handle, QFile::encodeName(name + QStringLiteral(".url")), kShortcutReadLimit);
+            FavouriteEntry favourite;
+            if (read.error == 0 && UrlOfShortcut(read.bytes, favourite) == UrlOutcome::Found &&
+                favourite.EntryUrl.trimmed() == address) {
+                ++m_report.existing;
+                return;
+            }
+        }
+        ++m_report.failed;
+        m_report.failures << here.path + u'/' + stem + QStringLiteral(".url: no free name");
+    }
+
+    // Writes the shortcut; a clash with another run's file is handed back, not reported.
+    int write(FolderState& here, const QString& name, const QString& address, Replace replace,
+              bool reportClash = true)
+    {
+        const QByteArray fileName = QFile::encodeName(name + QStringLiteral(".url"));
+        const EntryStat stat = StatEntryAt(*here.handle, fileName);
+        if (stat.type == EntryType::Link || stat.type == EntryType::Folder ||
+            stat.type == EntryType::Other) {
+            refuse(here, name, QStringLiteral("not a file of its own"));
+            return kLinkRefused;
+        }
+        if (stat.type == EntryType::File && stat.links > 1) {
+            refuse(here, name, QStringLiteral("a hard link, not written into"));
+            return EMLINK;
+        }
+        SafeFileWriter writer;
+        SafeWriteOptions options{replace, false, false};
+        int error = writer.openAt(here.handle->duplicate(), fileName, options);
+        if (error == 0)
+            error = writer.write(TextFileBytes(shortcutText(address)));
+        if (error == 0)
+            error = writer.commit();
+        if (error == 0) {
             ++m_report.written;
-        } else {
+        } else if (error != EEXIST || reportClash) {
             ++m_report.failed;
-            m_report.failures << file + QStringLiteral(": ") + ReasonText(written.error);
+            m_report.failures << here.path + u'/' + name + QStringLiteral(".url: ") +
+                                     ReasonText(error);
         }
+        return error;
     }
 
+    const BookmarkTree& m_tree;
     const bool m_force;
     ImportReport& m_report;
-    QSet<QString> m_folders;
-    QHash<QString, QSet<QString>> m_taken; // file names given in each folder, case folded
-    QHash<QString, QHash<QString, QString>> m_spelling; // folder names made in each folder
+    std::vector<int> m_links;
 };
 
 } // namespace
+
+int ImportReport::skippedCount() const
+{
+    int count = 0;
+    for (const int n : skipped)
+        count += n;
+    return count;
+}
 
 QString SafeFileName(const QString& title)
 {
@@ -187,19 +390,30 @@ QString SafeFileName(const QString& title)
         name.chop(1);
     if (name.isEmpty() || name == u"." || name == u"..")
         return QStringLiteral("無題");
+    const qsizetype dot = name.indexOf(u'.');
+    if (isReservedOnWindows(QStringView(name).first(dot < 0 ? name.size() : dot)))
+        name.insert(dot < 0 ? name.size() : dot, u'_');
     return name;
 }
 
-ImportReport WriteShortcuts(const BookmarkFolder& root, const QString& dir, bool force)
+ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool force)
 {
     ImportReport report;
-    Importer(force, report).writeFolder(root, dir, true);
+    int error = 0;
+    const QByteArray root = QFile::encodeName(dir);
+    FolderHandle handle;
+    if (MakeFolderPath(root, error))
+        handle = OpenFolder(root, false, error);
+    if (!handle.isOpen()) {
+        report.failed = int(tree.bookmarkCount());
+        report.failures << dir + QStringLiteral(": ") + ReasonText(error);
+        return report;
+    }
+    Importer(tree, force, report).run(std::make_shared<FolderHandle>(std::move(handle)), dir);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
-        if (const int error = SyncFileSystem(QFile::encodeName(dir))) {
-            report.failures << dir + QStringLiteral(": ") + ReasonText(error);
-            ++report.failed;
-        }
+        if (const int syncError = SyncFileSystem(root))
+            report.failures << dir + QStringLiteral(": ") + ReasonText(syncError);
     }
     return report;
 }

@@ -2,39 +2,50 @@
 
 #include "cli/BookmarkFile.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 namespace zelm {
 
-/** What an import wrote and what it left out, and why. */
+/** What an import wrote and what it left out, and why; the counts add up to the bookmarks. */
 struct ImportReport
 {
     int written = 0;
-    int folders = 0;
-    int notHttp = 0;  // javascript:, place:, file: and every other address the page cannot use
-    int existing = 0; // a file of that name was there already, and --force was not given
-    int failed = 0;   // could not be written
-    QStringList failures;
+    int folders = 0;            // folders made or entered
+    int existing = 0;           // a file of that name held the same address already
+    QMap<QString, int> skipped; // by scheme: not http or https ("javascript", "place", ...)
+    int refused = 0;            // its place is a link, a hard link or no file or folder of its own
+    int failed = 0;             // could not be written
+    QStringList failures;       // each refusal and failure: the path and the reason
+
+    int skippedCount() const;
+    int accounted() const { return written + existing + skippedCount() + refused + failed; }
 };
 
 /**
  * A title made into a file name that every platform accepts: characters Windows forbids in
- * names (\ / : * ? " < > |) and control characters become "_", blanks at either end and dots at
- * the end go, the name is cut to 100 characters and 200 bytes of UTF-8, and a name left empty,
- * "." or ".." becomes "無題".
+ * names (\ / : * ? " < > |), control and format characters (the bidirectional controls among
+ * them) become "_"; blanks at either end and dots at the end go; a name Windows reserves (CON,
+ * PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension, in any case) gets "_" after its
+ * stem; the name is cut to 100 characters and 200 bytes of UTF-8; one left empty, "." or ".."
+ * becomes "無題".
  */
 QString SafeFileName(const QString& title);
 
 /**
- * Writes one Internet shortcut per http or https bookmark under dir, in the folder tree of the
- * export, in code page 932. Zelm lists only the files of folders without subfolders (and of
- * dir itself), so a folder holding both bookmarks and subfolders keeps its bookmarks in a
- * subfolder "その他". Folders without a link to write are not made. Two bookmarks of one name
- * in one folder get " (2)", " (3)"; an existing file is replaced only with force. Nothing is
- * written outside dir: names cannot hold separators, and no file or folder is written through a
- * symbolic link.
+ * Writes one Internet shortcut per http or https bookmark under dir (made, with its parents,
+ * when missing), in the folder tree of the bookmarks. Zelm lists only the files of folders
+ * without subfolders (and of dir itself), so a folder holding both bookmarks and subfolders
+ * keeps its bookmarks in a subfolder "その他"; folders without a link to write are not made;
+ * sibling folders whose names differ only in case, or not at all, get " (2)", " (3)" rather
+ * than being merged. A name already taken by a file of the same address counts as already
+ * there; by another address, the bookmark takes the next free " (n)" name, unless force
+ * replaces the file. Every folder and file is made relative to its parent's open handle and
+ * never through a link; a link, a hard link or anything but a file in a shortcut's place is
+ * refused. Each file is written whole beside its name and moved there without replacing what
+ * another run wrote meanwhile; the file system is flushed once at the end.
  */
-ImportReport WriteShortcuts(const BookmarkFolder& root, const QString& dir, bool force);
+ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool force);
 
 } // namespace zelm

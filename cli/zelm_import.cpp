@@ -46,25 +46,32 @@ int main(int argc, char** argv)
     if (!bytes.contains("<DL") && !bytes.contains("<dl"))
         Fail(QStringLiteral("%1 is not a bookmark export (no <DL> list in it)").arg(arguments[0]));
     const QString dir = arguments[1];
-    if (!QFileInfo(dir).isDir())
+    // A missing folder is made, with its parents; a file in its place is an error.
+    const EntryType dirType = TypeOfEntry(QFile::encodeName(dir));
+    if (dirType != EntryType::Missing && !QFileInfo(dir).isDir())
         Fail(QStringLiteral("%1 is not a folder").arg(dir));
 
-    const ImportReport report = WriteShortcuts(ParseBookmarkFile(bytes), dir, parser.isSet(force));
+    const BookmarkTree tree = ParseBookmarkFile(bytes);
+    const ImportReport report = WriteShortcuts(tree, dir, parser.isSet(force));
     std::printf("zelm-import: wrote %d shortcuts in %d folders under %s\n", report.written,
                 report.folders, qPrintable(dir));
-    const int skipped = report.notHttp + report.existing + report.failed;
-    if (skipped > 0) {
-        QStringList why;
-        if (report.notHttp)
-            why << QStringLiteral("%1 not http or https").arg(report.notHttp);
-        if (report.existing)
-            why << QStringLiteral("%1 already there (--force replaces them)").arg(report.existing);
-        if (report.failed)
-            why << QStringLiteral("%1 could not be written").arg(report.failed);
+    QStringList why;
+    if (report.existing)
+        why << QStringLiteral("%1 already there").arg(report.existing);
+    for (auto it = report.skipped.constBegin(); it != report.skipped.constEnd(); ++it)
+        why << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    if (report.refused)
+        why << QStringLiteral("%1 refused").arg(report.refused);
+    if (report.failed)
+        why << QStringLiteral("%1 could not be written").arg(report.failed);
+    const int skipped = report.accounted() - report.written;
+    if (skipped > 0)
         std::printf("zelm-import: skipped %d bookmarks: %s\n", skipped,
                     qPrintable(why.join(QStringLiteral(", "))));
-    }
     for (const QString& failure : report.failures)
         std::fprintf(stderr, "zelm-import: %s\n", qPrintable(failure));
-    return report.failed > 0 ? 1 : 0;
+    if (report.accounted() != tree.bookmarkCount())
+        std::fprintf(stderr, "zelm-import: %d of %lld bookmarks accounted for\n",
+                     report.accounted(), static_cast<long long>(tree.bookmarkCount()));
+    return report.failed > 0 || report.refused > 0 ? 1 : 0;
 }

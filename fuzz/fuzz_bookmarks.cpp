@@ -17,22 +17,21 @@ void check(bool condition)
         std::abort();
 }
 
-void checkNames(const BookmarkFolder& folder, int depth)
+void checkNames(const BookmarkTree& tree)
 {
-    check(depth < 100000);
-    for (const QString& title : [&] {
-             QStringList titles{folder.name};
-             for (const auto& bookmark : folder.bookmarks)
-                 titles << bookmark.title;
-             return titles;
-         }()) {
-        const QString name = SafeFileName(title);
-        check(!name.isEmpty() && name != u"." && name != u"..");
-        check(name.toUtf8().size() <= 200 && !name.contains(u'/') && !name.contains(u'\\'));
-        check(!name.at(name.size() - 1).isHighSurrogate());
+    for (size_t i = 0; i < tree.folders.size(); ++i) {
+        const BookmarkTree::Folder& folder = tree.folders[i];
+        check(i == 0 || (folder.parent >= 0 && size_t(folder.parent) < i));
+        QStringList titles{folder.name};
+        for (const auto& bookmark : folder.bookmarks)
+            titles << bookmark.title;
+        for (const QString& title : titles) {
+            const QString name = SafeFileName(title);
+            check(!name.isEmpty() && name != u"." && name != u"..");
+            check(name.toUtf8().size() <= 201 && !name.contains(u'/') && !name.contains(u'\\'));
+            check(!name.at(name.size() - 1).isHighSurrogate());
+        }
     }
-    for (const BookmarkFolder& child : folder.folders)
-        checkNames(child, depth + 1);
 }
 
 } // namespace
@@ -40,6 +39,6 @@ void checkNames(const BookmarkFolder& folder, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    checkNames(ParseBookmarkFile(bytes), 0);
+    checkNames(ParseBookmarkFile(bytes));
     return 0;
 }

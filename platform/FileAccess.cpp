@@ -163,6 +163,11 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
     return *this;
 }
 
+FolderHandle FolderHandle::duplicate() const
+{
+    return FolderHandle(m_fd < 0 ? -1 : ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+}
+
 int FolderHandle::release()
 {
     const int fd = m_fd;
@@ -181,6 +186,40 @@ EntryType TypeOfEntry(const QByteArray& nativePath)
     if (S_ISDIR(st.st_mode))
         return EntryType::Folder;
     return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Other;
+}
+
+EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
+{
+    struct stat st
+    {};
+    if (::fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    EntryStat entry;
+    entry.links = st.st_nlink;
+    if (S_ISLNK(st.st_mode))
+        entry.type = EntryType::Link;
+    else if (S_ISDIR(st.st_mode))
+        entry.type = EntryType::Folder;
+    else
+        entry.type = S_ISREG(st.st_mode) ? EntryType::File : EntryType::Other;
+    return entry;
+}
+
+FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error)
+{
+    if (::mkdirat(parent.fd(), name.constData(), 0777) != 0 && errno != EEXIST) {
+        error = errno;
+        return {};
+    }
+    const int fd =
+        ::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        if (error == ELOOP || StatEntryAt(parent, name).type == EntryType::Link)
+            error = kLinkRefused;
+        return {};
+    }
+    return FolderHandle(fd);
 }
 
 bool MakeFolderPath(const QByteArray& nativePath, int& error)
@@ -314,6 +353,9 @@ int SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name, SafeWrit
         return fail(EISDIR);
     if (exists && options.replace == Replace::FollowLink && !S_ISREG(old.st_mode))
         return fail(kNotRegularFile);
+    if (exists && options.replace == Replace::Never)
+        return fail(EEXIST);
+    m_noReplace = options.replace == Replace::Never;
     m_keepMode = exists && S_ISREG(old.st_mode) && !options.ownerOnly;
     m_durable = options.durable;
     m_mode = old.st_mode & 07777;
@@ -350,8 +392,8 @@ int SafeFileWriter::commit()
     m_fd = -1;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 &&
-        ::renameat(m_folder.fd(), m_temporary.constData(), m_folder.fd(), m_name.constData()) != 0)
+    if (error == 0 && ::renameat2(m_folder.fd(), m_temporary.constData(), m_folder.fd(),
+                                  m_name.constData(), m_noReplace ? RENAME_NOREPLACE : 0) != 0)
         error = errno;
     if (error != 0) {
         ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);

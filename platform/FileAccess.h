@@ -43,6 +43,8 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
+    /** A handle of its own on the same folder; not open when that failed. */
+    FolderHandle duplicate() const;
     int release();
 
 private:
@@ -60,6 +62,21 @@ enum class EntryType
 
 /** What lies at the path itself, a link not followed. */
 EntryType TypeOfEntry(const QByteArray& nativePath);
+
+/** What lies at name in folder, a link not followed, and how many names its file has. */
+struct EntryStat
+{
+    EntryType type = EntryType::Missing;
+    unsigned long long links = 0;
+};
+EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name);
+
+/**
+ * Opens the folder name inside parent, making it when missing; never through a link
+ * (kLinkRefused), and a file in its place is ENOTDIR. Another run making it at the same moment
+ * is no failure.
+ */
+FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error);
 
 /** Makes a folder and the folders above it where missing; false with the reason in error. */
 bool MakeFolderPath(const QByteArray& nativePath, int& error);
@@ -82,6 +99,9 @@ enum class Replace
     /** Whatever is at the target (but a folder) is replaced itself, never written into or
      * through. For files the program names in its own folders. */
     Entry,
+    /** Nothing is replaced: a file that is there, or that another writer puts there first,
+     * makes the write fail with EEXIST. */
+    Never,
 };
 
 struct SafeWriteOptions
@@ -125,6 +145,7 @@ private:
     int m_error = 0;
     bool m_keepMode = false;
     bool m_durable = true;
+    bool m_noReplace = false;
     unsigned m_mode = 0;
 };
 

@@ -211,6 +211,17 @@ void TestCli::safeFileNames_data()
     QTest::newRow("long Japanese cut by bytes") << QString(150, u'日') << QString(66, u'日');
     QTest::newRow("surrogate pairs are not split")
         << QString::fromUtf8("😀").repeated(60) << QString::fromUtf8("😀").repeated(50);
+    QTest::newRow("reserved name") << "CON"
+                                   << "CON_";
+    QTest::newRow("reserved name in small letters, with an extension") << "nul.txt"
+                                                                       << "nul_.txt";
+    QTest::newRow("reserved port names") << "LPT1.html"
+                                         << "LPT1_.html";
+    QTest::newRow("a longer name is not reserved") << "CONSOLE"
+                                                   << "CONSOLE";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("gpj\u202Eexe.") << "gpj_exe";
+    QTest::newRow("isolates and zero-width joiners")
+        << QString::fromUtf8("a\u2066b\u2069c\u200Dd") << "a_b_c_d";
 }
 
 void TestCli::safeFileNames()
@@ -250,7 +261,7 @@ void TestCli::importsAChromiumExport()
     const Run r = import({dir.path() + "/bookmarks.html", target});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains("wrote 7 shortcuts in 5 folders"), r.out.constData());
-    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 not http or https"), r.out.constData());
+    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 javascript"), r.out.constData());
     QCOMPARE(filesUnder(target), (QStringList{"Bookmarks bar/その他/Debian.url",
                                               "Bookmarks bar/その他/a_b_c_d_e_f_g_h_i_j.url",
                                               "Bookmarks bar/その他/無題.url",
@@ -291,7 +302,7 @@ void TestCli::importsAFirefoxExport()
     const Run r = import({dir.path() + "/bookmarks.html", dir.path()});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains("wrote 3 shortcuts in 2 folders"), r.out.constData());
-    QVERIFY2(r.out.contains("1 not http or https"), r.out.constData());
+    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 place"), r.out.constData());
     QCOMPARE(
         filesUnder(dir.path()),
         (QStringList{"Bookmarks Toolbar/Mozilla.url", "Bookmarks Toolbar/Upper case scheme.url",
@@ -302,24 +313,27 @@ void TestCli::importsAFirefoxExport()
 
 void TestCli::importKeepsEveryLinkListable()
 {
-    using B = BookmarkFolder::Bookmark;
-    BookmarkFolder root;
-    root.bookmarks = {{"top", "http://top/"}};
-    BookmarkFolder a{"A", {{"x", "http://x/"}}, {}};
-    a.folders.push_back({"その他", {{"y", "http://y/"}}, {}});
-    a.folders.push_back({"B", {B{"z", "http://z/"}}, {}});
-    a.folders.push_back({"Empty", {B{"js", "javascript:void(0)"}}, {}});
-    root.folders.push_back(a);
-    root.folders.push_back({"Dup", {B{"Same", "http://s1/"}}, {}});
-    root.folders.push_back({"dup", {B{"same", "http://s2/"}}, {}});
+    BookmarkTree tree;
+    tree.folders[0].bookmarks = {{"top", "http://top/"}};
+    const int a = tree.addFolder(0, "A");
+    tree.folders[size_t(a)].bookmarks = {{"x", "http://x/"}};
+    tree.folders[size_t(tree.addFolder(a, "その他"))].bookmarks = {{"y", "http://y/"}};
+    tree.folders[size_t(tree.addFolder(a, "B"))].bookmarks = {{"z", "http://z/"}};
+    tree.folders[size_t(tree.addFolder(a, "Empty"))].bookmarks = {{"js", "javascript:void(0)"}};
+    // Folders whose names differ only in case stay apart: neither hides the other's links.
+    tree.folders[size_t(tree.addFolder(0, "Dup"))].bookmarks = {{"Same", "http://s1/"}};
+    const int lower = tree.addFolder(0, "dup");
+    tree.folders[size_t(lower)].bookmarks = {{"same", "http://s2/"}};
+    tree.folders[size_t(tree.addFolder(lower, "Sub"))].bookmarks = {{"deep", "http://s3/"}};
     QTemporaryDir dir;
-    const ImportReport report = WriteShortcuts(root, dir.path(), false);
-    QCOMPARE(report.written, 6);
-    QCOMPARE(report.notHttp, 1);
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(report.written, 7);
+    QCOMPARE(report.skipped.value("javascript"), 1);
     QCOMPARE(report.existing, 0);
+    QCOMPARE(report.accounted(), tree.bookmarkCount());
     QCOMPARE(filesUnder(dir.path()),
              (QStringList{"A/B/z.url", "A/その他 (2)/x.url", "A/その他/y.url", "Dup/Same.url",
-                          "Dup/same (2).url", "top.url"}));
+                          "dup (2)/Sub/deep.url", "dup (2)/その他/same.url", "top.url"}));
     QVERIFY(!QFile::exists(dir.path() + "/A/Empty")); // nothing to write, no folder
 }
 
@@ -328,19 +342,40 @@ void TestCli::importReplacesOnlyWithForce()
     QTemporaryDir dir;
     QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportFile("firefox-bookmarks.html")));
     const QString target = dir.path() + "/out";
-    QVERIFY(QDir().mkpath(target));
-    QCOMPARE(import({dir.path() + "/bookmarks.html", target}).status, 0);
+    QCOMPARE(import({dir.path() + "/bookmarks.html", target}).status, 0); // made, as missing
     const QString mozilla = target + "/Bookmarks Toolbar/Mozilla.url";
-    QVERIFY(test::writeBytes(target, "Bookmarks Toolbar/Mozilla.url", "mine"));
+    const QByteArray mine = test::shortcut("http://mine/");
+    QVERIFY(test::writeBytes(target, "Bookmarks Toolbar/Mozilla.url", mine));
 
+    // The name holds another address: the bookmark takes the next name, the user's file stays.
     const Run again = import({dir.path() + "/bookmarks.html", target});
     QCOMPARE(again.status, 0);
-    QVERIFY2(again.out.contains("wrote 0 shortcuts"), again.out.constData());
-    QVERIFY2(again.out.contains("3 already there"), again.out.constData());
-    QCOMPARE(test::readBytes(mozilla), QByteArray("mine"));
+    QVERIFY2(again.out.contains("wrote 1 shortcuts"), again.out.constData());
+    QVERIFY2(again.out.contains("2 already there"), again.out.constData());
+    QCOMPARE(test::readBytes(mozilla), mine);
+    QCOMPARE(test::readBytes(target + "/Bookmarks Toolbar/Mozilla (2).url"),
+             QByteArray("[InternetShortcut]\r\nURL=https://www.mozilla.org/\r\n"));
+    // Once more: everything is there, nothing is added twice.
+    const Run third = import({dir.path() + "/bookmarks.html", target});
+    QVERIFY2(third.out.contains("wrote 0 shortcuts") && third.out.contains("3 already there"),
+             third.out.constData());
 
-    QCOMPARE(import({"--force", dir.path() + "/bookmarks.html", target}).status, 0);
-    QCOMPARE(test::readBytes(mozilla),
+    // --force replaces the file of that name instead.
+    const QString forced = dir.path() + "/forced";
+    QCOMPARE(import({dir.path() + "/bookmarks.html", forced}).status, 0);
+    QVERIFY(test::writeBytes(forced, "Bookmarks Toolbar/Mozilla.url", mine));
+    const Run force = import({"--force", dir.path() + "/bookmarks.html", forced});
+    QCOMPARE(force.status, 0);
+    QVERIFY2(force.out.contains("wrote 1 shortcuts"), force.out.constData());
+    QCOMPARE(test::readBytes(forced + "/Bookmarks Toolbar/Mozilla.url"),
+             QByteArray("[InternetShortcut]\r\nURL=https://www.mozilla.org/\r\n"));
+    QVERIFY(!QFile::exists(forced + "/Bookmarks Toolbar/Mozilla (2).url"));
+
+    // An empty shortcut, as a failed write of old left behind, is never "already there".
+    QVERIFY(test::writeBytes(forced, "Bookmarks Toolbar/Mozilla.url", ""));
+    const Run repaired = import({dir.path() + "/bookmarks.html", forced});
+    QVERIFY2(repaired.out.contains("wrote 1 shortcuts"), repaired.out.constData());
+    QCOMPARE(test::readBytes(forced + "/Bookmarks Toolbar/Mozilla.url"),
              QByteArray("[InternetShortcut]\r\nURL=https://www.mozilla.org/\r\n"));
 }
 
@@ -353,7 +388,8 @@ void TestCli::importWritesNothingThroughALink()
     QVERIFY(QFile::link(dir.path() + "/outside", dir.path() + "/out/Bookmarks Toolbar"));
     const Run r = import({dir.path() + "/bookmarks.html", dir.path() + "/out"});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("not a folder of its own"), r.err.constData());
+    QVERIFY2(r.err.contains("Bookmarks Toolbar: a symbolic link is not accepted here"),
+             r.err.constData());
     QVERIFY(QDir(dir.path() + "/outside").isEmpty());
     QVERIFY(QFile::exists(dir.path() + "/out/Lower case/Single quotes.url"));
 }
@@ -366,8 +402,8 @@ void TestCli::importErrors_data()
     QTest::newRow("missing export")
         << QStringList{"/no/such.html", "HERE"} << "cannot read /no/such.html";
     QTest::newRow("not an export") << QStringList{"NOTES", "HERE"} << "is not a bookmark export";
-    QTest::newRow("missing folder")
-        << QStringList{"EXPORT", "/no/such/dir"} << "/no/such/dir is not a folder";
+    QTest::newRow("a file in place of the folder")
+        << QStringList{"EXPORT", "NOTES"} << "notes.html is not a folder";
 }
 
 void TestCli::importErrors()

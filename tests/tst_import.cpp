@@ -1,0 +1,240 @@
+// zelm-import against what real bookmark files and real folders do: nesting, odd markup,
+// re-imports, full disks, links, two runs at once.
+
+#include "Fixture.h"
+#include "cli/BookmarkFile.h"
+#include "cli/ShortcutWriter.h"
+#include "listing/FileLister.h"
+#include "pagegen/FavouriteEntry.h"
+
+#include <QDirIterator>
+#include <QFuture>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace zelm;
+
+namespace {
+
+QByteArray exportOf(const QList<QPair<QByteArray, QByteArray>>& bookmarks)
+{
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (const auto& [title, href] : bookmarks)
+        html += "<DT><A HREF=\"" + href + "\">" + title + "</A>\n";
+    return html + "</DL><p>\n";
+}
+
+QStringList filesUnder(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(root.size() + 1);
+    out.sort();
+    return out;
+}
+
+// Every address the shortcuts under root hold, as the page would get them.
+QStringList addressesUnder(const QString& root)
+{
+    ItemList list;
+    ListShortcuts(list, root, RootLengthOf(root), {});
+    QStringList out;
+    for (qsizetype i = 0; i < list.items.size(); ++i) {
+        FavouriteEntry entry;
+        if (ReadEntryUrl(root, list.items.at(i), entry, list.nativePaths.at(i)) ==
+            UrlOutcome::Found)
+            out << entry.EntryUrl;
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { std::signal(SIGXFSZ, SIG_IGN); }
+    void parsesOddMarkup_data();
+    void parsesOddMarkup();
+    void reimportAddsWhatIsNewAndDuplicatesNothing();
+    void fullDiskLeavesNoDebrisAndTheRerunCompletes();
+    void hardLinksAreNotWrittenInto();
+    void twoRunsAtOnceWriteEveryBookmarkOnce();
+    void deepNestingDoesNotCrash();
+    void manyBookmarksOfOneTitle();
+};
+
+void TestImport::parsesOddMarkup_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("href");
+    QTest::newRow("> inside a quoted address")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/?q=a>b\" ADD_DATE=\"1\">T</A></DL>") << "T"
+        << "http://a/?q=a>b";
+    QTest::newRow("> inside single quotes")
+        << QByteArray("<DL><p><DT><A HREF='http://a/?x>y'>T</A></DL>") << "T"
+        << "http://a/?x>y";
+    QTest::newRow("charset words in a comment do not count")
+        << QByteArray(
+               "<!-- charset=UTF-16 --><DL><p><DT><A HREF=\"http://a/\">\xe6\x97\xa5</A></DL>")
+        << QString::fromUtf8("\xe6\x97\xa5") << "http://a/";
+    QTest::newRow("charset words in a title do not count")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/\">charset=UTF-16 \xc3\xa9</A></DL>")
+        << QString::fromUtf8("charset=UTF-16 \xc3\xa9") << "http://a/";
+    QTest::newRow("META charset is honoured")
+        << QByteArray("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">"
+                      "<DL><p><DT><A HREF=\"http://a/\">\x93\xfa</A></DL>")
+        << QString::fromUtf8("\xe6\x97\xa5") << "http://a/";
+    QTest::newRow("META charset attribute")
+        << QByteArray("<meta charset='ISO-8859-1'><DL><p><DT><A HREF=\"http://a/\">\xe9</A></DL>")
+        << QString::fromUtf8("\xc3\xa9") << "http://a/";
+    QTest::newRow("UTF-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBF<DL><p><DT><A HREF=\"http://a/\">\xe6\x97\xa5</A></DL>")
+        << QString::fromUtf8("\xe6\x97\xa5") << "http://a/";
+}
+
+void TestImport::parsesOddMarkup()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    QFETCH(QString, href);
+    const BookmarkTree tree = ParseBookmarkFile(bytes);
+    QCOMPARE(tree.bookmarkCount(), 1);
+    QCOMPARE(tree.folders[0].bookmarks.at(0).title, title);
+    QCOMPARE(tree.folders[0].bookmarks.at(0).href, href);
+}
+
+void TestImport::reimportAddsWhatIsNewAndDuplicatesNothing()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Favorites");
+    const BookmarkTree before = ParseBookmarkFile(exportOf({{"Same", "http://old/"}}));
+    QCOMPARE(WriteShortcuts(before, target, false).written, 1);
+    // A bookmark of the same title comes in ahead of the old one.
+    const BookmarkTree after =
+        ParseBookmarkFile(exportOf({{"Same", "http://new/"}, {"Same", "http://old/"}}));
+    const ImportReport report = WriteShortcuts(after, target, false);
+    QCOMPARE(report.written, 1);
+    QCOMPARE(report.existing, 1);
+    QCOMPARE(report.accounted(), 2);
+    QCOMPARE(addressesUnder(target), (QStringList{"http://new/", "http://old/"}));
+    QCOMPARE(test::readBytes(target + "/Same.url"), test::shortcut("http://old/"));
+}
+
+void TestImport::fullDiskLeavesNoDebrisAndTheRerunCompletes()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Favorites");
+    QList<QPair<QByteArray, QByteArray>> bookmarks;
+    for (int i = 0; i < 50; ++i)
+        bookmarks.append({"Site " + QByteArray::number(i),
+                          "http://example.com/" + QByteArray(80, 'p') + QByteArray::number(i)});
+    const BookmarkTree tree = ParseBookmarkFile(exportOf(bookmarks));
+    ImportReport failed;
+    {
+        // As on a full disk: no file may grow past 10 bytes.
+        const test::FileSizeLimit limit(10);
+        QVERIFY(limit.ok());
+        failed = WriteShortcuts(tree, target, false);
+    }
+    QCOMPARE(failed.written, 0);
+    QCOMPARE(failed.failed, 50);
+    QVERIFY2(failed.failures.first().contains("File too large"),
+             qPrintable(failed.failures.first()));
+    QCOMPARE(test::entriesOf(target), QStringList{}); // no empty or partial shortcut, no temporary
+    const ImportReport rerun = WriteShortcuts(tree, target, false);
+    QCOMPARE(rerun.written, 50);
+    QCOMPARE(rerun.existing, 0);
+    QCOMPARE(addressesUnder(target).size(), 50);
+}
+
+void TestImport::hardLinksAreNotWrittenInto()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Favorites");
+    QVERIFY(test::writeBytes(dir.path(), "outside.txt", "precious"));
+    QVERIFY(QDir().mkpath(target));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath("outside.txt")).constData(),
+                    QFile::encodeName(target + "/Site.url").constData()),
+             0);
+    const ImportReport report =
+        WriteShortcuts(ParseBookmarkFile(exportOf({{"Site", "http://s/"}})), target, true);
+    QCOMPARE(report.written, 1); // under the next name
+    QCOMPARE(test::readBytes(dir.filePath("outside.txt")), QByteArray("precious"));
+    QCOMPARE(test::readBytes(target + "/Site (2).url"), test::shortcut("http://s/"));
+}
+
+void TestImport::twoRunsAtOnceWriteEveryBookmarkOnce()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Favorites");
+    QList<QPair<QByteArray, QByteArray>> bookmarks;
+    for (int i = 0; i < 2000; ++i)
+        bookmarks.append(
+            {"Site " + QByteArray::number(i % 50), "http://e/" + QByteArray::number(i)});
+    const BookmarkTree tree = ParseBookmarkFile(exportOf(bookmarks));
+    QFuture<ImportReport> first =
+        QtConcurrent::run([&] { return WriteShortcuts(tree, target, false); });
+    QFuture<ImportReport> second =
+        QtConcurrent::run([&] { return WriteShortcuts(tree, target, false); });
+    const ImportReport a = first.result();
+    const ImportReport b = second.result();
+    QCOMPARE(a.failed + b.failed, 0);
+    QCOMPARE(a.accounted(), 2000);
+    QCOMPARE(b.accounted(), 2000);
+    // Between them each bookmark was written once; the other run found it there.
+    QCOMPARE(a.written + b.written, 2000);
+    QCOMPARE(a.existing + b.existing, 2000);
+    const QStringList addresses = addressesUnder(target);
+    QCOMPARE(addresses.size(), 2000);
+    QCOMPARE(QSet<QString>(addresses.begin(), addresses.end()).size(), 2000);
+}
+
+void TestImport::deepNestingDoesNotCrash()
+{
+    constexpr int kDepth = 200000;
+    QByteArray html = "<DL><p>\n";
+    for (int i = 0; i < kDepth; ++i)
+        html += "<DT><H3>F</H3>\n<DL><p>\n";
+    html += "<DT><A HREF=\"http://deep/\">Deep</A>\n";
+    for (int i = 0; i < kDepth; ++i)
+        html += "</DL><p>\n";
+    html += "</DL><p>\n";
+    const BookmarkTree tree = ParseBookmarkFile(html);
+    QCOMPARE(int(tree.folders.size()), kDepth + 1);
+    QCOMPARE(tree.bookmarkCount(), 1);
+    // Written, the chain stops at a depth that is said, and every bookmark is told of.
+    QTemporaryDir dir;
+    const ImportReport report = WriteShortcuts(tree, dir.filePath("Favorites"), false);
+    QCOMPARE(report.accounted(), 1);
+    QCOMPARE(report.refused, 1);
+    QVERIFY2(report.failures.first().contains("nested more than 100 folders deep"),
+             qPrintable(report.failures.first()));
+}
+
+void TestImport::manyBookmarksOfOneTitle()
+{
+    constexpr int kCount = 20000;
+    QList<QPair<QByteArray, QByteArray>> bookmarks;
+    for (int i = 0; i < kCount; ++i)
+        bookmarks.append({"Same", "http://e/" + QByteArray::number(i)});
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Favorites");
+    const ImportReport report =
+        WriteShortcuts(ParseBookmarkFile(exportOf(bookmarks)), target, false);
+    QCOMPARE(report.written, kCount);
+    const QStringList files = filesUnder(target);
+    QCOMPARE(files.size(), kCount);
+    QVERIFY(files.contains("Same.url") && files.contains("Same (20000).url"));
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"
