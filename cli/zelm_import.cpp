@@ -2,6 +2,7 @@
 // tree of Internet shortcuts that the Zelm window and zelm-page read.
 
 #include "cli/BookmarkFile.h"
+#include "cli/BrowserStores.h"
 #include "cli/ShortcutWriter.h"
 #include "cli/Tool.h"
 #include "platform/FileAccess.h"
@@ -9,9 +10,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace zelm;
@@ -22,36 +25,81 @@ int main(int argc, char** argv)
     NameTool("zelm-import");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes one Internet shortcut (.url) per http and https bookmark of a browser's bookmark "
-        "export\n(the HTML file that Chromium- and Firefox-family browsers export) under DIR, in "
-        "the export's\nfolder tree, so that Zelm can make a link page of them."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Writes one Internet shortcut (.url) per http and https bookmark under DIR, in the\n"
+            "bookmarks' folder tree, so that Zelm can make a link page of them. SOURCE is told by\n"
+            "its content: a browser's bookmark export (HTML), a Chromium-family profile's\n"
+            "\"Bookmarks\" file, or a Firefox-family profile's \"places.sqlite\" (read from a\n"
+            "private copy, so the browser may be running). Instead of SOURCE, a browser's name\n"
+            "takes the bookmarks of its default profile: %1.\n"
+            "Firefox-family folders are \"Bookmarks Menu\", \"Bookmarks Toolbar\", \"Other "
+            "Bookmarks\" and\n\"Mobile Bookmarks\" (tags are left out); Chromium-family ones "
+            "\"Bookmarks bar\", \"Other bookmarks\"\nand \"Mobile bookmarks\". The default "
+            "profile is, for Firefox-family browsers, the [Install...]\nsection's Default= of "
+            "profiles.ini, else the profile with Default=1; for Chromium-family\nbrowsers the "
+            "last used profile of \"Local State\", else \"Default\".")
+            .arg(KnownBrowsers().join(QStringLiteral(", "))));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace shortcut files that exist already."));
-    parser.addOption(force);
-    parser.addPositionalArgument(QStringLiteral("BOOKMARKS.html"),
-                                 QStringLiteral("The exported bookmarks."));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("List the bookmark stores of this user's "
+                                                 "browsers, the default ones marked *."));
+    parser.addOptions({force, list});
+    parser.addPositionalArgument(QStringLiteral("SOURCE"),
+                                 QStringLiteral("The bookmarks: a file, or a browser's name."));
     parser.addPositionalArgument(QStringLiteral("DIR"),
                                  QStringLiteral("The folder to write the shortcuts into."));
     ParseArguments(parser);
     const QStringList arguments = parser.positionalArguments();
+    const std::vector<BrowserStore> stores = FindBrowserStores(QDir::homePath());
+    if (parser.isSet(list)) {
+        for (const BrowserStore& store : stores)
+            std::printf("%s%s\t%s\t%s\n", store.isDefault ? "*" : " ", qPrintable(store.browser),
+                        qPrintable(store.profile), qPrintable(store.path));
+        return 0;
+    }
     if (arguments.size() != 2)
-        Fail(QStringLiteral("expected BOOKMARKS.html and DIR, got %1 arguments")
-                 .arg(arguments.size()));
+        Fail(QStringLiteral("expected SOURCE and DIR, got %1 arguments").arg(arguments.size()));
 
-    const ReadResult source = ReadRegularFile(QFile::encodeName(arguments[0]), kSourceReadLimit);
+    QString sourcePath = arguments[0];
+    if (KnownBrowsers().contains(sourcePath) && !QFileInfo::exists(sourcePath)) {
+        const auto found = std::find_if(stores.begin(), stores.end(), [&](const BrowserStore& s) {
+            return s.browser == arguments[0] && s.isDefault;
+        });
+        if (found == stores.end())
+            Fail(QStringLiteral("no default %1 profile with bookmarks under %2 (see --list)")
+                     .arg(arguments[0], QDir::homePath()));
+        sourcePath = found->path;
+    }
+    const ReadResult source = ReadRegularFile(QFile::encodeName(sourcePath), kSourceReadLimit);
     if (source.error != 0)
-        Fail(QStringLiteral("cannot read %1: %2").arg(arguments[0], ReasonText(source.error)));
+        Fail(QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(source.error)));
     const QByteArray& bytes = source.bytes;
-    if (!bytes.contains("<DL") && !bytes.contains("<dl"))
-        Fail(QStringLiteral("%1 is not a bookmark export (no <DL> list in it)").arg(arguments[0]));
     const QString dir = arguments[1];
     // A missing folder is made, with its parents; a file in its place is an error.
     const EntryType dirType = TypeOfEntry(QFile::encodeName(dir));
     if (dirType != EntryType::Missing && !QFileInfo(dir).isDir())
         Fail(QStringLiteral("%1 is not a folder").arg(dir));
 
-    const BookmarkTree tree = ParseBookmarkFile(bytes);
+    BookmarkTree tree;
+    QString error;
+    switch (KindOfSource(bytes)) {
+    case SourceKind::Export:
+        tree = ParseBookmarkFile(bytes);
+        break;
+    case SourceKind::ChromiumJson:
+        if (!ParseChromiumBookmarks(bytes, tree, error))
+            Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
+        break;
+    case SourceKind::FirefoxPlaces:
+        if (!ReadFirefoxPlaces(QFile::encodeName(sourcePath), tree, error))
+            Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
+        break;
+    case SourceKind::Unknown:
+        Fail(QStringLiteral("%1 is not a bookmark export, Bookmarks file or places.sqlite")
+                 .arg(sourcePath));
+    }
     const ImportReport report = WriteShortcuts(tree, dir, parser.isSet(force));
     std::printf("zelm-import: wrote %d shortcuts in %d folders under %s\n", report.written,
                 report.folders, qPrintable(dir));

@@ -3,16 +3,20 @@
 
 #include "Fixture.h"
 #include "cli/BookmarkFile.h"
+#include "cli/BrowserStores.h"
 #include "cli/ShortcutWriter.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 
 #include <QDirIterator>
 #include <QFuture>
+#include <QProcess>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zelm;
@@ -53,6 +57,43 @@ QStringList addressesUnder(const QString& root)
     return out;
 }
 
+// A Firefox-family places.sqlite of the test's own: two roots with folders, a tag (which is no
+// folder of bookmarks), a separator and a place: query.
+[[nodiscard]] bool makePlaces(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    const QByteArray sql = test::readBytes(QStringLiteral(ZELM_TEST_DATA "/places.sql"));
+    const bool ok =
+        !sql.isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+QByteArray chromiumBookmarks()
+{
+    return test::readBytes(QStringLiteral(ZELM_TEST_DATA "/chromium-Bookmarks.json"));
+}
+
+test::ToolRun importTool(const QStringList& arguments, const QString& home = {})
+{
+    QProcess process;
+    if (!home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        process.setProcessEnvironment(environment);
+    }
+    process.start(QStringLiteral(ZELM_IMPORT_EXE), arguments);
+    test::ToolRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 } // namespace
 
 class TestImport : public QObject
@@ -69,6 +110,10 @@ private Q_SLOTS:
     void twoRunsAtOnceWriteEveryBookmarkOnce();
     void deepNestingDoesNotCrash();
     void manyBookmarksOfOneTitle();
+    void eachSourceReachesThePageOnce_data();
+    void eachSourceReachesThePageOnce();
+    void placesHeldByARunningBrowser();
+    void findsTheUsersBrowsers();
 };
 
 void TestImport::parsesOddMarkup_data()
@@ -234,6 +279,135 @@ void TestImport::manyBookmarksOfOneTitle()
     const QStringList files = filesUnder(target);
     QCOMPARE(files.size(), kCount);
     QVERIFY(files.contains("Same.url") && files.contains("Same (20000).url"));
+}
+
+void TestImport::eachSourceReachesThePageOnce_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("bookmark export")
+        << "export" << QStringList{"http://news.example/", "https://www.debian.org/"}
+        << QStringList{"Bookmarks bar/News/News site.url", "Bookmarks bar/その他/Debian.url"};
+    QTest::newRow("Chromium Bookmarks")
+        << "chromium"
+        << QStringList{"http://news.example/", "https://other.example/", "https://www.debian.org/"}
+        << QStringList{"Bookmarks bar/News/News site.url", "Bookmarks bar/その他/Debian.url",
+                       "Other bookmarks/Other.url"};
+    QTest::newRow("Firefox places.sqlite")
+        << "firefox"
+        << QStringList{"http://news.example/", "https://tagged.example/",
+                       "https://www.mozilla.org/"}
+        << QStringList{"Bookmarks Toolbar/News/News site.url",
+                       "Bookmarks Toolbar/その他/Mozilla.url", "Other Bookmarks/Tagged.url"};
+}
+
+void TestImport::eachSourceReachesThePageOnce()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, addresses);
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    QString path;
+    if (source == "export") {
+        path = dir.filePath("bookmarks.html");
+        QVERIFY(test::writeBytes(dir.path(), "bookmarks.html",
+                                 "<DL><p><DT><H3>Bookmarks bar</H3><DL><p>"
+                                 "<DT><A HREF=\"https://www.debian.org/\">Debian</A>"
+                                 "<DT><H3>News</H3><DL><p>"
+                                 "<DT><A HREF=\"http://news.example/\">News site</A></DL><p>"
+                                 "<DT><A HREF=\"javascript:x()\">Script</A></DL><p></DL>"));
+    } else if (source == "chromium") {
+        path = dir.filePath("Bookmarks");
+        QVERIFY(test::writeBytes(dir.path(), "Bookmarks", chromiumBookmarks()));
+    } else {
+        path = dir.filePath("places.sqlite");
+        QVERIFY(makePlaces(path));
+    }
+    const QString target = dir.filePath("Favorites");
+    const test::ToolRun r = importTool({path, target});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(filesUnder(target), files);
+    QCOMPARE(addressesUnder(target), addresses); // each once
+}
+
+void TestImport::placesHeldByARunningBrowser()
+{
+    QTemporaryDir dir;
+    const QString places = dir.filePath("places.sqlite");
+    QVERIFY(makePlaces(places));
+    int toChild[2];
+    int toParent[2];
+    QCOMPARE(::pipe(toChild), 0);
+    QCOMPARE(::pipe(toParent), 0);
+    const pid_t browser = ::fork();
+    if (browser == 0) {
+        // As a running browser holds it: in WAL mode, locked, the newest bookmark only in the log.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(places).constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                     "PRAGMA locking_mode=EXCLUSIVE; "
+                     "INSERT INTO moz_places VALUES (9, 'https://fresh.example/'); "
+                     "INSERT INTO moz_bookmarks VALUES (90, 1, 9, 5, 1, 'Fresh', 'b1');",
+                     nullptr, nullptr, nullptr);
+        char ready = 'r';
+        (void)!::write(toParent[1], &ready, 1);
+        (void)!::read(toChild[0], &ready, 1); // until the import is done
+        ::_exit(0);                           // without closing: the log stays as it is
+    }
+    char ready = 0;
+    QCOMPARE(::read(toParent[0], &ready, 1), ssize_t(1));
+    QVERIFY(QFile::exists(places + "-wal"));
+    const QByteArray storeBefore = test::readBytes(places);
+    const QByteArray logBefore = test::readBytes(places + "-wal");
+    const QString target = dir.filePath("Favorites");
+    const test::ToolRun r = importTool({places, target});
+    (void)!::write(toChild[1], &ready, 1);
+    ::waitpid(browser, nullptr, 0);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(addressesUnder(target).contains("https://fresh.example/"), r.out.constData());
+    QCOMPARE(test::readBytes(places), storeBefore);
+    QCOMPARE(test::readBytes(places + "-wal"), logBefore);
+}
+
+void TestImport::findsTheUsersBrowsers()
+{
+    QTemporaryDir home;
+    // Firefox: two profiles, the [Install] section names the second as default.
+    const QString firefox = home.filePath(".mozilla/firefox");
+    QVERIFY(test::writeBytes(firefox, "profiles.ini",
+                             "[Profile0]\nName=old\nIsRelative=1\nPath=aaa.old\nDefault=1\n\n"
+                             "[Profile1]\nName=work\nIsRelative=1\nPath=bbb.work\n\n"
+                             "[Install4F96D1932A9F858E]\nDefault=bbb.work\nLocked=1\n"));
+    QVERIFY(QDir().mkpath(firefox + "/aaa.old") && QDir().mkpath(firefox + "/bbb.work"));
+    QVERIFY(makePlaces(firefox + "/aaa.old/places.sqlite"));
+    QVERIFY(makePlaces(firefox + "/bbb.work/places.sqlite"));
+    // Chromium: Default and Profile 1, the latter last used.
+    const QString chromium = home.filePath(".config/chromium");
+    QVERIFY(test::writeBytes(chromium, "Default/Bookmarks", chromiumBookmarks()));
+    QVERIFY(test::writeBytes(chromium, "Profile 1/Bookmarks", chromiumBookmarks()));
+    QVERIFY(
+        test::writeBytes(chromium, "Local State", "{\"profile\":{\"last_used\":\"Profile 1\"}}"));
+
+    const test::ToolRun listed = importTool({"--list"}, home.path());
+    QCOMPARE(listed.status, 0);
+    const QStringList lines = QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.contains(" firefox\told\t" + firefox + "/aaa.old/places.sqlite"));
+    QVERIFY(lines.contains("*firefox\twork\t" + firefox + "/bbb.work/places.sqlite"));
+    QVERIFY(lines.contains(" chromium\tDefault\t" + chromium + "/Default/Bookmarks"));
+    QVERIFY(lines.contains("*chromium\tProfile 1\t" + chromium + "/Profile 1/Bookmarks"));
+
+    for (const char* browser : {"firefox", "chromium"}) {
+        const QString target = home.filePath(QStringLiteral("out-%1").arg(browser));
+        const test::ToolRun r = importTool({browser, target}, home.path());
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("wrote 3 shortcuts"), r.out.constData());
+    }
+    const test::ToolRun none = importTool({"brave", home.filePath("x")}, home.path());
+    QCOMPARE(none.status, 2);
+    QVERIFY2(none.err.contains("no default brave profile"), none.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "cli/BookmarkFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace zelm {
+
+/** What a bookmark source is, told by its content, not its name. */
+enum class SourceKind
+{
+    Export,        // the bookmarks HTML file the browsers export
+    ChromiumJson,  // a Chromium-family profile's "Bookmarks"
+    FirefoxPlaces, // a Firefox-family profile's "places.sqlite"
+    Unknown,
+};
+
+SourceKind KindOfSource(const QByteArray& bytes);
+
+/**
+ * A Chromium-family "Bookmarks" file: the roots bookmark_bar, other and synced, each a folder
+ * under its own name ("Bookmarks bar", "Other bookmarks", "Mobile bookmarks"), with their nested
+ * folder and url nodes. False, with the reason, for a file that is no such JSON.
+ */
+bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString& error);
+
+/**
+ * A Firefox-family "places.sqlite": the bookmarks of the menu, toolbar, other and mobile roots
+ * ("Bookmarks Menu", "Bookmarks Toolbar", "Other Bookmarks", "Mobile Bookmarks"); tags and
+ * separators are left out. The database and its write-ahead log are copied to a private folder
+ * first and read there, so a running browser's locks do not matter, its latest committed
+ * bookmarks are included, and its files are never written, locked or changed.
+ */
+bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString& error);
+
+/** A bookmark store found in a home folder. */
+struct BrowserStore
+{
+    QString browser; // "firefox", "chromium", "chrome", "edge", "brave", "vivaldi", ...
+    QString profile; // its name in the browser
+    QString path;    // the store itself
+    bool isDefault = false;
+};
+
+/**
+ * The bookmark stores of the usual places in home: Firefox-family profiles.ini profiles
+ * (the default is the [Install…] section's Default=, else the profile with Default=1) and the
+ * Chromium-family Default and "Profile N" folders under .config (the default is Local State's
+ * last used profile, else Default).
+ */
+std::vector<BrowserStore> FindBrowserStores(const QString& home);
+
+/** The browser names FindBrowserStores knows, for the command line. */
+QStringList KnownBrowsers();
+
+} // namespace zelm
