@@ -110,7 +110,11 @@ inline qint64 writeTreePlainly(const FileTree& tree, const QString& to)
         const QByteArray target = root + relative;
         const QByteArray folder = target.left(target.lastIndexOf('/'));
         if (folder != madeFolder) {
-            ::mkdir(folder.constData(), 0755);
+            // The folders on the way, for trees deeper than one level.
+            for (qsizetype at = root.size() + 1; at <= folder.size(); ++at) {
+                if (at == folder.size() || folder[at] == '/')
+                    ::mkdir(folder.left(at).constData(), 0755);
+            }
             madeFolder = folder;
         }
         const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,16 +101,67 @@ QByteArray bookmarkExport(int count)
     return html + "</DL><p>\n</DL><p>\n";
 }
 
+// The same bookmarks as a Chromium-family "Bookmarks" file.
+QByteArray chromiumBookmarks(int count)
+{
+    QByteArray json = "{\"roots\":{\"bookmark_bar\":{\"type\":\"folder\",\"name\":\"Bar\","
+                      "\"children\":[";
+    for (int i = 0; i < count; i += 30) {
+        json += (i ? "," : "") + QByteArray("{\"type\":\"folder\",\"name\":\"Folder ") +
+                QByteArray::number(i / 30) + "\",\"children\":[";
+        for (int j = i; j < i + 30 && j < count; ++j)
+            json += (j > i ? "," : "") + QByteArray("{\"type\":\"url\",\"name\":\"Site ") +
+                    QByteArray::number(j) + "\",\"url\":\"https://www.example.com/page/" +
+                    QByteArray::number(j) + "\"}";
+        json += "]}";
+    }
+    return json + "]}}}";
+}
+
+// And as a Firefox-family places.sqlite.
+bool writePlaces(const QString& path, int count)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    QByteArray sql = "BEGIN; CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);"
+                     "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER,"
+                     " parent INTEGER, position INTEGER, title TEXT, guid TEXT);"
+                     "INSERT INTO moz_bookmarks VALUES (1,2,NULL,0,0,'','root________'),"
+                     "(2,2,NULL,1,0,'toolbar','toolbar_____');";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 30 == 0)
+            sql += "INSERT INTO moz_bookmarks VALUES (" + QByteArray::number(1000000 + i / 30) +
+                   ",2,NULL,2," + QByteArray::number(i / 30) + ",'Folder " +
+                   QByteArray::number(i / 30) + "','f" + n + "');";
+        sql += "INSERT INTO moz_places VALUES (" + n + ",'https://www.example.com/page/" + n +
+               "');INSERT INTO moz_bookmarks VALUES (" + QByteArray::number(10 + i) + ",1," + n +
+               "," + QByteArray::number(1000000 + i / 30) + "," + QByteArray::number(i % 30) +
+               ",'Site " + n + "','b" + n + "');";
+    }
+    sql += "COMMIT;";
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 // zelm-import into an empty folder against writing the same files into the same folders.
-ToolFigures measureImport(int count)
+ToolFigures measureImport(int count, const QString& kind)
 {
     const int runs = 5;
     QTemporaryDir dir;
-    const QString source = dir.path() + QStringLiteral("/bookmarks.html");
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bookmarkExport(count)) < 0)
-        std::exit(1);
-    file.close();
+    const QString source = dir.path() + QStringLiteral("/") + kind;
+    if (kind == u"places.sqlite") {
+        if (!writePlaces(source, count))
+            std::exit(1);
+    } else {
+        QFile file(source);
+        const QByteArray bytes =
+            kind == u"Bookmarks" ? chromiumBookmarks(count) : bookmarkExport(count);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0)
+            std::exit(1);
+    }
     std::vector<double> tool, plain, ratios;
     double peak = 0;
     for (int i = 0; i < runs; ++i) {
@@ -124,8 +176,11 @@ ToolFigures measureImport(int count)
         const qint64 files =
             bench::writeTreePlainly(tree, dir.path() + QStringLiteral("/floor%1").arg(i));
         const double floorMs = timer.nsecsElapsed() / 1e6;
-        if (!a.ok || files != count)
+        if (!a.ok || files != count) {
+            std::fprintf(stderr, "zelm-import of %s: %s, %lld files\n", qPrintable(kind),
+                         a.ok ? "ran" : "failed", static_cast<long long>(files));
             std::exit(1);
+        }
         tool.push_back(a.ms);
         plain.push_back(floorMs);
         ratios.push_back(a.ms / floorMs);
@@ -204,11 +259,27 @@ Figures measure(int count)
     return f;
 }
 
+void measureImports()
+{
+    for (const char* kind : {"bookmarks.html", "Bookmarks", "places.sqlite"}) {
+        const ToolFigures import = measureImport(30000, QString::fromLatin1(kind));
+        std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f  (%s)\n", "zelm-import", 30000,
+                    import.toolMs, import.floorMs, import.ratio, import.peakMiB, kind);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], "--import") == 0) {
+        // zelm-import's figures alone.
+        QCoreApplication app(argc, argv);
+        measureImports();
+        return 0;
+    }
     const int sizes[] = {1000, 10000, 30000};
     Figures figures[3]{};
     for (int i = 0; i < 3; ++i) {
@@ -266,9 +337,7 @@ int main(int argc, char** argv)
                     pages[i].toolMs, pages[i].floorMs, pages[i].ratio, pages[i].peakMiB);
         std::fflush(stdout);
     }
-    const ToolFigures import = measureImport(30000);
-    std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f\n", "zelm-import", 30000, import.toolMs,
-                import.floorMs, import.ratio, import.peakMiB);
+    measureImports();
     std::printf("zelm-page time per shortcut from 30,000 to 300,000 (1.00 is linear): %.2f\n",
                 (pages[2].toolMs / 300000) / (pages[0].toolMs / 30000));
     return 0;

@@ -212,7 +212,8 @@ private:
     std::shared_ptr<FolderState> openChild(FolderState& parent, const QString& name, int links)
     {
         int error = 0;
-        FolderHandle handle = MakeFolderAt(*parent.handle, QFile::encodeName(name), error);
+        bool made = false;
+        FolderHandle handle = MakeFolderAt(*parent.handle, QFile::encodeName(name), error, &made);
         const QString path = parent.path + u'/' + name;
         if (!handle.isOpen()) {
             const bool refused = error == kLinkRefused || error == ENOTDIR;
@@ -223,15 +224,18 @@ private:
             return nullptr;
         }
         ++m_report.folders;
-        return enter(std::make_shared<FolderHandle>(std::move(handle)), path);
+        return enter(std::make_shared<FolderHandle>(std::move(handle)), path, made);
     }
 
     // Takes stock of what a folder holds already, once, so that each bookmark finds its file.
-    std::shared_ptr<FolderState> enter(std::shared_ptr<FolderHandle> handle, const QString& path)
+    std::shared_ptr<FolderState> enter(std::shared_ptr<FolderHandle> handle, const QString& path,
+                                       bool madeNow = false)
     {
         auto state = std::make_shared<FolderState>();
         state->handle = std::move(handle);
         state->path = path;
+        if (madeNow)
+            return state; // a folder this run just made holds nothing yet
         int error = 0;
         const std::optional<FolderContents> contents = ReadFolderAt(*state->handle, ".", error);
         if (!contents)
@@ -314,7 +318,11 @@ private:
             const int error = write(here, name, address, Replace::Never, false);
             if (error != EEXIST)
                 return;
-            // Another run wrote this name meanwhile: its address decides.
+            // Something holds this name: another run's shortcut, whose address decides, or
+            // anything else, which takes no part.
+            if (StatEntryAt(*here.handle, QFile::encodeName(name + QStringLiteral(".url"))).type !=
+                EntryType::File)
+                continue;
             const ReadResult read = ReadRegularFileAt(
                 *here.handle, QFile::encodeName(name + QStringLiteral(".url")), kShortcutReadLimit);
             FavouriteEntry favourite;
@@ -333,7 +341,9 @@ private:
               bool reportClash = true)
     {
         const QByteArray fileName = QFile::encodeName(name + QStringLiteral(".url"));
-        const EntryStat stat = StatEntryAt(*here.handle, fileName);
+        // A new name needs no look first: the move into place refuses to replace anything.
+        const EntryStat stat =
+            replace == Replace::Never ? EntryStat{} : StatEntryAt(*here.handle, fileName);
         if (stat.type == EntryType::Link || stat.type == EntryType::Folder ||
             stat.type == EntryType::Other) {
             refuse(here, name, QStringLiteral("not a file of its own"));

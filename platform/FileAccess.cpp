@@ -205,12 +205,16 @@ EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
     return entry;
 }
 
-FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error)
+FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error,
+                          bool* made)
 {
-    if (::mkdirat(parent.fd(), name.constData(), 0777) != 0 && errno != EEXIST) {
+    const bool created = ::mkdirat(parent.fd(), name.constData(), 0777) == 0;
+    if (!created && errno != EEXIST) {
         error = errno;
         return {};
     }
+    if (made)
+        *made = created;
     const int fd =
         ::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -344,17 +348,18 @@ int SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name, SafeWrit
     m_error = 0;
     if (name.isEmpty() || name == "." || name == "..")
         return fail(EISDIR);
+    // With Never the move into place finds what is there; nothing need be asked before.
     struct stat old
     {};
-    const bool exists = ::fstatat(m_folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT)
+    const bool never = options.replace == Replace::Never;
+    const bool exists =
+        !never && ::fstatat(m_folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && !never && errno != ENOENT)
         return fail(errno);
     if (exists && S_ISDIR(old.st_mode))
         return fail(EISDIR);
     if (exists && options.replace == Replace::FollowLink && !S_ISREG(old.st_mode))
         return fail(kNotRegularFile);
-    if (exists && options.replace == Replace::Never)
-        return fail(EEXIST);
     m_noReplace = options.replace == Replace::Never;
     m_keepMode = exists && S_ISREG(old.st_mode) && !options.ownerOnly;
     m_durable = options.durable;

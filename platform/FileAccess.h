@@ -76,7 +76,8 @@ EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name);
  * (kLinkRefused), and a file in its place is ENOTDIR. Another run making it at the same moment
  * is no failure.
  */
-FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error);
+FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error,
+                          bool* made = nullptr);
 
 /** Makes a folder and the folders above it where missing; false with the reason in error. */
 bool MakeFolderPath(const QByteArray& nativePath, int& error);
@@ -100,7 +101,7 @@ enum class Replace
      * through. For files the program names in its own folders. */
     Entry,
     /** Nothing is replaced: a file that is there, or that another writer puts there first,
-     * makes the write fail with EEXIST. */
+     * makes the write fail with EEXIST, found when the new file is moved into place. */
     Never,
 };
 
