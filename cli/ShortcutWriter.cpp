@@ -422,8 +422,9 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
     Importer(tree, force, report).run(std::make_shared<FolderHandle>(std::move(handle)), dir);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
-        if (const int syncError = SyncFileSystem(root))
-            report.failures << dir + QStringLiteral(": ") + ReasonText(syncError);
+        report.syncError = SyncFileSystem(root);
+        if (report.syncError != 0)
+            report.failures << dir + QStringLiteral(": ") + ReasonText(report.syncError);
     }
     return report;
 }

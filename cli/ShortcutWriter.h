@@ -18,6 +18,7 @@ struct ImportReport
     int refused = 0;            // its place is a link, a hard link or no file or folder of its own
     int failed = 0;             // could not be written
     QStringList failures;       // each refusal and failure: the path and the reason
+    int syncError = 0;          // the flush at the end failed: the files may not be on disk
 
     int skippedCount() const;
     int accounted() const { return written + existing + skippedCount() + refused + failed; }

@@ -121,5 +121,5 @@ int main(int argc, char** argv)
     if (report.accounted() != tree.bookmarkCount())
         std::fprintf(stderr, "zelm-import: %d of %lld bookmarks accounted for\n",
                      report.accounted(), static_cast<long long>(tree.bookmarkCount()));
-    return report.failed > 0 || report.refused > 0 ? 1 : 0;
+    return report.failed > 0 || report.refused > 0 || report.syncError != 0 ? 1 : 0;
 }
