@@ -12,8 +12,10 @@
 #include <QSet>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace zelm {
@@ -113,6 +115,43 @@ public:
 
     void run(const std::shared_ptr<FolderHandle>& root, const QString& dir)
     {
+        makeFolders(root, dir);
+        writeFiles();
+    }
+
+private:
+    // The folders are made first, in order, by one thread; their shortcuts are then written by
+    // several at once, each folder by one of them, as a disk takes many writes best together.
+    void writeFiles()
+    {
+        const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        std::atomic<size_t> next{0};
+        std::vector<ImportReport> reports(threads);
+        std::vector<std::thread> writers;
+        for (unsigned t = 0; t < threads; ++t) {
+            writers.emplace_back([&, t] {
+                for (size_t job = next++; job < m_jobs.size(); job = next++) {
+                    const BookmarkTree::Folder& folder = m_tree.folders[size_t(m_jobs[job].folder)];
+                    for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
+                        if (const std::optional<QUrl> url = webAddress(bookmark))
+                            writeBookmark(*m_jobs[job].target, bookmark, *url, reports[t]);
+                    }
+                }
+            });
+        }
+        for (std::thread& writer : writers)
+            writer.join();
+        for (const ImportReport& part : reports) {
+            m_report.written += part.written;
+            m_report.existing += part.existing;
+            m_report.refused += part.refused;
+            m_report.failed += part.failed;
+            m_report.failures += part.failures;
+        }
+    }
+
+    void makeFolders(const std::shared_ptr<FolderHandle>& root, const QString& dir)
+    {
         struct Frame
         {
             int folder;
@@ -146,12 +185,8 @@ public:
             if (frame.folder != 0 && !children.empty() && ownLinks)
                 target = openChild(here, freshFolderName(here, QStringLiteral("その他")),
                                    ownLinkCount(folder));
-            if (target) {
-                for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
-                    if (const std::optional<QUrl> url = webAddress(bookmark))
-                        writeBookmark(*target, bookmark, *url);
-                }
-            }
+            if (target)
+                m_jobs.push_back({std::move(target), frame.folder});
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 const int links = m_links[size_t(it->first)];
                 if (frame.depth + 1 > kMaxDepth) {
@@ -172,7 +207,6 @@ public:
         }
     }
 
-private:
     int ownLinkCount(const BookmarkTree::Folder& folder) const
     {
         return int(std::count_if(folder.bookmarks.begin(), folder.bookmarks.end(),
@@ -264,13 +298,14 @@ private:
         return state;
     }
 
-    void refuse(const FolderState& here, const QString& name, const QString& why)
+    void refuse(const FolderState& here, const QString& name, const QString& why, ImportReport& out)
     {
-        ++m_report.refused;
-        m_report.failures << here.path + u'/' + name + QStringLiteral(".url: ") + why;
+        ++out.refused;
+        out.failures << here.path + u'/' + name + QStringLiteral(".url: ") + why;
     }
 
-    void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark, const QUrl& url)
+    void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark, const QUrl& url,
+                       ImportReport& out)
     {
         const QString stem = SafeFileName(bookmark.title);
         const QString address = shortcutAddress(url);
@@ -281,7 +316,7 @@ private:
             if (!existing.claimed && existing.address == address) {
                 existing.claimed = true;
                 here.taken.insert((existing.name + QStringLiteral(".url")).toCaseFolded());
-                ++m_report.existing;
+                ++out.existing;
                 return;
             }
         }
@@ -291,7 +326,7 @@ private:
                 if (existing.claimed)
                     continue;
                 existing.claimed = true;
-                write(here, existing.name, address, Replace::Entry);
+                write(here, existing.name, address, Replace::Entry, out);
                 return;
             }
         }
@@ -309,13 +344,13 @@ private:
             });
             if (debris != members.end()) {
                 debris->claimed = true;
-                write(here, name, address, Replace::Entry);
+                write(here, name, address, Replace::Entry, out);
                 return;
             }
             if (here.namesOnDisk.contains(fileName))
                 continue;
             here.taken.insert(fileName);
-            const int error = write(here, name, address, Replace::Never, false);
+            const int error = write(here, name, address, Replace::Never, out, false);
             if (error != EEXIST)
                 return;
             // Something holds this name: another run's shortcut, whose address decides, or
@@ -328,17 +363,17 @@ private:
             FavouriteEntry favourite;
             if (read.error == 0 && UrlOfShortcut(read.bytes, favourite) == UrlOutcome::Found &&
                 favourite.EntryUrl.trimmed() == address) {
-                ++m_report.existing;
+                ++out.existing;
                 return;
             }
         }
-        ++m_report.failed;
-        m_report.failures << here.path + u'/' + stem + QStringLiteral(".url: no free name");
+        ++out.failed;
+        out.failures << here.path + u'/' + stem + QStringLiteral(".url: no free name");
     }
 
     // Writes the shortcut; a clash with another run's file is handed back, not reported.
     int write(FolderState& here, const QString& name, const QString& address, Replace replace,
-              bool reportClash = true)
+              ImportReport& out, bool reportClash = true)
     {
         const QByteArray fileName = QFile::encodeName(name + QStringLiteral(".url"));
         // A new name needs no look first: the move into place refuses to replace anything.
@@ -346,11 +381,11 @@ private:
             replace == Replace::Never ? EntryStat{} : StatEntryAt(*here.handle, fileName);
         if (stat.type == EntryType::Link || stat.type == EntryType::Folder ||
             stat.type == EntryType::Other) {
-            refuse(here, name, QStringLiteral("not a file of its own"));
+            refuse(here, name, QStringLiteral("not a file of its own"), out);
             return kLinkRefused;
         }
         if (stat.type == EntryType::File && stat.links > 1) {
-            refuse(here, name, QStringLiteral("a hard link, not written into"));
+            refuse(here, name, QStringLiteral("a hard link, not written into"), out);
             return EMLINK;
         }
         SafeFileWriter writer;
@@ -361,17 +396,23 @@ private:
         if (error == 0)
             error = writer.commit();
         if (error == 0) {
-            ++m_report.written;
+            ++out.written;
         } else if (error != EEXIST || reportClash) {
-            ++m_report.failed;
-            m_report.failures << here.path + u'/' + name + QStringLiteral(".url: ") +
-                                     ReasonText(error);
+            ++out.failed;
+            out.failures << here.path + u'/' + name + QStringLiteral(".url: ") + ReasonText(error);
         }
         return error;
     }
 
+    struct Job
+    {
+        std::shared_ptr<FolderState> target;
+        int folder;
+    };
+
     const BookmarkTree& m_tree;
     const bool m_force;
+    std::vector<Job> m_jobs; // the folders whose shortcuts are to be written
     ImportReport& m_report;
     std::vector<int> m_links;
 };
