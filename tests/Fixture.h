@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -41,6 +42,17 @@ inline QByteArray readBytes(const QString& path)
 inline QByteArray shortcut(const QByteArray& url)
 {
     return "[InternetShortcut]\r\nURL=" + url + "\r\n";
+}
+
+/** The files under root, hidden ones too, as sorted paths below it. */
+inline QStringList filesUnder(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(root.size() + 1);
+    out.sort();
+    return out;
 }
 
 /** Every name in a folder, hidden ones too: what a failed write must leave as it found. */

@@ -4,7 +4,6 @@
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 
-#include <QDirIterator>
 #include <QProcess>
 
 using namespace zelm;
@@ -22,16 +21,6 @@ Run page(const QStringList& arguments)
 Run import(const QStringList& arguments)
 {
     return test::runTool(QStringLiteral(ZELM_IMPORT_EXE), arguments);
-}
-
-QStringList filesUnder(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(root.size() + 1);
-    out.sort();
-    return out;
 }
 
 // The favourites and template both the window and zelm-page are given.
@@ -262,13 +251,13 @@ void TestCli::importsAChromiumExport()
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains("wrote 7 shortcuts in 5 folders"), r.out.constData());
     QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 javascript"), r.out.constData());
-    QCOMPARE(filesUnder(target), (QStringList{"Bookmarks bar/その他/Debian.url",
-                                              "Bookmarks bar/その他/a_b_c_d_e_f_g_h_i_j.url",
-                                              "Bookmarks bar/その他/無題.url",
-                                              "Bookmarks bar/ニュース/国内/Same (2).url",
-                                              "Bookmarks bar/ニュース/国内/Same.url",
-                                              "Bookmarks bar/ニュース/国内/天気 & 交通.url",
-                                              "Other bookmarks/It's _other_.url"}));
+    QCOMPARE(test::filesUnder(target), (QStringList{"Bookmarks bar/その他/Debian.url",
+                                                    "Bookmarks bar/その他/a_b_c_d_e_f_g_h_i_j.url",
+                                                    "Bookmarks bar/その他/無題.url",
+                                                    "Bookmarks bar/ニュース/国内/Same (2).url",
+                                                    "Bookmarks bar/ニュース/国内/Same.url",
+                                                    "Bookmarks bar/ニュース/国内/天気 & 交通.url",
+                                                    "Other bookmarks/It's _other_.url"}));
     QCOMPARE(test::readBytes(target + "/Bookmarks bar/ニュース/国内/天気 & 交通.url"),
              QByteArray("[InternetShortcut]\r\nURL=https://news.example.jp/?a=1&b=2\r\n"));
     QCOMPARE(test::readBytes(target + "/Other bookmarks/It's _other_.url"),
@@ -304,7 +293,7 @@ void TestCli::importsAFirefoxExport()
     QVERIFY2(r.out.contains("wrote 3 shortcuts in 2 folders"), r.out.constData());
     QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 place"), r.out.constData());
     QCOMPARE(
-        filesUnder(dir.path()),
+        test::filesUnder(dir.path()),
         (QStringList{"Bookmarks Toolbar/Mozilla.url", "Bookmarks Toolbar/Upper case scheme.url",
                      "Lower case/Single quotes.url", "bookmarks.html"}));
     QCOMPARE(test::readBytes(dir.path() + "/Bookmarks Toolbar/Upper case scheme.url"),
@@ -331,7 +320,7 @@ void TestCli::importKeepsEveryLinkListable()
     QCOMPARE(report.skipped.value("javascript"), 1);
     QCOMPARE(report.existing, 0);
     QCOMPARE(report.accounted(), tree.bookmarkCount());
-    QCOMPARE(filesUnder(dir.path()),
+    QCOMPARE(test::filesUnder(dir.path()),
              (QStringList{"A/B/z.url", "A/その他 (2)/x.url", "A/その他/y.url", "Dup/Same.url",
                           "dup (2)/Sub/deep.url", "dup (2)/その他/same.url", "top.url"}));
     QVERIFY(!QFile::exists(dir.path() + "/A/Empty")); // nothing to write, no folder

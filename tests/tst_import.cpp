@@ -8,7 +8,6 @@
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 
-#include <QDirIterator>
 #include <QFuture>
 #include <QProcess>
 #include <QTest>
@@ -29,16 +28,6 @@ QByteArray exportOf(const QList<QPair<QByteArray, QByteArray>>& bookmarks)
     for (const auto& [title, href] : bookmarks)
         html += "<DT><A HREF=\"" + href + "\">" + title + "</A>\n";
     return html + "</DL><p>\n";
-}
-
-QStringList filesUnder(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next().mid(root.size() + 1);
-    out.sort();
-    return out;
 }
 
 // Every address the shortcuts under root hold, as the page would get them.
@@ -276,7 +265,7 @@ void TestImport::manyBookmarksOfOneTitle()
     const ImportReport report =
         WriteShortcuts(ParseBookmarkFile(exportOf(bookmarks)), target, false);
     QCOMPARE(report.written, kCount);
-    const QStringList files = filesUnder(target);
+    const QStringList files = test::filesUnder(target);
     QCOMPARE(files.size(), kCount);
     QVERIFY(files.contains("Same.url") && files.contains("Same (20000).url"));
 }
@@ -327,7 +316,7 @@ void TestImport::eachSourceReachesThePageOnce()
     const QString target = dir.filePath("Favorites");
     const test::ToolRun r = importTool({path, target});
     QCOMPARE(r.status, 0);
-    QCOMPARE(filesUnder(target), files);
+    QCOMPARE(test::filesUnder(target), files);
     QCOMPARE(addressesUnder(target), addresses); // each once
 }
 

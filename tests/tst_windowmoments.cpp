@@ -29,6 +29,17 @@ const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
     return f.cmbMain()->count() == 2;
 }
 
+// Two favourites, the window open and the folder searched.
+[[nodiscard]] bool openWithTwoFavourites(WindowFixture& f)
+{
+    if (!test::writeBytes(f.favorites(), "a.url", test::shortcut("http://a/")) ||
+        !test::writeBytes(f.favorites(), "b.url", test::shortcut("http://b/")) || !f.open())
+        return false;
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    return f.lstFilePath()->count() == 2;
+}
+
 void typeTemplateName(const WindowFixture& f, const QString& name)
 {
     f.cmbMain()->lineEdit()->clear();
@@ -146,11 +157,7 @@ void TestWindowMoments::wheelOverTheClosedBoxChangesNothing()
 void TestWindowMoments::listGainingFocusLeavesAddDisabled()
 {
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favorites(), "a.url", test::shortcut("http://a/")));
-    QVERIFY(test::writeBytes(f.favorites(), "b.url", test::shortcut("http://b/")));
-    QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
-    f.click("cmdSearch");
+    QVERIFY(openWithTwoFavourites(f));
     f.button("cmdSearch")->setFocus();
     QTest::keyClick(f.button("cmdSearch"), Qt::Key_Tab); // to 全選択, then on to the list
     f.lstFilePath()->setFocus(Qt::TabFocusReason);
@@ -164,11 +171,7 @@ void TestWindowMoments::listGainingFocusLeavesAddDisabled()
 void TestWindowMoments::tickingWithTheMouseMakesTheRowCurrent()
 {
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favorites(), "a.url", test::shortcut("http://a/")));
-    QVERIFY(test::writeBytes(f.favorites(), "b.url", test::shortcut("http://b/")));
-    QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
-    f.click("cmdSearch");
+    QVERIFY(openWithTwoFavourites(f));
     CheckList* list = f.lstFilePath();
     const QModelIndex second = list->model()->index(1, 0);
     QStyleOptionViewItem option;
