@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
@@ -54,12 +56,27 @@ std::optional<qint64> retryAfterMs(const QNetworkReply* reply)
     return std::max<qint64>(0, at.toMSecsSinceEpoch() - now());
 }
 
+// The system's proxies for the web, none for this machine's own addresses.
+class LoopbackWithoutProxy final : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        const QString host = query.peerHostName();
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+            QHostAddress(host).isLoopback())
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return systemProxyForQuery(query);
+    }
+};
+
 } // namespace
 
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
     : QObject(parent), m_options(options)
 {
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network.setProxyFactory(new LoopbackWithoutProxy); // the manager owns it
 }
 
 LinkChecker::~LinkChecker() = default;
