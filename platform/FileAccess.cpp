@@ -80,9 +80,36 @@ QByteArray temporaryName()
            QByteArrayLiteral(".tmp");
 }
 
-} // namespace
+EntryType typeOfMode(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return EntryType::Link;
+    if (S_ISDIR(mode))
+        return EntryType::Folder;
+    return S_ISREG(mode) ? EntryType::File : EntryType::Other;
+}
 
-namespace {
+// Opens the folder name inside parent, making it with rights when missing; never through a link.
+FolderHandle makeFolderAt(const FolderHandle& parent, const QByteArray& name, mode_t rights,
+                          int& error, bool* made)
+{
+    const bool created = ::mkdirat(parent.fd(), name.constData(), rights) == 0;
+    if (!created && errno != EEXIST) {
+        error = errno;
+        return {};
+    }
+    if (made)
+        *made = created;
+    const int fd =
+        ::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        if (error == ELOOP || StatEntryAt(parent, name).type == EntryType::Link)
+            error = kLinkRefused;
+        return {};
+    }
+    return FolderHandle(fd);
+}
 
 ReadResult readRegularFileAt(int folder, const QByteArray& path, qint64 limit)
 {
@@ -181,11 +208,7 @@ EntryType TypeOfEntry(const QByteArray& nativePath)
     {};
     if (::lstat(nativePath.constData(), &st) != 0)
         return EntryType::Missing;
-    if (S_ISLNK(st.st_mode))
-        return EntryType::Link;
-    if (S_ISDIR(st.st_mode))
-        return EntryType::Folder;
-    return S_ISREG(st.st_mode) ? EntryType::File : EntryType::Other;
+    return typeOfMode(st.st_mode);
 }
 
 EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
@@ -194,36 +217,13 @@ EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
     {};
     if (::fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
-    EntryStat entry;
-    entry.links = st.st_nlink;
-    if (S_ISLNK(st.st_mode))
-        entry.type = EntryType::Link;
-    else if (S_ISDIR(st.st_mode))
-        entry.type = EntryType::Folder;
-    else
-        entry.type = S_ISREG(st.st_mode) ? EntryType::File : EntryType::Other;
-    return entry;
+    return {typeOfMode(st.st_mode), st.st_nlink};
 }
 
 FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error,
                           bool* made)
 {
-    const bool created = ::mkdirat(parent.fd(), name.constData(), 0777) == 0;
-    if (!created && errno != EEXIST) {
-        error = errno;
-        return {};
-    }
-    if (made)
-        *made = created;
-    const int fd =
-        ::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        if (error == ELOOP || StatEntryAt(parent, name).type == EntryType::Link)
-            error = kLinkRefused;
-        return {};
-    }
-    return FolderHandle(fd);
+    return makeFolderAt(parent, name, 0777, error, made);
 }
 
 bool MakeFolderPath(const QByteArray& nativePath, int& error)
@@ -268,25 +268,12 @@ FolderHandle OpenFolder(const QByteArray& nativePath, bool noFollow, int& error)
 
 FolderHandle OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name, int& error)
 {
-    if (::mkdirat(parent.fd(), name.constData(), 0700) != 0 && errno != EEXIST) {
-        error = errno;
+    FolderHandle folder = makeFolderAt(parent, name, 0700, error, nullptr);
+    if (!folder.isOpen())
         return {};
-    }
-    const int fd =
-        ::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat st
-        {};
-        const int err = errno;
-        const bool link = ::fstatat(parent.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISLNK(st.st_mode);
-        error = link ? kLinkRefused : err;
-        return {};
-    }
-    FolderHandle folder(fd);
     struct stat st
     {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(folder.fd(), &st) != 0) {
         error = errno;
         return {};
     }
@@ -294,7 +281,7 @@ FolderHandle OpenPrivateFolder(const FolderHandle& parent, const QByteArray& nam
         error = kForeignOwner;
         return {};
     }
-    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+    if ((st.st_mode & 077) != 0 && ::fchmod(folder.fd(), 0700) != 0) {
         error = errno;
         return {};
     }
@@ -451,11 +438,11 @@ int SyncFileSystem(const QByteArray& nativePath)
 int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
                 SafeWriteOptions options)
 {
-    const int copy = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    FolderHandle copy = folder.duplicate();
+    if (!copy.isOpen())
         return errno;
     SafeFileWriter writer;
-    if (const int error = writer.openAt(FolderHandle(copy), name, options))
+    if (const int error = writer.openAt(std::move(copy), name, options))
         return error;
     if (const int error = writer.write(bytes))
         return error;

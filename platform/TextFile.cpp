@@ -12,12 +12,8 @@ SafeWriteOptions optionsFor(WriteMode mode)
     switch (mode) {
     case WriteMode::Normal:
         return {Replace::FollowLink, false};
-    case WriteMode::NoFollow:
-        return {Replace::Entry, false};
     case WriteMode::PrivateNoFollow:
         return {Replace::Entry, true};
-    case WriteMode::NoFollowBatch:
-        return {Replace::Entry, false, false};
     }
     return {};
 }

@@ -53,12 +53,9 @@ enum class WriteMode
 {
     /** A file the user named: a link names the file to replace, which keeps its rights. */
     Normal,
-    /** A file the program names: whatever is in its place is replaced, never written through. */
-    NoFollow,
-    /** As NoFollow, and the new file is readable by its owner only. */
+    /** A file the program names, readable by its owner only: whatever is in its place is
+     * replaced, never written into or through. */
     PrivateNoFollow,
-    /** As NoFollow, without flushing each file to the disk: the caller syncs once at its end. */
-    NoFollowBatch,
 };
 
 /** The bytes of a text file: text in code page 932 followed by one CR LF. */
