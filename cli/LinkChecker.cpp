@@ -123,9 +123,7 @@ void LinkChecker::send(const std::shared_ptr<Check>& item)
 {
     ++m_running;
     ++m_perHost[item->host];
-    QNetworkRequest request(item->current);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest request(item->current); // redirects are followed by hand: see the manager
     request.setTransferTimeout(m_options.timeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("zelm-check/" ZELM_VERSION));
     item->headerStatus = 0;
@@ -208,9 +206,7 @@ void LinkChecker::answered(const std::shared_ptr<Check>& item, QNetworkReply* re
             }
             item->seen.insert(next);
             item->current = next;
-            const QString host = next.host().toLower();
-            if (host != item->host)
-                item->host = host;
+            item->host = next.host().toLower();
             m_waiting.push_front(item);
             schedule();
             return;

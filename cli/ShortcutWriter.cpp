@@ -88,6 +88,20 @@ struct FolderState
     QHash<QString, int> nextMember;                 // the next " (n)" to try, by family
 };
 
+// The address a shortcut file of a folder holds, read only when it is a file of one name alone;
+// nothing for a link, a hard link, anything else, or a file without an address.
+std::optional<QString> addressIn(const FolderHandle& folder, const QByteArray& name)
+{
+    const EntryStat stat = StatEntryAt(folder, name);
+    if (stat.type != EntryType::File || stat.links != 1)
+        return std::nullopt;
+    const ReadResult read = ReadRegularFileAt(folder, name, kShortcutReadLimit);
+    FavouriteEntry favourite;
+    if (read.error != 0 || UrlOfShortcut(read.bytes, favourite) != UrlOutcome::Found)
+        return QString();
+    return favourite.EntryUrl.trimmed();
+}
+
 // A shortcut's title family: its name without ".url" and without a " (n)" behind it.
 QString familyOf(const QString& stem)
 {
@@ -282,18 +296,10 @@ private:
             if (!entry.shown.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
                 continue;
             const QString stem = entry.shown.chopped(4);
-            FolderState::Existing existing{stem, {}, false};
-            const EntryStat stat = StatEntryAt(*state->handle, entry.name);
-            if (stat.type == EntryType::File && stat.links == 1) {
-                const ReadResult read =
-                    ReadRegularFileAt(*state->handle, entry.name, kShortcutReadLimit);
-                FavouriteEntry favourite;
-                if (read.error == 0 && UrlOfShortcut(read.bytes, favourite) == UrlOutcome::Found)
-                    existing.address = favourite.EntryUrl.trimmed();
-            } else {
-                existing.claimed = true; // a link or a hard link: never taken for ours
-            }
-            state->families[familyOf(stem)].push_back(existing);
+            const std::optional<QString> address = addressIn(*state->handle, entry.name);
+            // A link or a hard link is never taken for ours.
+            state->families[familyOf(stem)].push_back(
+                {stem, address.value_or(QString()), !address});
         }
         return state;
     }
@@ -355,14 +361,8 @@ private:
                 return;
             // Something holds this name: another run's shortcut, whose address decides, or
             // anything else, which takes no part.
-            if (StatEntryAt(*here.handle, QFile::encodeName(name + QStringLiteral(".url"))).type !=
-                EntryType::File)
-                continue;
-            const ReadResult read = ReadRegularFileAt(
-                *here.handle, QFile::encodeName(name + QStringLiteral(".url")), kShortcutReadLimit);
-            FavouriteEntry favourite;
-            if (read.error == 0 && UrlOfShortcut(read.bytes, favourite) == UrlOutcome::Found &&
-                favourite.EntryUrl.trimmed() == address) {
+            if (addressIn(*here.handle, QFile::encodeName(name + QStringLiteral(".url"))) ==
+                address) {
                 ++out.existing;
                 return;
             }
