@@ -48,7 +48,6 @@ char16_t singleByteChar(unsigned char b)
 // them, and it knows none of the single bytes above.
 struct CodePageTables
 {
-    bool available = false;
     // Pair lead * 256 + trail to its character; 0 for a pair the code page does not assign.
     std::vector<char16_t> pairs = std::vector<char16_t>(0x10000, 0);
     // Character to its bytes: 0 for none, below 0x100 a single byte, else lead * 256 + trail.
@@ -122,13 +121,8 @@ const CodePageTables& tables()
 {
     static const std::unique_ptr<CodePageTables> built = [] {
         auto t = std::make_unique<CodePageTables>();
-        t->available = QStringDecoder(kCodePage).isValid() && QStringEncoder(kCodePage).isValid();
-        if (t->available) {
-            fillPairs(*t);
-            fillBytes(*t);
-            // A converter that answers but knows nothing is as good as none.
-            t->available = t->bytesOf[0x3042] == 0x82A0 && t->pairs[0x82A0] == 0x3042;
-        }
+        fillPairs(*t);
+        fillBytes(*t);
         return t;
     }();
     return *built;
@@ -146,7 +140,14 @@ qsizetype asciiPrefix(QStringView text)
 
 bool CodePageAvailable()
 {
-    return tables().available;
+    // One character each way tells; the tables are made only once text needs them, not at start.
+    QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
+    if (!encoder.isValid() || !decoder.isValid())
+        return false;
+    // A converter that answers but knows nothing is as good as none.
+    return QByteArray(encoder.encode(u"\u3042")) == "\x82\xa0" &&
+           QString(decoder.decode(QByteArrayView("\x82\xa0"))) == u"\u3042";
 }
 
 bool InAnsiCodePage(char32_t c)
