@@ -73,14 +73,23 @@ struct ProfileKey
     bool ascii = true; // the value's bytes are ASCII
 };
 
+// The section a line opens, "[Name]" with blanks anywhere around the name; nothing for others.
+std::optional<QString> sectionOpenedBy(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'[') || !trimmed.endsWith(u']'))
+        return std::nullopt;
+    return trimmed.mid(1, trimmed.size() - 2).trimmed();
+}
+
 void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QString& line,
                     bool ascii)
 {
-    const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-        section = trimmed.mid(1, trimmed.size() - 2).trimmed();
+    if (std::optional<QString> opened = sectionOpenedBy(line)) {
+        section = std::move(*opened);
         return;
     }
+    const QString trimmed = line.trimmed();
     const qsizetype equals = trimmed.indexOf(u'=');
     if (equals > 0)
         keys.push_back(
@@ -162,13 +171,12 @@ std::optional<QString> urlFromShortcutSection(const ShortcutText& text)
 QString preferWideAddress(const ShortcutText& text, QByteArrayView first, const QString& second,
                           const QString& url)
 {
-    const QString header = decodeLine(first, text.encoding).trimmed();
+    const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
     const qsizetype equals = second.indexOf(u'=');
-    if (!header.startsWith(u'[') || !header.endsWith(u']') || equals <= 0)
+    if (!section || equals <= 0)
         return url;
-    const QString section = header.mid(1, header.size() - 2).trimmed();
     const std::optional<QString> wide =
-        wideAddress(readProfile(text), section, second.left(equals).trimmed());
+        wideAddress(readProfile(text), *section, second.left(equals).trimmed());
     return wide ? *wide : url;
 }
 
