@@ -56,13 +56,16 @@ QByteArray relativeBytes(const Shortcut& shortcut)
     return QFile::encodeName(path);
 }
 
+// True when inner lies in outer or is outer; a missing outer holds nothing (its listing fails).
 bool isInside(const QString& inner, const QString& outer)
 {
-    const QString a = QFileInfo(inner).absoluteFilePath();
-    const QString b = QFileInfo(outer).canonicalFilePath();
-    const QString canonicalInner =
-        QFileInfo(inner).exists() ? QFileInfo(inner).canonicalFilePath() : QDir::cleanPath(a);
-    return canonicalInner == b || canonicalInner.startsWith(b + u'/');
+    const QString container = QFileInfo(outer).canonicalFilePath();
+    if (container.isEmpty())
+        return false;
+    const QFileInfo info(inner);
+    const QString path =
+        info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    return path == container || path.startsWith(container + u'/');
 }
 
 // A line on standard error that redraws itself, for a person watching a terminal.
