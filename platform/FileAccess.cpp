@@ -211,6 +211,17 @@ EntryType TypeOfEntry(const QByteArray& nativePath)
     return typeOfMode(st.st_mode);
 }
 
+std::optional<unsigned long long> DeviceOf(const QByteArray& nativePath, int& error)
+{
+    struct stat st
+    {};
+    if (::stat(nativePath.constData(), &st) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return static_cast<unsigned long long>(st.st_dev);
+}
+
 EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
 {
     struct stat st

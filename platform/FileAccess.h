@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace zelm {
 
 /** How much of a file the readers take at most; past it the file counts as unreadable. */
@@ -62,6 +64,9 @@ enum class EntryType
 
 /** What lies at the path itself, a link not followed. */
 EntryType TypeOfEntry(const QByteArray& nativePath);
+
+/** The file system that holds what the path names, links followed; nothing, with the reason. */
+std::optional<unsigned long long> DeviceOf(const QByteArray& nativePath, int& error);
 
 /** What lies at name in folder, a link not followed, and how many names its file has. */
 struct EntryStat

@@ -15,7 +15,7 @@ struct Reason
 };
 
 // The causes a user meets when saving or opening files; everything else keeps the system's text.
-constexpr std::array<Reason, 21> kReasons{{
+constexpr std::array<Reason, 22> kReasons{{
     {ENOENT, nullptr, "ファイルまたはフォルダがありません。"},
     {EACCES, nullptr, "アクセスが拒否されました。"},
     {EPERM, nullptr, "この操作は許可されていません。"},
@@ -38,6 +38,8 @@ constexpr std::array<Reason, 21> kReasons{{
     {kNoSecondLine, "the file ends before its second line", "ファイルに 2 行目がありません。"},
     {kNoCodePage, "the Shift_JIS converter is not available",
      "Shift_JIS の文字コード変換が使えません。"},
+    {kNotOwnFile, "it is not a file of this program's; it is left as it is",
+     "このプログラムのファイルではないため、そのままにしました。"},
 }};
 
 const Reason* find(int reason)

@@ -15,6 +15,7 @@ enum FileReason : int
     kForeignOwner = -3,   // the folder belongs to another user
     kNoSecondLine = -4,   // a shortcut that ends before its second line
     kNoCodePage = -5,     // the Shift_JIS converter is missing
+    kNotOwnFile = -6,     // a file the program would replace does not carry its header
 };
 
 /** The reason in English, for the command-line tools. */
