@@ -96,6 +96,21 @@ void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QStri
             {section, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed(), ascii});
 }
 
+// Calls take(line, offset) for each line of a byte profile, as its reader splits them: at
+// CR LF, CR or LF.
+template <typename Take> void forEachProfileLine(QByteArrayView body, Take take)
+{
+    for (qsizetype start = 0; start <= body.size();) {
+        qsizetype end = start;
+        while (end < body.size() && body[end] != '\r' && body[end] != '\n')
+            ++end;
+        take(body.sliced(start, end - start), start);
+        if (end + 1 < body.size() && body[end] == '\r' && body[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+}
+
 std::vector<ProfileKey> readProfile(const ShortcutText& text)
 {
     std::vector<ProfileKey> keys;
@@ -108,17 +123,9 @@ std::vector<ProfileKey> readProfile(const ShortcutText& text)
             addProfileLine(keys, section, line, true);
         return keys;
     }
-    const QByteArrayView body = text.body;
-    for (qsizetype start = 0; start <= body.size();) {
-        qsizetype end = start;
-        while (end < body.size() && body[end] != '\r' && body[end] != '\n')
-            ++end;
-        const QByteArrayView line = body.sliced(start, end - start);
+    forEachProfileLine(text.body, [&](QByteArrayView line, qsizetype) {
         addProfileLine(keys, section, decodeLine(line, text.encoding), isAscii(line));
-        if (end + 1 < body.size() && body[end] == '\r' && body[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+    });
     return keys;
 }
 
@@ -180,6 +187,100 @@ QString preferWideAddress(const ShortcutText& text, QByteArrayView first, const 
     return wide ? *wide : url;
 }
 
+// A piece of a file to put other bytes in place of.
+struct Splice
+{
+    qsizetype start;
+    qsizetype end;
+    QByteArray bytes;
+};
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Where a line's address lies in its bytes: from the "http" that the reader finds in its text
+// to the line's end, blanks at the end left out. Nothing when no byte offset spells the text
+// before it, as when "http" is only the trail of a double-byte character.
+std::optional<std::pair<qsizetype, qsizetype>> addressSpan(QByteArrayView line, Encoding encoding)
+{
+    const QString text = decodeLine(line, encoding);
+    const qsizetype at = text.indexOf(kHttp);
+    if (at < 0)
+        return std::nullopt;
+    const QString before = text.left(at);
+    for (qsizetype p = line.indexOf("http"); p >= 0; p = line.indexOf("http", p + 1)) {
+        if (decodeLine(line.first(p), encoding) != before)
+            continue;
+        qsizetype end = line.size();
+        while (end > p && isBlankByte(line[end - 1]))
+            --end;
+        return std::make_pair(p, end);
+    }
+    return std::nullopt;
+}
+
+// The value of a "key=value" line, blanks around it left out; "=" is never a trail byte.
+std::optional<std::pair<qsizetype, qsizetype>> valueSpan(QByteArrayView line)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    qsizetype start = equals + 1;
+    qsizetype end = line.size();
+    while (start < end && isBlankByte(line[start]))
+        ++start;
+    while (end > start && isBlankByte(line[end - 1]))
+        --end;
+    return std::make_pair(start, end);
+}
+
+// UTF-7 of ASCII text, as Windows writes the ".W" copy: "+" is "+-", and the two characters
+// UTF-7 never writes directly, "\\" and "~", go in base64.
+QByteArray utf7OfAscii(const QByteArray& ascii)
+{
+    QByteArray out;
+    for (const char c : ascii) {
+        if (c == '+')
+            out += "+-";
+        else if (c == '\\')
+            out += "+AFw-";
+        else if (c == '~')
+            out += "+AH4-";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray applySplices(const QByteArray& bytes, std::vector<Splice> splices)
+{
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.start < b.start; });
+    QByteArray out;
+    qsizetype at = 0;
+    for (const Splice& splice : splices) {
+        out += QByteArrayView(bytes).sliced(at, splice.start - at);
+        out += splice.bytes;
+        at = splice.end;
+    }
+    out += QByteArrayView(bytes).sliced(at);
+    return out;
+}
+
+// A section and key, compared as the profile reader compares them.
+struct KeyName
+{
+    QString section;
+    QString key;
+    bool is(QStringView s, QStringView k) const
+    {
+        return section.compare(s, Qt::CaseInsensitive) == 0 &&
+               key.compare(k, Qt::CaseInsensitive) == 0;
+    }
+};
+
 } // namespace
 
 bool IsSelectedBy(const QString& entryPath, const QString& text)
@@ -239,6 +340,119 @@ UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* fa
     if (failure)
         *failure = kNoSecondLine;
     return UrlOutcome::Failed;
+}
+
+std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
+                                          const QString& newUrl)
+{
+    FavouriteEntry read;
+    const QByteArray address = newUrl.toLatin1();
+    if (newUrl.isEmpty() || !newUrl.startsWith(kHttp) || !isAscii(address) ||
+        address.contains('\r') || address.contains('\n') ||
+        UrlOfShortcut(bytes, read) != UrlOutcome::Found || read.EntryUrl.trimmed() != oldUrl)
+        return std::nullopt;
+    const ShortcutText text = shortcutText(bytes);
+    if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
+        return std::nullopt;
+    const qsizetype bodyAt = bytes.size() - text.body.size();
+    const auto offsetOf = [&](QByteArrayView line) {
+        return bodyAt + (line.data() - text.body.data());
+    };
+
+    std::vector<Splice> splices;
+    std::vector<KeyName> changed;         // the keys whose address changed, for their ".W" copies
+    std::optional<QString> secondAddress; // as the second line holds it
+    qsizetype pos = 0;
+    QByteArrayView first;
+    QByteArrayView second;
+    if (NextLine(text.body, pos, first) && NextLine(text.body, pos, second) &&
+        decodeLine(second, text.encoding).contains(kHttp)) {
+        const auto span = addressSpan(second, text.encoding);
+        if (!span)
+            return std::nullopt;
+        const qsizetype at = offsetOf(second);
+        splices.push_back({at + span->first, at + span->second, address});
+        secondAddress =
+            decodeLine(second.sliced(span->first, span->second - span->first), text.encoding);
+        const QString line = decodeLine(second, text.encoding);
+        const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
+        if (section && line.indexOf(u'=') > 0)
+            changed.push_back({*section, line.left(line.indexOf(u'=')).trimmed()});
+    }
+
+    // The URL= key of [InternetShortcut]: the reader's other place, changed with the second
+    // line when it holds the same address.
+    const QString shortcutSection = QStringLiteral("InternetShortcut");
+    const QString urlKey = QStringLiteral("URL");
+    const auto overlaps = [&](qsizetype start) {
+        return std::any_of(splices.begin(), splices.end(), [&](const Splice& s) {
+            return start >= s.start - 1 && start <= s.end + 1;
+        });
+    };
+    QString section;
+    std::vector<KeyName> seen;
+    const auto firstOf = [&](const KeyName& name) {
+        for (const KeyName& k : seen) {
+            if (k.is(name.section, name.key))
+                return false;
+        }
+        seen.push_back(name);
+        return true;
+    };
+    forEachProfileLine(text.body, [&](QByteArrayView line, qsizetype) {
+        const QString decoded = decodeLine(line, text.encoding);
+        if (std::optional<QString> opened = sectionOpenedBy(decoded)) {
+            section = std::move(*opened);
+            return;
+        }
+        const qsizetype equals = decoded.trimmed().indexOf(u'=');
+        if (equals <= 0)
+            return;
+        const KeyName name{section, decoded.trimmed().left(equals).trimmed()};
+        if (!firstOf(name) || !name.is(shortcutSection, urlKey))
+            return;
+        const auto span = addressSpan(line, text.encoding);
+        if (!span || overlaps(offsetOf(line) + span->first))
+            return;
+        const QString held =
+            decodeLine(line.sliced(span->first, span->second - span->first), text.encoding);
+        if (secondAddress && held.trimmed() != secondAddress->trimmed())
+            return;
+        splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second, address});
+        changed.push_back(name);
+    });
+
+    // The ".W" copies of the changed keys, which Windows prefers to them.
+    section.clear();
+    seen.clear();
+    forEachProfileLine(text.body, [&](QByteArrayView line, qsizetype) {
+        const QString decoded = decodeLine(line, text.encoding);
+        if (std::optional<QString> opened = sectionOpenedBy(decoded)) {
+            section = std::move(*opened);
+            return;
+        }
+        const qsizetype equals = decoded.trimmed().indexOf(u'=');
+        if (equals <= 0)
+            return;
+        const KeyName name{section, decoded.trimmed().left(equals).trimmed()};
+        if (!firstOf(name))
+            return;
+        const bool copy = std::any_of(changed.begin(), changed.end(), [&](const KeyName& k) {
+            return name.is(QString(k.section + QStringLiteral(".W")), k.key);
+        });
+        const auto span = valueSpan(line);
+        if (copy && span)
+            splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second,
+                               utf7OfAscii(address)});
+    });
+
+    if (splices.empty())
+        return std::nullopt;
+    QByteArray out = applySplices(bytes, std::move(splices));
+    FavouriteEntry check;
+    if (UrlOfShortcut(out, check) != UrlOutcome::Found || check.EntryUrl.trimmed() != newUrl)
+        return std::nullopt; // not sure what the reader would make of it: leave the file
+    return out;
 }
 
 } // namespace zelm

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace zelm {
 
 /** The values of the favourite being processed; the Create command fills them entry by entry. */
@@ -48,5 +50,14 @@ UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* fa
 UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
                         FavouriteEntry& entry, const QByteArray& nativePath = {},
                         int* failure = nullptr);
+
+/**
+ * A shortcut's bytes with its address, oldUrl as UrlOfShortcut reads it, replaced by the ASCII
+ * address newUrl: in the second line, in the URL= key of [InternetShortcut] when it holds the
+ * same address, and in the ".W" copies of those keys. Every other byte stays as it was. Nothing
+ * when the file does not read as oldUrl, is UTF-16, or would not read as newUrl afterwards.
+ */
+std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
+                                          const QString& newUrl);
 
 } // namespace zelm

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 #include "pagegen/FavouriteEntry.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 using namespace zelm;
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void joinsFolderAndEntryPath_data();
     void joinsFolderAndEntryPath();
     void closesTheFileWhateverTheOutcome();
+    void shortcutWithUrl_data();
+    void shortcutWithUrl();
 
 private:
     QTemporaryDir m_dir;
@@ -195,6 +198,79 @@ void TestFavouriteEntry::closesTheFileWhateverTheOutcome()
     for (const char* name : {"found.url", "nourl.url", "oneline.url", "fallback.url", "none.url"})
         ReadEntryUrl(m_dir.path(), QString::fromLatin1(name), entry);
     QCOMPARE(openFileCount(), before);
+}
+
+void TestFavouriteEntry::shortcutWithUrl_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("oldUrl");
+    QTest::addColumn<QString>("newUrl");
+    QTest::addColumn<QByteArray>("expected"); // empty: the file cannot be rewritten
+    const QString old = QStringLiteral("http://a.test/old");
+    const QString now = QStringLiteral("http://b.test/new");
+    QTest::newRow("as browsers write it")
+        << QByteArray("[InternetShortcut]\r\nURL=http://a.test/old\r\nIDList=\r\n") << old << now
+        << QByteArray("[InternetShortcut]\r\nURL=http://b.test/new\r\nIDList=\r\n");
+    QTest::newRow("LF ends and blanks around the value")
+        << QByteArray("[InternetShortcut]\nURL = http://a.test/old  \nIconIndex=1\n") << old << now
+        << QByteArray("[InternetShortcut]\nURL = http://b.test/new  \nIconIndex=1\n");
+    QTest::newRow("second line and URL= alike")
+        << QByteArray("[DEFAULT]\r\nBASEURL=http://a.test/old\r\n[InternetShortcut]\r\n"
+                      "URL=http://a.test/old\r\nHotKey=0\r\n")
+        << old << now
+        << QByteArray("[DEFAULT]\r\nBASEURL=http://b.test/new\r\n[InternetShortcut]\r\n"
+                      "URL=http://b.test/new\r\nHotKey=0\r\n");
+    QTest::newRow("URL= holding another address stays")
+        << QByteArray("[DEFAULT]\r\nBASEURL=http://a.test/old\r\n[InternetShortcut]\r\n"
+                      "URL=http://other.test/\r\n")
+        << old << now
+        << QByteArray("[DEFAULT]\r\nBASEURL=http://b.test/new\r\n[InternetShortcut]\r\n"
+                      "URL=http://other.test/\r\n");
+    QTest::newRow("the .W copy too, in UTF-7")
+        << QByteArray("[InternetShortcut]\r\nURL=http://x.test/\xE6\r\n[InternetShortcut.W]\r\n"
+                      "URL=http://x.test/+BDY-\r\nIconIndex=0\r\n")
+        << QString::fromUtf8("http://x.test/\u0436") << QStringLiteral("http://y.test/~a+b")
+        << QByteArray("[InternetShortcut]\r\nURL=http://y.test/~a+b\r\n[InternetShortcut.W]\r\n"
+                      "URL=http://y.test/+AH4-a+-b\r\nIconIndex=0\r\n");
+    QTest::newRow("\"http\" behind the lead byte of a double-byte character")
+        << QByteArray("[InternetShortcut]\r\n\x83http://a.test/xhttp://a.test/old\r\n") << old
+        << now << QByteArray("[InternetShortcut]\r\n\x83http://a.test/xhttp://b.test/new\r\n");
+    QTest::newRow("UTF-8 mark kept")
+        << QByteArray("\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://a.test/old\r\n") << old << now
+        << QByteArray("\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://b.test/new\r\n");
+    QTest::newRow("another address than checked")
+        << QByteArray("[InternetShortcut]\r\nURL=http://c.test/\r\n") << old << now << QByteArray();
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0I\0]\0\r\0\n\0", 12) << old << now
+                            << QByteArray();
+    QTest::newRow("new address outside ASCII")
+        << QByteArray("[InternetShortcut]\r\nURL=http://a.test/old\r\n") << old
+        << QString::fromUtf8("http://b.test/\u00e9") << QByteArray();
+    QTest::newRow("new address with a line break")
+        << QByteArray("[InternetShortcut]\r\nURL=http://a.test/old\r\n") << old
+        << QStringLiteral("http://b.test/\r\nIconFile=x") << QByteArray();
+}
+
+void TestFavouriteEntry::shortcutWithUrl()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, oldUrl);
+    QFETCH(QString, newUrl);
+    QFETCH(QByteArray, expected);
+    const std::optional<QByteArray> got = ShortcutWithUrl(bytes, oldUrl, newUrl);
+    QCOMPARE(got.value_or(QByteArray()), expected);
+    if (!got)
+        return;
+    FavouriteEntry entry;
+    QCOMPARE(UrlOfShortcut(*got, entry), UrlOutcome::Found);
+    QCOMPARE(entry.EntryUrl.trimmed(), newUrl);
+    const qsizetype wide = got->indexOf(".W]");
+    if (wide >= 0) { // the copy Windows prefers says the same
+        const qsizetype value = got->indexOf("URL=", wide) + 4;
+        QStringDecoder utf7("UTF-7");
+        const QString decoded = utf7.decode(got->mid(value, got->indexOf('\r', value) - value));
+        QVERIFY(!utf7.hasError());
+        QCOMPARE(decoded, newUrl);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFavouriteEntry)
