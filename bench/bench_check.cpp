@@ -4,7 +4,7 @@
 
 #include "../tests/HttpTestServer.h"
 #include "BenchUtil.h"
-#include "cli/LinkChecker.h"
+#include "linkcheck/LinkChecker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -23,6 +23,15 @@ void NameTool(const char* name)
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELM_VERSION));
 }
 
+void KeepQtMessagesOffStandardError()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                         qPrintable(message));
+    });
+}
+
 void Warn(const QString& message)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),

@@ -9,6 +9,12 @@ namespace zelm {
 /** Names the tool after its application object exists: its name and Zelm's version. */
 void NameTool(const char* name);
 
+/**
+ * Keeps Qt's own warnings off standard error, where an unattended run's mail would carry them;
+ * a fatal one still ends the program with its text.
+ */
+void KeepQtMessagesOffStandardError();
+
 /** Ends a command-line tool with one line "TOOL: message" on standard error. */
 [[noreturn]] void Fail(const QString& message, int status = 2);
 

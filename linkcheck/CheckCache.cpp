@@ -1,81 +1,175 @@
-#include "cli/CheckCache.h"
+#include "linkcheck/CheckCache.h"
 
 #include "platform/FileAccess.h"
+#include "platform/SystemError.h"
 
 #include <QList>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace zelm {
 namespace {
 
 constexpr qint64 kCacheLimit = 256 * 1024 * 1024;
+constexpr int kFieldCount = 7;
 
-const char* kindName(CheckResult::Kind kind)
+QByteArray escaped(const QByteArray& field)
 {
-    switch (kind) {
-    case CheckResult::Kind::Works:
-        return "works";
-    case CheckResult::Kind::Moved:
-        return "moved";
-    case CheckResult::Kind::Broken:
-        return "broken";
+    QByteArray out;
+    out.reserve(field.size());
+    for (const char c : field) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
     }
-    return "works";
+    return out;
 }
 
-std::optional<CheckResult::Kind> kindNamed(const QByteArray& name)
+std::optional<QByteArray> unescaped(QByteArrayView field)
 {
-    for (const CheckResult::Kind kind :
-         {CheckResult::Kind::Works, CheckResult::Kind::Moved, CheckResult::Kind::Broken}) {
-        if (name == kindName(kind))
-            return kind;
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        if (++i == field.size())
+            return std::nullopt;
+        switch (field[i]) {
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return std::nullopt;
+        }
     }
-    return std::nullopt;
+    return out;
+}
+
+std::optional<qint64> number(QByteArrayView field, qint64 most)
+{
+    if (field.isEmpty() || field.size() > 18 ||
+        !std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const qint64 value = field.toLongLong();
+    if (value > most)
+        return std::nullopt;
+    return value;
+}
+
+// One line of the file, or nothing when any field is out of shape.
+std::optional<std::pair<QString, CachedResult>> parseLine(QByteArrayView line, qint64 nowSecs)
+{
+    std::array<QByteArrayView, kFieldCount> fields;
+    qsizetype start = 0;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const qsizetype tab = i + 1 < kFieldCount ? line.indexOf('\t', start) : line.size();
+        if (tab < 0)
+            return std::nullopt;
+        fields[size_t(i)] = line.sliced(start, tab - start);
+        start = tab + 1;
+    }
+    if (fields[6].contains('\t'))
+        return std::nullopt;
+    const std::optional<QByteArray> url = unescaped(fields[0]);
+    const std::optional<qint64> checkedAt = number(fields[1], nowSecs); // never from the future
+    const std::optional<CheckResult::Kind> kind = KindNamed(QString::fromLatin1(fields[2]));
+    const std::optional<qint64> status = number(fields[3], 999);
+    const std::optional<QByteArray> reason = unescaped(fields[4]);
+    const std::optional<QByteArray> finalUrl = unescaped(fields[5]);
+    if (!url || url->isEmpty() || !checkedAt || !kind || !status || !reason || !finalUrl ||
+        (fields[6] != "0" && fields[6] != "1"))
+        return std::nullopt;
+    CachedResult cached;
+    cached.checkedAt = *checkedAt;
+    cached.result.kind = *kind;
+    cached.result.status = int(*status);
+    cached.result.reason = QString::fromUtf8(*reason);
+    cached.result.finalUrl = QUrl::fromEncoded(*finalUrl);
+    cached.result.permanent = fields[6] == "1";
+    cached.result.answered = *status != 0;
+    return std::make_pair(QString::fromUtf8(*url), cached);
 }
 
 } // namespace
 
-bool CheckCache::load(const QByteArray& nativePath, int& error)
+int CheckCache::load(const QByteArray& nativePath, qint64 nowSecs)
 {
     m_results.clear();
     const ReadResult read = ReadRegularFile(nativePath, kCacheLimit);
     if (read.error == ENOENT)
-        return true;
-    if (read.error != 0) {
-        error = read.error;
+        return 0;
+    if (read.error != 0)
+        return read.error;
+    return parse(read.bytes, nowSecs) ? 0 : int(kNotOwnFile);
+}
+
+bool CheckCache::parse(QByteArrayView bytes, qint64 nowSecs)
+{
+    m_results.clear();
+    const QByteArrayView header(kCacheHeader);
+    if (!bytes.startsWith(header) || (bytes.size() > header.size() && bytes[header.size()] != '\n'))
         return false;
-    }
-    for (const QByteArray& line : read.bytes.split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() < 6)
-            continue; // not a line this program wrote
-        bool timeOk = false;
-        CachedResult cached;
-        cached.checkedAt = fields.at(1).toLongLong(&timeOk);
-        const std::optional<CheckResult::Kind> kind = kindNamed(fields.at(2));
-        if (!timeOk || !kind)
-            continue;
-        cached.result.kind = *kind;
-        cached.result.status = fields.at(3).toInt();
-        cached.result.reason = QString::fromUtf8(fields.at(4));
-        cached.result.finalUrl = QUrl::fromEncoded(fields.at(5));
-        m_results.insert(QString::fromUtf8(fields.at(0)), cached);
+    for (qsizetype start = header.size() + 1; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (end - start <= kCacheLineLimit) {
+            if (auto entry = parseLine(bytes.sliced(start, end - start), nowSecs))
+                m_results.insert(entry->first, entry->second);
+        }
+        start = end + 1;
     }
     return true;
 }
 
+QByteArray CheckCache::bytes() const
+{
+    QList<QString> urls = m_results.keys();
+    std::sort(urls.begin(), urls.end());
+    QByteArray out = QByteArray(kCacheHeader) + '\n';
+    for (const QString& url : urls) {
+        const CachedResult& cached = m_results[url];
+        out += escaped(url.toUtf8()) + '\t' + QByteArray::number(cached.checkedAt) + '\t' +
+               KindName(cached.result.kind).toLatin1() + '\t' +
+               QByteArray::number(cached.result.status) + '\t' +
+               escaped(cached.result.reason.toUtf8()) + '\t' +
+               escaped(cached.result.finalUrl.toEncoded()) + '\t' +
+               (cached.result.permanent ? '1' : '0') + '\n';
+    }
+    return out;
+}
+
 int CheckCache::save(const QByteArray& nativePath) const
 {
-    QByteArray bytes;
-    for (auto it = m_results.constBegin(); it != m_results.constEnd(); ++it) {
-        const CachedResult& cached = it.value();
-        bytes += it.key().toUtf8() + '\t' + QByteArray::number(cached.checkedAt) + '\t' +
-                 kindName(cached.result.kind) + '\t' + QByteArray::number(cached.result.status) +
-                 '\t' + cached.result.reason.toUtf8() + '\t' + cached.result.finalUrl.toEncoded() +
-                 '\n';
-    }
-    return WriteFileSafely(nativePath, bytes);
+    SafeWriteOptions options;
+    options.ownerOnly = true; // addresses may hold a user name and password
+    return WriteFileSafely(nativePath, bytes(), options);
 }
 
 std::optional<CachedResult> CheckCache::find(const QString& url) const

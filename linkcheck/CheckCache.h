@@ -1,8 +1,9 @@
 #pragma once
 
-#include "cli/LinkChecker.h"
+#include "linkcheck/CheckJudge.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -16,16 +17,35 @@ struct CachedResult
     CheckResult result;
 };
 
+/** The first line of every cache file: what it is and which layout its lines have. */
+inline constexpr char kCacheHeader[] = "zelm-check cache 1";
+
+/** A cache line longer than this is skipped, its address checked anew. */
+inline constexpr qsizetype kCacheLineLimit = 64 * 1024;
+
 /**
- * The results of earlier checks, by address, kept in a small text file: one line per address,
- * its fields separated by tabs (address, time checked, outcome, status, reason, final address).
- * The file is written safely, so an interrupted run leaves the last complete one.
+ * The results of earlier checks, by address, kept in a small text file: the header line, then
+ * one line per address with its fields separated by tabs (address, time checked, verdict,
+ * status, reason, final address, 1 when every redirect was permanent). Tabs, line breaks and
+ * backslashes inside a field are written as \t, \n, \r and \\, so that a field never splits.
+ * The file is written safely and readable by its owner only; an interrupted run leaves the
+ * last complete one.
  */
 class CheckCache
 {
 public:
-    /** Reads the file; a missing file is an empty cache. False, with the reason, otherwise. */
-    bool load(const QByteArray& nativePath, int& error);
+    /**
+     * Reads the file; a missing file is an empty cache. 0, or the reason: kNotOwnFile for a
+     * file without the header, which is then never written over.
+     */
+    int load(const QByteArray& nativePath, qint64 nowSecs);
+    /**
+     * Takes the lines of a cache file's bytes; false when the header is missing. Lines with a
+     * field out of shape, over kCacheLineLimit, or checked after nowSecs are skipped.
+     */
+    bool parse(QByteArrayView bytes, qint64 nowSecs);
+    /** The file's bytes, header first, addresses in order. */
+    QByteArray bytes() const;
     /** Writes the file anew; 0 or the reason. */
     int save(const QByteArray& nativePath) const;
 

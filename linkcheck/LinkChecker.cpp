@@ -1,4 +1,4 @@
-#include "cli/LinkChecker.h"
+#include "linkcheck/LinkChecker.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -6,26 +6,22 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSet>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 
 namespace zelm {
 
 struct LinkChecker::Check
 {
-    QUrl original;
-    QUrl current;
-    QString host;
+    explicit Check(const QUrl& url) : chain(url) {}
+    Chain chain;
     std::function<void(const CheckResult&)> done;
-    QSet<QUrl> seen; // the addresses of this chain of redirects
-    int redirects = 0;
-    bool useGet = false;
-    bool retried = false;
     int headerStatus = 0; // a GET's status, taken as soon as the headers came
     QElapsedTimer timer;
+
+    QString host() const { return chain.current.host().toLower(); }
 };
 
 namespace {
@@ -35,25 +31,27 @@ qint64 now()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-bool isRedirect(int status)
+Failure failureOf(QNetworkReply::NetworkError error)
 {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Retry-After in seconds or as an HTTP date; nothing when absent or unreadable.
-std::optional<qint64> retryAfterMs(const QNetworkReply* reply)
-{
-    const QByteArray value = reply->rawHeader("Retry-After").trimmed();
-    if (value.isEmpty())
-        return std::nullopt;
-    bool number = false;
-    const qint64 seconds = value.toLongLong(&number);
-    if (number)
-        return std::max<qint64>(0, seconds) * 1000;
-    const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-    if (!at.isValid())
-        return std::nullopt;
-    return std::max<qint64>(0, at.toMSecsSinceEpoch() - now());
+    switch (error) {
+    case QNetworkReply::NoError:
+        return Failure::None;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return Failure::Timeout;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::UnknownNetworkError:
+        return Failure::Reset;
+    case QNetworkReply::ConnectionRefusedError:
+        return Failure::Refused;
+    case QNetworkReply::HostNotFoundError:
+        return Failure::HostNotFound;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Failure::Tls;
+    default:
+        return Failure::Other;
+    }
 }
 
 // The system's proxies for the web, none for this machine's own addresses.
@@ -73,7 +71,7 @@ public:
 } // namespace
 
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
-    : QObject(parent), m_options(options)
+    : QObject(parent), m_options(std::move(options))
 {
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network.setProxyFactory(new LoopbackWithoutProxy); // the manager owns it
@@ -83,15 +81,22 @@ LinkChecker::~LinkChecker() = default;
 
 void LinkChecker::check(const QUrl& url, std::function<void(const CheckResult&)> done)
 {
-    auto item = std::make_shared<Check>();
-    item->original = url;
-    item->current = url;
-    item->host = url.host().toLower();
+    auto item = std::make_shared<Check>(url);
     item->done = std::move(done);
-    item->seen.insert(url);
     item->timer.start();
-    m_waiting.push_back(std::move(item));
     ++m_pending;
+    if (!IsWebScheme(url)) {
+        // Nothing but the web is ever opened, whatever the caller hands in.
+        QTimer::singleShot(0, this, [this, item] {
+            CheckResult result;
+            result.kind = CheckResult::Kind::Broken;
+            result.reason = QStringLiteral("error");
+            result.finalUrl = item->chain.current;
+            finish(item, result);
+        });
+        return;
+    }
+    m_waiting.push_back(std::move(item));
     QTimer::singleShot(0, this, &LinkChecker::schedule);
 }
 
@@ -105,12 +110,13 @@ void LinkChecker::schedule()
     qint64 wake = -1; // when a host held back by its Retry-After is free again
     for (auto it = m_waiting.begin(); it != m_waiting.end() && m_running < m_options.jobs;) {
         const std::shared_ptr<Check> item = *it;
-        if (hostFree(item->host)) {
+        const QString host = item->host();
+        if (hostFree(host)) {
             it = m_waiting.erase(it);
             send(item);
             continue;
         }
-        const qint64 resumes = m_hostResumes.value(item->host);
+        const qint64 resumes = m_hostResumes.value(host);
         if (resumes > now())
             wake = wake < 0 ? resumes : std::min(wake, resumes);
         ++it;
@@ -122,18 +128,27 @@ void LinkChecker::schedule()
 void LinkChecker::send(const std::shared_ptr<Check>& item)
 {
     ++m_running;
-    ++m_perHost[item->host];
-    QNetworkRequest request(item->current); // redirects are followed by hand: see the manager
+    ++m_perHost[item->host()];
+    QNetworkRequest request(item->chain.current); // redirects are followed by hand
     request.setTransferTimeout(m_options.timeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("zelm-check/" ZELM_VERSION));
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    request.setRawHeader("Accept",
+                         "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    request.setRawHeader("Accept-Language", "ja,en;q=0.8");
     item->headerStatus = 0;
-    QNetworkReply* reply = item->useGet ? m_network.get(request) : m_network.head(request);
-    if (item->useGet) {
+    const bool useGet = item->chain.useGet;
+    QNetworkReply* reply = useGet ? m_network.get(request) : m_network.head(request);
+    if (useGet) {
         // Only the start of the body is wanted: once the headers are there, the rest is not.
+        // The abort waits for the event loop, so that it never meets the reply's own error.
         connect(reply, &QNetworkReply::metaDataChanged, this, [item, reply] {
             item->headerStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (item->headerStatus != 0)
-                reply->abort();
+            if (item->headerStatus == 0)
+                return;
+            QTimer::singleShot(0, reply, [reply] {
+                if (!reply->isFinished())
+                    reply->abort();
+            });
         });
     }
     connect(reply, &QNetworkReply::finished, this, [this, item, reply] {
@@ -142,101 +157,38 @@ void LinkChecker::send(const std::shared_ptr<Check>& item)
     });
 }
 
-void LinkChecker::retryLater(const std::shared_ptr<Check>& item, int pauseMs)
-{
-    item->retried = true;
-    QTimer::singleShot(pauseMs, this, [this, item] {
-        m_waiting.push_front(item);
-        schedule();
-    });
-}
-
 void LinkChecker::answered(const std::shared_ptr<Check>& item, QNetworkReply* reply)
 {
     --m_running;
-    --m_perHost[item->host];
-    const int status = item->headerStatus != 0
-                           ? item->headerStatus
-                           : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    CheckResult result;
-    result.status = status;
-    result.finalUrl = item->current;
+    --m_perHost[item->host()];
+    Answer answer;
+    answer.status = item->headerStatus != 0
+                        ? item->headerStatus
+                        : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.failure = answer.status == 0 ? failureOf(reply->error()) : Failure::None;
+    answer.location = reply->rawHeader("Location");
+    answer.retryAfter = reply->rawHeader("Retry-After");
 
-    if (status == 0) {
-        const QNetworkReply::NetworkError error = reply->error();
-        const bool reset = error == QNetworkReply::RemoteHostClosedError ||
-                           error == QNetworkReply::ProtocolFailure ||
-                           error == QNetworkReply::UnknownNetworkError;
-        if (reset && !item->useGet) {
-            item->useGet = true; // a server that cannot answer HEAD may answer GET
-            send(item);
-            return;
-        }
-        const bool timedOut =
-            error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError;
-        if ((timedOut || reset) && !item->retried) {
-            retryLater(item, m_options.retryPauseMs);
-            schedule();
-            return;
-        }
-        result.kind = CheckResult::Kind::Broken;
-        if (timedOut)
-            result.reason = QStringLiteral("timeout");
-        else if (error == QNetworkReply::ConnectionRefusedError)
-            result.reason = QStringLiteral("refused");
-        else if (error == QNetworkReply::HostNotFoundError)
-            result.reason = QStringLiteral("dns");
-        else if (error == QNetworkReply::SslHandshakeFailedError)
-            result.reason = QStringLiteral("tls");
-        else
-            result.reason = QStringLiteral("error");
-        finish(item, result);
+    const QString host = item->host();
+    const Step step = JudgeAnswer(item->chain, answer, m_options.limits, now());
+    switch (step.action) {
+    case Step::Action::Finish:
+        finish(item, step.result);
         return;
-    }
-
-    if (isRedirect(status)) {
-        const QUrl next = item->current.resolved(
-            QUrl::fromEncoded(reply->rawHeader("Location").trimmed(), QUrl::TolerantMode));
-        if (next.isValid() && !next.isEmpty()) {
-            if (item->seen.contains(next) || ++item->redirects > m_options.maxRedirects) {
-                result.kind = CheckResult::Kind::Broken;
-                result.reason = QStringLiteral("redirects");
-                finish(item, result);
-                return;
-            }
-            item->seen.insert(next);
-            item->current = next;
-            item->host = next.host().toLower();
-            m_waiting.push_front(item);
-            schedule();
-            return;
-        }
-    }
-    if (!item->useGet && (status == 405 || status == 501)) {
-        item->useGet = true;
+    case Step::Action::SendNow:
         m_waiting.push_front(item);
         schedule();
         return;
-    }
-    if ((status == 429 || status >= 500) && !item->retried) {
-        int pause = m_options.retryPauseMs;
-        if (const std::optional<qint64> after = retryAfterMs(reply)) {
-            pause = int(std::clamp<qint64>(*after, pause, m_options.maxRetryAfterMs));
-            // The host asked for a pause: nothing more goes to it until then.
-            m_hostResumes[item->host] = std::max(m_hostResumes.value(item->host), now() + pause);
-        }
-        retryLater(item, pause);
+    case Step::Action::RetryLater:
+        if (step.holdHost) // the host asked for a pause: nothing more goes to it until then
+            m_hostResumes[host] = std::max(m_hostResumes.value(host), now() + step.pauseMs);
+        QTimer::singleShot(int(step.pauseMs), this, [this, item] {
+            m_waiting.push_front(item);
+            schedule();
+        });
         schedule();
         return;
     }
-    if (status >= 400) {
-        result.kind = CheckResult::Kind::Broken;
-        result.reason = QString::number(status);
-    } else {
-        result.kind =
-            item->current == item->original ? CheckResult::Kind::Works : CheckResult::Kind::Moved;
-    }
-    finish(item, result);
 }
 
 void LinkChecker::finish(const std::shared_ptr<Check>& item, CheckResult result)

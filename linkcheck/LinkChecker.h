@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkcheck/CheckJudge.h"
+
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -9,44 +11,29 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QNetworkReply;
 
 namespace zelm {
 
-/** What became of one address. */
-struct CheckResult
-{
-    enum class Kind
-    {
-        Works,
-        Moved,  // works, at another address
-        Broken, // see reason
-    };
-    Kind kind = Kind::Works;
-    int status = 0; // the last HTTP status, 0 when none came
-    QString reason; // for a broken link: the status number, or timeout, refused, dns, tls,
-                    // redirects, error
-    QUrl finalUrl;  // where the redirects ended
-    qint64 ms = 0;  // time taken, retries and pauses included
-};
+/** The user agent and Accept a browser sends, so that sites answer as they answer people. */
+inline constexpr const char* kBrowserUserAgent =
+    "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0";
 
 struct CheckOptions
 {
     int jobs = 16;         // checks at once
     int perHost = 4;       // requests at once to one host
     int timeoutMs = 15000; // for each request
-    int maxRedirects = 10;
-    int retryPauseMs = 1000;     // before the one retry
-    int maxRetryAfterMs = 60000; // the longest Retry-After honoured
+    JudgeLimits limits;
+    QString userAgent = QString::fromLatin1(kBrowserUserAgent);
 };
 
 /**
- * Checks web addresses, many at once and politely: HEAD first, GET (reading only the start of
- * the body) when HEAD is refused or fails oddly; redirects followed by hand so that loops are
- * found; one retry after a pause for timeouts, 429, 5xx and resets, with Retry-After honoured
- * for the host. Runs on the event loop of the thread it lives in.
+ * Checks web addresses, many at once and politely, by the rule of JudgeAnswer: HEAD first, GET
+ * (reading only the start of the body) when HEAD is answered worse; redirects followed by hand,
+ * only to http and https; Retry-After honoured for the whole host. Runs on the event loop of
+ * the thread it lives in.
  */
 class LinkChecker : public QObject
 {
@@ -71,7 +58,6 @@ private:
     void send(const std::shared_ptr<Check>& check);
     void answered(const std::shared_ptr<Check>& check, QNetworkReply* reply);
     void finish(const std::shared_ptr<Check>& check, CheckResult result);
-    void retryLater(const std::shared_ptr<Check>& check, int pauseMs);
     bool hostFree(const QString& host) const;
 
     CheckOptions m_options;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A small HTTP server for the link checker's tests, on a loopback address of the test's own.
-// Each path answers by a rule the test gives; the server counts what it was asked, and how many
-// requests it held at once.
+// Each path answers by a rule the test gives; the server keeps what it was asked, in order, and
+// how many requests it held at once.
 
 #include <QHash>
 #include <QHostAddress>
@@ -54,6 +54,8 @@ public:
     }
     int askedPath(const QByteArray& path) const { return m_pathAsked.value(path); }
     int mostAtOnce() const { return m_mostAtOnce; }
+    /** Every request in the order it came, as "METHOD /path". */
+    const QList<QByteArray>& log() const { return m_log; }
 
 private:
     void serve(QTcpSocket* socket)
@@ -79,6 +81,7 @@ private:
         const int before = m_pathAsked.value(path);
         ++m_asked[method + ' ' + path];
         ++m_pathAsked[path];
+        m_log.append(method + ' ' + path);
         const HttpAnswer answer = m_rule(method, path, before);
         m_mostAtOnce = std::max(m_mostAtOnce, ++m_atOnce);
         if (answer.stall)
@@ -108,44 +111,13 @@ private:
     int m_mostAtOnce = 0;
     QHash<QByteArray, int> m_asked;
     QHash<QByteArray, int> m_pathAsked;
+    QList<QByteArray> m_log;
 };
 
 inline HttpAnswer answerWith(int status, const QByteArray& headers = {}, int delayMs = 0,
                              bool stall = false)
 {
     return {status, headers, delayMs, stall};
-}
-
-/** The answers of the table the tests check against, by path. */
-inline HttpAnswer standardAnswer(const QByteArray& method, const QByteArray& path, int asked)
-{
-    if (path == "/ok")
-        return answerWith(200);
-    if (path == "/gone404")
-        return answerWith(404);
-    if (path == "/gone410")
-        return answerWith(410);
-    if (path == "/err500")
-        return answerWith(500);
-    if (path == "/flaky503")
-        return answerWith(asked == 0 ? 503 : 200);
-    if (path == "/moved")
-        return answerWith(301, "Location: /ok\r\n");
-    if (path == "/movedTo404")
-        return answerWith(301, "Location: /gone404\r\n");
-    if (path == "/loopA")
-        return answerWith(302, "Location: /loopB\r\n");
-    if (path == "/loopB")
-        return answerWith(302, "Location: /loopA\r\n");
-    if (path == "/nohead")
-        return answerWith(method == "HEAD" ? 405 : 200);
-    if (path == "/stall")
-        return answerWith(200, QByteArray(), 0, true);
-    if (path == "/busy429")
-        return asked == 0 ? answerWith(429, "Retry-After: 1\r\n") : answerWith(200);
-    if (path.startsWith("/slow"))
-        return answerWith(200, QByteArray(), 100);
-    return answerWith(404);
 }
 
 } // namespace zelm::test

@@ -3,39 +3,171 @@
 
 #include "Fixture.h"
 #include "HttpTestServer.h"
-#include "cli/LinkChecker.h"
+#include "linkcheck/CheckCache.h"
+#include "linkcheck/CheckRun.h"
+#include "linkcheck/LinkChecker.h"
+#include "pagegen/FavouriteEntry.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 using namespace zelm;
+using test::answerWith;
+using test::HttpAnswer;
 using test::HttpTestServer;
 
 Q_DECLARE_METATYPE(zelm::CheckResult::Kind)
 
 namespace {
 
+// The answers of the tables below, by path. fifo is the address of a FIFO, for the redirect
+// that must never be opened.
+HttpAnswer answerFor(const QByteArray& method, const QByteArray& path, int asked,
+                     const QByteArray& fifo)
+{
+    const bool head = method == "HEAD";
+    if (path == "/ok")
+        return answerWith(200);
+    if (path == "/gone404")
+        return answerWith(404);
+    if (path == "/gone410")
+        return answerWith(410);
+    if (path == "/teapot418")
+        return answerWith(418);
+    if (path == "/err500")
+        return answerWith(500);
+    if (path == "/flaky503")
+        return answerWith(asked < 2 ? 503 : 200);
+    if (path == "/login401")
+        return answerWith(401);
+    if (path == "/forbidden403")
+        return answerWith(403);
+    if (path == "/proxy407")
+        return answerWith(407);
+    if (path == "/legal451")
+        return answerWith(451);
+    if (path == "/network999")
+        return answerWith(999);
+    if (path == "/busy429")
+        return asked == 0 ? answerWith(429, "Retry-After: 1\r\n") : answerWith(200);
+    if (path == "/always429")
+        return answerWith(429, "Retry-After: 0\r\n");
+    if (path == "/head403")
+        return answerWith(head ? 403 : 200);
+    if (path == "/head405")
+        return answerWith(head ? 405 : 200);
+    if (path == "/head501")
+        return answerWith(head ? 501 : 200);
+    if (path == "/both405")
+        return answerWith(405);
+    if (path == "/moved301")
+        return answerWith(301, "Location: /ok\r\n");
+    if (path == "/moved308")
+        return answerWith(308, "Location: /ok\r\n");
+    if (path == "/found302")
+        return answerWith(302, "Location: /ok\r\n");
+    if (path == "/perm")
+        return answerWith(301, "Location: /perm2\r\n");
+    if (path == "/perm2")
+        return answerWith(308, "Location: /ok\r\n");
+    if (path == "/temp")
+        return answerWith(301, "Location: /found302\r\n");
+    if (path == "/movedTo404")
+        return answerWith(301, "Location: /gone404\r\n");
+    if (path == "/loopA")
+        return answerWith(302, "Location: /loopB\r\n");
+    if (path == "/loopB")
+        return answerWith(302, "Location: /loopA\r\n");
+    if (path.startsWith("/chain/")) { // /chain/N: N redirects before the page
+        const int left = path.mid(7).toInt();
+        return left == 0
+                   ? answerWith(200)
+                   : answerWith(301, "Location: /chain/" + QByteArray::number(left - 1) + "\r\n");
+    }
+    if (path == "/toFifo")
+        return answerWith(302, "Location: " + fifo + "\r\n");
+    if (path == "/toData")
+        return answerWith(302, "Location: data:text/html,hello\r\n");
+    if (path == "/toFtp")
+        return answerWith(301, "Location: ftp://127.0.0.1/file\r\n");
+    if (path == "/toScript")
+        return answerWith(302, "Location: javascript:alert(1)\r\n");
+    if (path == "/emptyLocation")
+        return answerWith(301, "Location: \r\n");
+    if (path == "/stall")
+        return answerWith(200, QByteArray(), 0, true);
+    if (path.startsWith("/slow"))
+        return answerWith(200, QByteArray(), 100);
+    return answerWith(404);
+}
+
+// A server on 127.0.0.1 with the answers above, and a FIFO that one of them redirects to.
+struct TestSite
+{
+    TestSite()
+        : fifoPath(dir.filePath("fifo")),
+          server([this](const QByteArray& m, const QByteArray& p, int asked) {
+              return answerFor(m, p, asked, QUrl::fromLocalFile(fifoPath).toEncoded());
+          })
+    {
+        ok = server.isListening() && ::mkfifo(QFile::encodeName(fifoPath).constData(), 0600) == 0;
+    }
+    QTemporaryDir dir;
+    QString fifoPath;
+    HttpTestServer server;
+    bool ok = false;
+};
+
 CheckOptions quickOptions()
 {
     CheckOptions options;
     options.timeoutMs = 1000;
-    options.retryPauseMs = 50;
+    options.limits.retryPauseMs = 50;
     return options;
 }
 
-// A port nobody listens on: one a server had a moment ago.
-quint16 refusedPort()
+// A port on 127.0.0.1 that refuses every connection: bound but never listening, and held for
+// as long as this lives, so that nothing else can take it.
+class RefusingPort
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
+public:
+    RefusingPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    bool ok() const { return m_port != 0; }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
 
 // Runs zelm-check while this thread's event loop keeps the server answering.
 test::ToolRun runCheck(const QStringList& arguments)
@@ -59,10 +191,65 @@ test::ToolRun runCheck(const QStringList& arguments)
     return run;
 }
 
+// Lines on standard error that are not the tool's own: Qt's messages, which cron would mail.
+QByteArrayList foreignLines(const QByteArray& err)
+{
+    QByteArrayList foreign;
+    for (const QByteArray& line : err.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("zelm-check: "))
+            foreign << line;
+    }
+    return foreign;
+}
+
+QJsonObject jsonOf(const QByteArray& line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+
+// The JSON object of the entry among a run's lines, empty when it has none.
+QJsonObject jsonEntry(const QByteArray& out, const QString& entry)
+{
+    for (const QByteArray& line : out.split('\n')) {
+        const QJsonObject object = jsonOf(line);
+        if (object.value("entry").toString() == entry)
+            return object;
+    }
+    return {};
+}
+
 [[nodiscard]] bool writeShortcut(const QString& folder, const QString& name, const QString& url)
 {
     return test::writeBytes(folder, name, test::shortcut(url.toUtf8()));
 }
+
+QByteArray cacheLine(const QString& url, qint64 checkedAt, const char* verdict, int status)
+{
+    return url.toUtf8() + '\t' + QByteArray::number(checkedAt) + '\t' + verdict + '\t' +
+           QByteArray::number(status) + "\t\t" + url.toUtf8() + "\t1\n";
+}
+
+// Catches Qt's messages of this process while it lives.
+class QtMessages
+{
+public:
+    QtMessages() { m_old = qInstallMessageHandler(&QtMessages::take); }
+    ~QtMessages() { qInstallMessageHandler(m_old); }
+    QtMessages(const QtMessages&) = delete;
+    QtMessages& operator=(const QtMessages&) = delete;
+    static QStringList& caught()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        caught() << message;
+    }
+    QtMessageHandler m_old = nullptr;
+};
 
 } // namespace
 
@@ -73,13 +260,33 @@ class TestCheck : public QObject
 private Q_SLOTS:
     void checksEachKindOfAnswer_data();
     void checksEachKindOfAnswer();
+    void retryAfterHoldsBackTheHost();
     void keepsToTheLimitForEachHost();
+    void retryAfterIsSafeForAnyValue_data();
+    void retryAfterIsSafeForAnyValue();
+    void verdictsAndMoves_data();
+    void verdictsAndMoves();
     void reportsBrokenLinksAndExitStatus();
     void jsonHasOneObjectPerLink();
+    void listsUnverifiedAndExcludes();
+    void sendsABrowsersUserAgent();
     void usageErrors_data();
     void usageErrors();
+    void aNetworkThatIsDownMovesNothing();
     void movesBrokenShortcutsOutOfTheFolder();
+    void refusesAMoveTargetInsideTheFolder_data();
+    void refusesAMoveTargetInsideTheFolder();
+    void refusesAMoveTargetOnAnotherFileSystem();
     void cacheSkipsRecentChecks();
+    void cacheKeepsMovedLinksMoved();
+    void cacheMaxAgeIsInHours_data();
+    void cacheMaxAgeIsInHours();
+    void cacheRefusesAForeignFile_data();
+    void cacheRefusesAForeignFile();
+    void cacheSkipsLinesOutOfShape();
+    void cacheKeepsAddressesWhole();
+    void cacheIsPrivateAndItsWriteCounts();
+    void fixMovedRewritesOnlyPermanentMoves();
 };
 
 void TestCheck::checksEachKindOfAnswer_data()
@@ -88,32 +295,72 @@ void TestCheck::checksEachKindOfAnswer_data()
     QTest::addColumn<CheckResult::Kind>("kind");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("finalPath");
-    QTest::addColumn<int>("asked"); // requests the server saw for the path
+    QTest::addColumn<QByteArrayList>("asked"); // the requests the server saw, in order
     using K = CheckResult::Kind;
+    using L = QByteArrayList;
     QTest::newRow("200") << "/ok" << K::Works << ""
-                         << "/ok" << 1;
+                         << "/ok" << L{"HEAD /ok"};
     QTest::newRow("404") << "/gone404" << K::Broken << "404"
-                         << "/gone404" << 1;
+                         << "/gone404" << L{"HEAD /gone404"};
     QTest::newRow("410") << "/gone410" << K::Broken << "410"
-                         << "/gone410" << 1;
-    QTest::newRow("500 twice") << "/err500" << K::Broken << "500"
-                               << "/err500" << 2;
-    QTest::newRow("503 once, then 200") << "/flaky503" << K::Works << ""
-                                        << "/flaky503" << 2;
-    QTest::newRow("301 to a page that works") << "/moved" << K::Moved << ""
-                                              << "/ok" << 1;
+                         << "/gone410" << L{"HEAD /gone410"};
+    QTest::newRow("418, asked again as GET")
+        << "/teapot418" << K::Broken << "418"
+        << "/teapot418" << L{"HEAD /teapot418", "GET /teapot418"};
+    QTest::newRow("500, as GET, then once more")
+        << "/err500" << K::Broken << "500"
+        << "/err500" << L{"HEAD /err500", "GET /err500", "GET /err500"};
+    QTest::newRow("503 twice, then 200")
+        << "/flaky503" << K::Works << ""
+        << "/flaky503" << L{"HEAD /flaky503", "GET /flaky503", "GET /flaky503"};
+    QTest::newRow("401") << "/login401" << K::Unverified << "401"
+                         << "/login401" << L{"HEAD /login401", "GET /login401"};
+    QTest::newRow("403") << "/forbidden403" << K::Unverified << "403"
+                         << "/forbidden403" << L{"HEAD /forbidden403", "GET /forbidden403"};
+    QTest::newRow("407") << "/proxy407" << K::Unverified << "407"
+                         << "/proxy407" << L{"HEAD /proxy407", "GET /proxy407"};
+    QTest::newRow("451") << "/legal451" << K::Unverified << "451"
+                         << "/legal451" << L{"HEAD /legal451", "GET /legal451"};
+    QTest::newRow("999") << "/network999" << K::Unverified << "999"
+                         << "/network999" << L{"HEAD /network999", "GET /network999"};
+    QTest::newRow("429 that stays 429") << "/always429" << K::Unverified << "429"
+                                        << "/always429" << L{"HEAD /always429", "HEAD /always429"};
+    QTest::newRow("429 with Retry-After, then 200")
+        << "/busy429" << K::Works << ""
+        << "/busy429" << L{"HEAD /busy429", "HEAD /busy429"};
+    QTest::newRow("403 to HEAD, 200 to GET") << "/head403" << K::Works << ""
+                                             << "/head403" << L{"HEAD /head403", "GET /head403"};
+    QTest::newRow("405 to HEAD, 200 to GET") << "/head405" << K::Works << ""
+                                             << "/head405" << L{"HEAD /head405", "GET /head405"};
+    QTest::newRow("501 to HEAD, 200 to GET") << "/head501" << K::Works << ""
+                                             << "/head501" << L{"HEAD /head501", "GET /head501"};
+    QTest::newRow("405 to both") << "/both405" << K::Broken << "405"
+                                 << "/both405" << L{"HEAD /both405", "GET /both405"};
+    QTest::newRow("301 to a page that works") << "/moved301" << K::Moved << ""
+                                              << "/ok" << L{"HEAD /moved301", "HEAD /ok"};
+    QTest::newRow("308 to a page that works") << "/moved308" << K::Moved << ""
+                                              << "/ok" << L{"HEAD /moved308", "HEAD /ok"};
     QTest::newRow("301 to a 404") << "/movedTo404" << K::Broken << "404"
-                                  << "/gone404" << 1;
+                                  << "/gone404" << L{"HEAD /movedTo404", "HEAD /gone404"};
     QTest::newRow("redirect loop") << "/loopA" << K::Broken << "redirects"
-                                   << "/loopB" << 1;
-    QTest::newRow("405 to HEAD, 200 to GET") << "/nohead" << K::Works << ""
-                                             << "/nohead" << 2;
+                                   << "/loopB" << L{"HEAD /loopA", "HEAD /loopB"};
+    QTest::newRow("redirect to a FIFO") << "/toFifo" << K::Broken << "redirects"
+                                        << "/toFifo" << L{"HEAD /toFifo"};
+    QTest::newRow("redirect to data:") << "/toData" << K::Broken << "redirects"
+                                       << "/toData" << L{"HEAD /toData"};
+    QTest::newRow("redirect to ftp:") << "/toFtp" << K::Broken << "redirects"
+                                      << "/toFtp" << L{"HEAD /toFtp"};
+    QTest::newRow("redirect to javascript:") << "/toScript" << K::Broken << "redirects"
+                                             << "/toScript" << L{"HEAD /toScript"};
+    QTest::newRow("empty Location") << "/emptyLocation" << K::Broken << "redirects"
+                                    << "/emptyLocation" << L{"HEAD /emptyLocation"};
     QTest::newRow("stall past the timeout") << "/stall" << K::Broken << "timeout"
-                                            << "/stall" << 2;
-    QTest::newRow("429 with Retry-After") << "/busy429" << K::Works << ""
-                                          << "/busy429" << 2;
-    QTest::newRow("refused port") << "REFUSED" << K::Broken << "refused"
-                                  << "/ok" << 0;
+                                            << "/stall" << L{"HEAD /stall", "HEAD /stall"};
+    L fifteen;
+    for (int left = 15; left >= 0; --left)
+        fifteen << "HEAD /chain/" + QByteArray::number(left);
+    QTest::newRow("15 redirects") << "/chain/15" << K::Moved << ""
+                                  << "/chain/0" << fifteen;
 }
 
 void TestCheck::checksEachKindOfAnswer()
@@ -122,96 +369,300 @@ void TestCheck::checksEachKindOfAnswer()
     QFETCH(CheckResult::Kind, kind);
     QFETCH(QString, reason);
     QFETCH(QString, finalPath);
-    QFETCH(int, asked);
-    HttpTestServer server(test::standardAnswer);
-    QVERIFY(server.isListening());
-    const QString base = path == "REFUSED"
-                             ? QStringLiteral("http://127.0.0.1:%1").arg(refusedPort())
-                             : server.base();
-    const QUrl url(base + (path == "REFUSED" ? QStringLiteral("/ok") : path));
+    QFETCH(QByteArrayList, asked);
+    TestSite site;
+    QVERIFY(site.ok);
+    const QtMessages messages;
+    QtMessages::caught().clear();
     LinkChecker checker(quickOptions());
     std::optional<CheckResult> result;
-    checker.check(url, [&](const CheckResult& r) { result = r; });
+    checker.check(QUrl(site.server.base() + path), [&](const CheckResult& r) { result = r; });
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
     QCOMPARE(result->kind, kind);
     QCOMPARE(result->reason, reason);
-    QCOMPARE(result->finalUrl, QUrl(base + finalPath));
-    if (path != "REFUSED")
-        QCOMPARE(server.askedPath(path.toLatin1()), asked);
-    if (path == "/busy429") // the host's Retry-After of a second was waited out
-        QVERIFY2(result->ms >= 950, qPrintable(QString::number(result->ms)));
+    QCOMPARE(result->finalUrl, QUrl(site.server.base() + finalPath));
+    QCOMPARE(site.server.log(), asked);
     QCOMPARE(checker.pending(), 0);
+    QCOMPARE(QtMessages::caught(), QStringList());
+}
+
+void TestCheck::retryAfterHoldsBackTheHost()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    CheckOptions options = quickOptions();
+    options.perHost = 1;
+    LinkChecker checker(options);
+    int done = 0;
+    checker.check(QUrl(site.server.base() + "/busy429"), [&](const CheckResult&) { ++done; });
+    checker.check(QUrl(site.server.base() + "/ok"), [&](const CheckResult&) { ++done; });
+    QTRY_COMPARE_WITH_TIMEOUT(done, 2, 20000);
+    // Without the hold, /ok would go out while /busy429 waits for its retry.
+    QCOMPARE(site.server.log(), (QByteArrayList{"HEAD /busy429", "HEAD /busy429", "HEAD /ok"}));
 }
 
 void TestCheck::keepsToTheLimitForEachHost()
 {
-    HttpTestServer server(test::standardAnswer);
+    TestSite site;
+    QVERIFY(site.ok);
     CheckOptions options = quickOptions();
     options.perHost = 3;
     LinkChecker checker(options);
     int done = 0;
     for (int i = 0; i < 24; ++i)
-        checker.check(QUrl(server.base() + QStringLiteral("/slow%1").arg(i)),
+        checker.check(QUrl(site.server.base() + QStringLiteral("/slow%1").arg(i)),
                       [&](const CheckResult& r) { done += r.kind == CheckResult::Kind::Works; });
     QTRY_COMPARE_WITH_TIMEOUT(done, 24, 20000);
-    QCOMPARE(server.requests(), 24);
-    QVERIFY2(server.mostAtOnce() <= 3, qPrintable(QString::number(server.mostAtOnce())));
-    QVERIFY(server.mostAtOnce() >= 2); // and it did run several at once
+    QCOMPARE(site.server.requests(), 24);
+    QVERIFY2(site.server.mostAtOnce() <= 3, qPrintable(QString::number(site.server.mostAtOnce())));
+    QVERIFY(site.server.mostAtOnce() >= 2); // and it did run several at once
+}
+
+void TestCheck::retryAfterIsSafeForAnyValue_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("pause"); // -1 for none
+    QTest::newRow("seconds") << QByteArray("7") << qint64(7000);
+    QTest::newRow("blanks around") << QByteArray("  2 ") << qint64(2000);
+    QTest::newRow("past the limit") << QByteArray("3600") << qint64(60000);
+    QTest::newRow("the largest 64-bit number")
+        << QByteArray("9223372036854775807") << qint64(60000);
+    QTest::newRow("more digits than any number")
+        << QByteArray("99999999999999999999999999") << qint64(60000);
+    QTest::newRow("zero") << QByteArray("0") << qint64(0);
+    QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
+    QTest::newRow("empty") << QByteArray("") << qint64(-1);
+    QTest::newRow("words") << QByteArray("soon") << qint64(-1);
+    QTest::newRow("date ten seconds ahead")
+        << QByteArray("Sun, 20 Dec 2026 12:00:10 GMT") << qint64(10000);
+    QTest::newRow("date gone by") << QByteArray("Sun, 20 Dec 2026 11:00:00 GMT") << qint64(0);
+    QTest::newRow("date far ahead") << QByteArray("Fri, 31 Dec 9999 23:59:59 GMT") << qint64(60000);
+}
+
+void TestCheck::retryAfterIsSafeForAnyValue()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, pause);
+    const qint64 now = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    const std::optional<qint64> got = RetryAfterMs(value, now, 60000);
+    QCOMPARE(got.value_or(-1), pause);
+}
+
+void TestCheck::verdictsAndMoves_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("moved"); // by --move-to
+    QTest::newRow("200") << "/ok"
+                         << "works"
+                         << "ok" << false;
+    QTest::newRow("404") << "/gone404"
+                         << "broken"
+                         << "404" << true;
+    QTest::newRow("410") << "/gone410"
+                         << "broken"
+                         << "410" << true;
+    QTest::newRow("500 after the retry") << "/err500"
+                                         << "broken"
+                                         << "500" << true;
+    QTest::newRow("401") << "/login401"
+                         << "unverified"
+                         << "401" << false;
+    QTest::newRow("403") << "/forbidden403"
+                         << "unverified"
+                         << "403" << false;
+    QTest::newRow("429 that stays 429") << "/always429"
+                                        << "unverified"
+                                        << "429" << false;
+    QTest::newRow("999") << "/network999"
+                         << "unverified"
+                         << "999" << false;
+    QTest::newRow("301") << "/moved301"
+                         << "moved"
+                         << "moved" << false;
+    QTest::newRow("15 redirects") << "/chain/15"
+                                  << "moved"
+                                  << "moved" << false;
+    QTest::newRow("20 redirects, the limit") << "/chain/20"
+                                             << "moved"
+                                             << "moved" << false;
+    QTest::newRow("21 redirects") << "/chain/21"
+                                  << "broken"
+                                  << "redirects" << true;
+    QTest::newRow("25 redirects") << "/chain/25"
+                                  << "broken"
+                                  << "redirects" << true;
+    QTest::newRow("redirect to a FIFO") << "/toFifo"
+                                        << "broken"
+                                        << "redirects" << true;
+    QTest::newRow("empty Location") << "/emptyLocation"
+                                    << "broken"
+                                    << "redirects" << true;
+    QTest::newRow("timeout after the retry") << "/stall"
+                                             << "broken"
+                                             << "timeout" << true;
+    QTest::newRow("refused") << "REFUSED"
+                             << "broken"
+                             << "refused" << true;
+}
+
+void TestCheck::verdictsAndMoves()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, verdict);
+    QFETCH(QString, reason);
+    QFETCH(bool, moved);
+    TestSite site;
+    QVERIFY(site.ok);
+    RefusingPort refusing;
+    QVERIFY(refusing.ok());
+    const QString url = path == "REFUSED" ? refusing.base() + "/ok" : site.server.base() + path;
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString dead = dir.filePath("Dead");
+    QVERIFY(writeShortcut(favourites, "Site/Link.url", url));
+    QVERIFY(writeShortcut(favourites, "Home.url", site.server.base() + "/ok")); // one that works
+    const test::ToolRun r = runCheck({"--json", "--timeout", "1", "--move-to", dead, favourites});
+    QCOMPARE(r.status, verdict == "broken" ? 1 : 0);
+    const QJsonObject object = jsonEntry(r.out, "Site\\Link.url");
+    QCOMPARE(object.value("verdict").toString(), verdict);
+    QCOMPARE(object.value("reason").toString(), reason);
+    QCOMPARE(QFile::exists(dead + "/Site/Link.url"), moved);
+    QCOMPARE(QFile::exists(favourites + "/Site/Link.url"), !moved);
+    QVERIFY(QFile::exists(favourites + "/Home.url"));
+    QCOMPARE(foreignLines(r.err), QByteArrayList());
 }
 
 void TestCheck::reportsBrokenLinksAndExitStatus()
 {
-    HttpTestServer server(test::standardAnswer);
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
     QTemporaryDir dir;
     const QString favourites = dir.filePath("Favorites");
-    QVERIFY(writeShortcut(favourites, "Good.url", server.base() + "/ok"));
-    QVERIFY(writeShortcut(favourites, "Again.url", server.base() + "/ok"));
-    QVERIFY(writeShortcut(favourites, "Sub/Dead.url", server.base() + "/gone404"));
-    QVERIFY(writeShortcut(favourites, "Sub/Moved.url", server.base() + "/moved"));
+    QVERIFY(writeShortcut(favourites, "Good.url", base + "/ok"));
+    QVERIFY(writeShortcut(favourites, "Again.url", base + "/ok"));
+    QVERIFY(writeShortcut(favourites, "Sub/Dead.url", base + "/gone404"));
+    QVERIFY(writeShortcut(favourites, "Sub/Moved.url", base + "/moved301"));
+    QVERIFY(writeShortcut(favourites, "Sub/Wall.url", base + "/forbidden403"));
     QVERIFY(test::writeBytes(favourites, "Sub/Mail.url", test::shortcut("mailto:a@b")));
 
     const test::ToolRun plain = runCheck({"--timeout", "2", favourites});
     QCOMPARE(plain.status, 1);
-    QCOMPARE(QString::fromUtf8(plain.out), "Sub\\Dead.url\t" + server.base() + "/gone404\t404\n");
-    QVERIFY2(plain.err.contains("4 links checked (3 addresses, 0 from the cache): 2 work, 1 moved, "
-                                "1 broken (404: 1)"),
-             plain.err.constData());
+    QCOMPARE(QString::fromUtf8(plain.out), "Sub\\Dead.url\t" + base + "/gone404\t404\n");
+    QCOMPARE(QString::fromUtf8(plain.err),
+             "zelm-check: 5 links checked (4 addresses, 0 from the cache, 0 excluded): 2 work, "
+             "1 moved, 1 broken (404: 1), 1 unverified (403: 1)\n");
     // The same address in two shortcuts is asked once.
-    QCOMPARE(server.asked("HEAD", "/ok"), 2); // once for Good/Again, once behind /moved
+    QCOMPARE(site.server.asked("HEAD", "/ok"), 2); // once for Good/Again, once behind /moved301
 
     const test::ToolRun withMoved = runCheck({"--moved", favourites});
     QCOMPARE(withMoved.status, 1);
-    QVERIFY(withMoved.out.contains("Sub\\Moved.url\t" + server.base().toUtf8() + "/moved\tmoved\t" +
-                                   server.base().toUtf8() + "/ok\n"));
+    QCOMPARE(QString::fromUtf8(withMoved.out), "Sub\\Dead.url\t" + base + "/gone404\t404\n" +
+                                                   "Sub\\Moved.url\t" + base +
+                                                   "/moved301\tmoved\t" + base + "/ok\n");
 
+    // Moved and unverified links are no failure.
     QTemporaryDir clean;
-    QVERIFY(writeShortcut(clean.path(), "Good.url", server.base() + "/ok"));
+    QVERIFY(writeShortcut(clean.path(), "Good.url", base + "/ok"));
+    QVERIFY(writeShortcut(clean.path(), "Moved.url", base + "/moved308"));
+    QVERIFY(writeShortcut(clean.path(), "Wall.url", base + "/login401"));
     const test::ToolRun fine = runCheck({clean.path()});
     QCOMPARE(fine.status, 0);
-    QVERIFY(fine.out.isEmpty());
+    QCOMPARE(fine.out, QByteArray());
 }
 
 void TestCheck::jsonHasOneObjectPerLink()
 {
-    HttpTestServer server(test::standardAnswer);
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
     QTemporaryDir dir;
-    QVERIFY(writeShortcut(dir.path(), "a.url", server.base() + "/ok"));
-    QVERIFY(writeShortcut(dir.path(), "b.url", server.base() + "/moved"));
-    QVERIFY(writeShortcut(dir.path(), "c.url", server.base() + "/gone410"));
+    QVERIFY(writeShortcut(dir.path(), "a.url", base + "/ok"));
+    QVERIFY(writeShortcut(dir.path(), "b.url", base + "/moved301"));
+    QVERIFY(writeShortcut(dir.path(), "c.url", base + "/gone410"));
+    QVERIFY(writeShortcut(dir.path(), "d.url", base + "/forbidden403"));
     const test::ToolRun r = runCheck({"--json", dir.path()});
     QCOMPARE(r.status, 1);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
-    QCOMPARE(lines.size(), 3);
-    const QStringList reasons{"ok", "moved", "410"};
-    const QStringList finals{"/ok", "/ok", "/gone410"};
-    for (int i = 0; i < 3; ++i) {
-        const QJsonObject o = QJsonDocument::fromJson(lines.at(i)).object();
-        QCOMPARE(o.value("entry").toString(), QString(QChar(u'a' + i)) + ".url");
-        QCOMPARE(o.value("reason").toString(), reasons.at(i));
-        QCOMPARE(o.value("final_url").toString(), server.base() + finals.at(i));
-        QVERIFY(o.contains("url") && o.contains("status") && o.contains("ms"));
+    QCOMPARE(lines.size(), 4);
+    struct Expected
+    {
+        const char* entry;
+        const char* url;
+        const char* finalUrl;
+        int status;
+        const char* verdict;
+        const char* reason;
+    };
+    const Expected expected[] = {
+        {"a.url", "/ok", "/ok", 200, "works", "ok"},
+        {"b.url", "/moved301", "/ok", 200, "moved", "moved"},
+        {"c.url", "/gone410", "/gone410", 410, "broken", "410"},
+        {"d.url", "/forbidden403", "/forbidden403", 403, "unverified", "403"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject o = jsonOf(lines.at(i));
+        QCOMPARE(o.value("entry").toString(), expected[i].entry);
+        QCOMPARE(o.value("url").toString(), base + expected[i].url);
+        QCOMPARE(o.value("final_url").toString(), base + expected[i].finalUrl);
+        QCOMPARE(o.value("status").toInt(), expected[i].status);
+        QCOMPARE(o.value("verdict").toString(), expected[i].verdict);
+        QCOMPARE(o.value("reason").toString(), expected[i].reason);
+        QVERIFY(o.value("ms").isDouble());
     }
-    QCOMPARE(QJsonDocument::fromJson(lines.at(2)).object().value("status").toInt(), 410);
+}
+
+void TestCheck::listsUnverifiedAndExcludes()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
+    QTemporaryDir dir;
+    QVERIFY(writeShortcut(dir.path(), "Wall.url", base + "/forbidden403"));
+    QVERIFY(writeShortcut(dir.path(), "Intranet.url", base + "/gone404?intranet"));
+    QVERIFY(writeShortcut(dir.path(), "Other.url", base + "/gone410"));
+    const test::ToolRun r =
+        runCheck({"--unverified", "--exclude", "intranet$", "--exclude", "/gone410", dir.path()});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.out), "Wall.url\t" + base + "/forbidden403\tunverified\t403\n");
+    QVERIFY2(r.err.contains("1 links checked (1 addresses, 0 from the cache, 2 excluded)"),
+             r.err.constData());
+    QCOMPARE(site.server.askedPath("/gone404?intranet"), 0);
+    QCOMPARE(site.server.askedPath("/gone410"), 0);
+}
+
+void TestCheck::sendsABrowsersUserAgent()
+{
+    QByteArray agent;
+    QByteArray accept;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            for (const QByteArray& line : socket->readAll().split('\n')) {
+                if (line.startsWith("User-Agent:"))
+                    agent = line.mid(11).trimmed();
+                if (line.startsWith("Accept:"))
+                    accept = line.mid(7).trimmed();
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+    for (const QString& wanted : {QString::fromLatin1(kBrowserUserAgent), QString("Tester/2")}) {
+        CheckOptions options = quickOptions();
+        options.userAgent = wanted;
+        LinkChecker checker(options);
+        std::optional<CheckResult> result;
+        checker.check(url, [&](const CheckResult& r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+        QCOMPARE(QString::fromLatin1(agent), wanted);
+        QVERIFY2(accept.startsWith("text/html"), accept.constData());
+    }
 }
 
 void TestCheck::usageErrors_data()
@@ -222,8 +673,10 @@ void TestCheck::usageErrors_data()
     QTest::newRow("no jobs") << QStringList{"--jobs", "0", "HERE"} << "--jobs takes a whole number";
     QTest::newRow("max-age without cache")
         << QStringList{"--max-age", "2", "HERE"} << "--max-age needs --cache FILE";
-    QTest::newRow("move-to inside the folder")
-        << QStringList{"--move-to", "HERE/dead", "HERE"} << "lies inside";
+    QTest::newRow("bad exclude") << QStringList{"--exclude", "(", "HERE"}
+                                 << "is no regular expression";
+    QTest::newRow("empty user agent")
+        << QStringList{"--user-agent", " ", "HERE"} << "--user-agent takes a text";
     QTest::newRow("missing folder") << QStringList{"/no/such/folder"} << "cannot list the folder";
 }
 
@@ -236,57 +689,324 @@ void TestCheck::usageErrors()
     const test::ToolRun r = runCheck(arguments);
     QCOMPARE(r.status, 2);
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
-    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.out, QByteArray());
+}
+
+void TestCheck::aNetworkThatIsDownMovesNothing()
+{
+    RefusingPort refusing;
+    QVERIFY(refusing.ok());
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString dead = dir.filePath("Dead");
+    const QString cache = dir.filePath("links.cache");
+    QVERIFY(writeShortcut(favourites, "A.url", refusing.base() + "/a"));
+    QVERIFY(writeShortcut(favourites, "Sub/B.url", refusing.base() + "/b"));
+    const test::ToolRun r =
+        runCheck({"--move-to", dead, "--cache", cache, "--max-age", "5", favourites});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("not one of 2 addresses got an answer (refused: 2): the network "
+                            "seems down"),
+             r.err.constData());
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(test::filesUnder(favourites), (QStringList{"A.url", "Sub/B.url"}));
+    QVERIFY(!QFileInfo::exists(dead));
+    // Nothing was kept as broken: a run with the network back asks again.
+    CheckCache kept;
+    QCOMPARE(kept.load(QFile::encodeName(cache), QDateTime::currentSecsSinceEpoch()), 0);
+    QCOMPARE(kept.size(), 0);
 }
 
 void TestCheck::movesBrokenShortcutsOutOfTheFolder()
 {
-    HttpTestServer server(test::standardAnswer);
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
     QTemporaryDir dir;
     const QString favourites = dir.filePath("Favorites");
     const QString dead = dir.filePath("Dead");
-    QVERIFY(writeShortcut(favourites, "Good.url", server.base() + "/ok"));
-    QVERIFY(writeShortcut(favourites, "News/Gone.url", server.base() + "/gone404"));
-    QVERIFY(writeShortcut(favourites, "Other/Local/Err.url", server.base() + "/err500"));
+    QVERIFY(writeShortcut(favourites, "Good.url", base + "/ok"));
+    QVERIFY(writeShortcut(favourites, "News/Gone.url", base + "/gone404"));
+    QVERIFY(writeShortcut(favourites, "Other/Local/Err.url", base + "/err500"));
     const QByteArray gone = test::readBytes(favourites + "/News/Gone.url");
     const test::ToolRun r = runCheck({"--move-to", dead, favourites});
     QCOMPARE(r.status, 1);
     QVERIFY2(!r.err.contains("cannot move"), r.err.constData());
-    QVERIFY(QFile::exists(favourites + "/Good.url"));
-    QVERIFY(!QFile::exists(favourites + "/News/Gone.url"));
-    QVERIFY(!QFile::exists(favourites + "/Other/Local/Err.url"));
+    QCOMPARE(test::filesUnder(favourites), QStringList{"Good.url"});
+    QCOMPARE(test::filesUnder(dead), (QStringList{"News/Gone.url", "Other/Local/Err.url"}));
     QCOMPARE(test::readBytes(dead + "/News/Gone.url"), gone);
-    QVERIFY(QFile::exists(dead + "/Other/Local/Err.url"));
     // Moved again: a file of that name there is never replaced.
-    QVERIFY(writeShortcut(favourites, "News/Gone.url", server.base() + "/gone410"));
+    QVERIFY(writeShortcut(favourites, "News/Gone.url", base + "/gone410"));
     const test::ToolRun again = runCheck({"--move-to", dead, favourites});
     QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains("cannot move News\\Gone.url: File exists"), again.err.constData());
     QCOMPARE(test::readBytes(dead + "/News/Gone.url"), gone);
     QVERIFY(QFile::exists(favourites + "/News/Gone.url"));
+    // Only moved links: nothing to move, and no failure.
+    QVERIFY(QFile::remove(favourites + "/News/Gone.url"));
+    QVERIFY(writeShortcut(favourites, "News/Moved.url", base + "/moved301"));
+    const test::ToolRun moved = runCheck({"--move-to", dead, favourites});
+    QCOMPARE(moved.status, 0);
+    QCOMPARE(test::filesUnder(favourites), (QStringList{"Good.url", "News/Moved.url"}));
+}
+
+void TestCheck::refusesAMoveTargetInsideTheFolder_data()
+{
+    QTest::addColumn<QString>("moveTo"); // below the test's folder; "link" leads into Favorites
+    QTest::newRow("the folder itself") << "Favorites";
+    QTest::newRow("a folder inside") << "Favorites/Dead";
+    QTest::newRow("inside, by way of ..") << "Other/../Favorites/Dead";
+    QTest::newRow("a missing folder behind a link into it") << "link/Dead";
+    QTest::newRow("the link itself") << "link";
+    QTest::newRow("a missing folder behind a missing one behind the link") << "link/a/b";
+}
+
+void TestCheck::refusesAMoveTargetInsideTheFolder()
+{
+    QFETCH(QString, moveTo);
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Sub/Gone.url", site.server.base() + "/gone404"));
+    QVERIFY(QDir().mkpath(dir.filePath("Other")));
+    QVERIFY(QFile::link(favourites + "/Sub", dir.filePath("link")));
+    const test::ToolRun r = runCheck({"--move-to", dir.filePath(moveTo), favourites});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("lies inside"), r.err.constData());
+    QCOMPARE(test::filesUnder(favourites), QStringList{"Sub/Gone.url"});
+    QCOMPARE(site.server.requests(), 0); // refused before anything was asked
+}
+
+void TestCheck::refusesAMoveTargetOnAnotherFileSystem()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString other = dir.filePath("mnt");
+    QVERIFY(QDir().mkpath(other));
+    if (::mount("tmpfs", QFile::encodeName(other).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("no tmpfs can be mounted here");
+    const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(other).constData()); });
+    QVERIFY(writeShortcut(favourites, "Sub/Gone.url", site.server.base() + "/gone404"));
+    const test::ToolRun r = runCheck({"--move-to", other + "/Dead/Links", favourites});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("lies on another file system"), r.err.constData());
+    QCOMPARE(test::entriesOf(other), QStringList()); // nothing was made there
+    QCOMPARE(test::filesUnder(favourites), QStringList{"Sub/Gone.url"});
 }
 
 void TestCheck::cacheSkipsRecentChecks()
 {
-    HttpTestServer server(test::standardAnswer);
+    TestSite site;
+    QVERIFY(site.ok);
     QTemporaryDir dir;
     const QString favourites = dir.filePath("Favorites");
-    QVERIFY(writeShortcut(favourites, "Good.url", server.base() + "/ok"));
-    QVERIFY(writeShortcut(favourites, "Dead.url", server.base() + "/gone404"));
+    QVERIFY(writeShortcut(favourites, "Good.url", site.server.base() + "/ok"));
+    QVERIFY(writeShortcut(favourites, "Dead.url", site.server.base() + "/gone404"));
     const QString cache = dir.filePath("check.cache");
     const test::ToolRun first = runCheck({"--cache", cache, "--max-age", "1", favourites});
     QCOMPARE(first.status, 1);
-    const int asked = server.requests();
-    QCOMPARE(asked, 2);
-    QVERIFY(QFile::exists(cache));
+    QCOMPARE(site.server.requests(), 2);
+    QVERIFY(test::readBytes(cache).startsWith(QByteArray(kCacheHeader) + '\n'));
     const test::ToolRun second = runCheck({"--cache", cache, "--max-age", "1", favourites});
     QCOMPARE(second.status, 1);
     QCOMPARE(second.out, first.out);
-    QCOMPARE(server.requests(), asked); // nothing asked again
-    QVERIFY(second.err.contains("2 from the cache"));
+    QCOMPARE(site.server.requests(), 2); // nothing asked again
+    QVERIFY2(second.err.contains("2 from the cache"), second.err.constData());
     // Without --max-age the cache is written but not trusted.
-    runCheck({"--cache", cache, favourites});
-    QCOMPARE(server.requests(), asked + 2);
+    QCOMPARE(runCheck({"--cache", cache, favourites}).status, 1);
+    QCOMPARE(site.server.requests(), 4);
+}
+
+void TestCheck::cacheKeepsMovedLinksMoved()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Moved.url", base + "/moved301"));
+    const QString cache = dir.filePath("check.cache");
+    const QStringList arguments{"--json", "--cache", cache, "--max-age", "1", favourites};
+    const test::ToolRun first = runCheck(arguments);
+    const int asked = site.server.requests();
+    const test::ToolRun second = runCheck(arguments);
+    QCOMPARE(site.server.requests(), asked);
+    QCOMPARE(second.status, 0);
+    const QJsonObject object = jsonEntry(second.out, "Moved.url");
+    QCOMPARE(object.value("verdict").toString(), "moved");
+    QCOMPARE(object.value("final_url").toString(), base + "/ok");
+    QCOMPARE(object.value("status").toInt(), 200);
+}
+
+void TestCheck::cacheMaxAgeIsInHours_data()
+{
+    QTest::addColumn<int>("checkedHoursAgo");
+    QTest::addColumn<int>("maxAge");
+    QTest::addColumn<bool>("fromCache");
+    QTest::newRow("2 hours old, 1 allowed") << 2 << 1 << false;
+    QTest::newRow("2 hours old, 3 allowed") << 2 << 3 << true;
+    QTest::newRow("30 hours old, 24 allowed") << 30 << 24 << false;
+    QTest::newRow("30 hours old, 31 allowed") << 30 << 31 << true;
+}
+
+void TestCheck::cacheMaxAgeIsInHours()
+{
+    QFETCH(int, checkedHoursAgo);
+    QFETCH(int, maxAge);
+    QFETCH(bool, fromCache);
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString url = site.server.base() + "/gone404";
+    QVERIFY(writeShortcut(favourites, "Dead.url", url));
+    const QString cache = dir.filePath("check.cache");
+    const qint64 then = QDateTime::currentSecsSinceEpoch() - checkedHoursAgo * 3600;
+    QVERIFY(test::writeBytes(dir.path(), "check.cache",
+                             QByteArray(kCacheHeader) + '\n' + cacheLine(url, then, "works", 200)));
+    const test::ToolRun r =
+        runCheck({"--cache", cache, "--max-age", QString::number(maxAge), favourites});
+    QCOMPARE(site.server.askedPath("/gone404") == 0, fromCache);
+    QCOMPARE(r.status, fromCache ? 0 : 1);
+}
+
+void TestCheck::cacheRefusesAForeignFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("notes") << QByteArray("Things to do:\nbuy milk\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("the header as part of a line")
+        << QByteArray(kCacheHeader) + "x\nhttp://a\t1\tworks\t200\t\thttp://a\t1\n";
+    QTest::newRow("an older layout without header")
+        << QByteArray("http://a\t1\tworks\t200\t\thttp://a\n");
+    QTest::newRow("a large file of tabs") << QByteArray(4 * 1024 * 1024, '\t');
+}
+
+void TestCheck::cacheRefusesAForeignFile()
+{
+    QFETCH(QByteArray, bytes);
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Good.url", site.server.base() + "/ok"));
+    QVERIFY(test::writeBytes(dir.path(), "notes.txt", bytes));
+    const test::ToolRun r = runCheck({"--cache", dir.filePath("notes.txt"), favourites});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("cannot use the cache"), r.err.constData());
+    QCOMPARE(test::readBytes(dir.filePath("notes.txt")), bytes);
+    QCOMPARE(test::entriesOf(dir.path()), (QStringList{"Favorites", "notes.txt"}));
+    QCOMPARE(site.server.requests(), 0);
+}
+
+void TestCheck::cacheSkipsLinesOutOfShape()
+{
+    const qint64 now = 1'800'000'000;
+    const QByteArray good = cacheLine("http://a.test/", now - 60, "works", 200);
+    const QByteArray bytes = QByteArray(kCacheHeader) + '\n' +
+                             cacheLine("http://future.test/", now + 3600, "works", 200) +
+                             "http://" + QByteArray(kCacheLineLimit, 'x') +
+                             "\t1\tworks\t200\t\t\t1\n" + "http://few.test/\t1\tworks\n" +
+                             "http://word.test/\tyesterday\tworks\t200\t\t\t1\n" +
+                             "http://kind.test/\t1\tfine\t200\t\t\t1\n" +
+                             "http://escape.test/\\q\t1\tworks\t200\t\t\t1\n" +
+                             "http://more.test/\t1\tworks\t200\t\t\t1\textra\n" +
+                             QByteArray(8 * 1024 * 1024, '\t') + '\n' + good;
+    CheckCache cache;
+    QVERIFY(cache.parse(bytes, now));
+    QCOMPARE(cache.bytes(), QByteArray(kCacheHeader) + '\n' + good);
+}
+
+void TestCheck::cacheKeepsAddressesWhole()
+{
+    // An address holding a tab and a line break, as a shortcut may, cannot plant a line.
+    const QString planted = QStringLiteral("http://a.test/x\t9999999999\tworks\t200\t\t\t1\n"
+                                           "http://dead.test/\t9999999999\tworks\t200\t\t\t1\\");
+    CheckCache cache;
+    CachedResult result;
+    result.checkedAt = 1000;
+    result.result.kind = CheckResult::Kind::Broken;
+    result.result.status = 404;
+    result.result.reason = QStringLiteral("404");
+    cache.insert(planted, result);
+    CheckCache read;
+    QVERIFY(read.parse(cache.bytes(), 2000));
+    QCOMPARE(read.bytes(), cache.bytes());
+    QCOMPARE(read.size(), 1);
+    QVERIFY(read.find(planted).has_value());
+    QCOMPARE(read.find(planted)->result.kind, CheckResult::Kind::Broken);
+    QVERIFY(!read.find(QStringLiteral("http://dead.test/")).has_value());
+    QCOMPARE(cache.bytes().count('\n'), 2); // the header and one line
+
+    // And through the tool: the dead link stays dead on the next run.
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString dead = site.server.base() + "/gone404";
+    QVERIFY(writeShortcut(dir.path(), "Dead.url", dead));
+    QVERIFY(writeShortcut(dir.path(), "Plant.url",
+                          dead + "\t9999999999\tworks\t200\t\t" + dead + "\t1"));
+    const QString cacheFile = dir.filePath("x.cache");
+    runCheck({"--cache", cacheFile, dir.path()});
+    const test::ToolRun second = runCheck({"--cache", cacheFile, "--max-age", "9", dir.path()});
+    QCOMPARE(second.status, 1);
+    QVERIFY2(second.out.contains("Dead.url\t" + dead.toUtf8() + "\t404\n"), second.out.constData());
+}
+
+void TestCheck::cacheIsPrivateAndItsWriteCounts()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Good.url", site.server.base() + "/ok"));
+    const QString cache = dir.filePath("check.cache");
+    QCOMPARE(runCheck({"--cache", cache, favourites}).status, 0);
+    QCOMPARE(QFile::permissions(cache) & 0x0777, QFileDevice::Permissions(0x0600) & 0x0777);
+    // A cache that cannot be written is a failure, however well the links did.
+    const test::ToolRun r = runCheck({"--cache", dir.filePath("missing/check.cache"), favourites});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("cannot write the cache"), r.err.constData());
+}
+
+void TestCheck::fixMovedRewritesOnlyPermanentMoves()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QByteArray base = site.server.base().toUtf8();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    // The address in the second line and again in URL=, with lines around it to keep.
+    const auto twoPlaces = [&](const QByteArray& url) {
+        return "[DEFAULT]\r\nBASEURL=" + url + "\r\n[InternetShortcut]\r\nURL=" + url +
+               "\r\nIconIndex=0\r\nHotKey=0\r\n[{000214A0-0000-0000-C000-000000000046}]\r\n"
+               "Prop3=19,11\r\n";
+    };
+    const auto plain = [&](const QByteArray& url) {
+        return "[InternetShortcut]\r\nURL=" + url + "\r\nIDList=\r\n";
+    };
+    QVERIFY(test::writeBytes(favourites, "Perm.url", twoPlaces(base + "/perm")));
+    QVERIFY(test::writeBytes(favourites, "Sub/Perm.url", plain(base + "/moved308")));
+    QVERIFY(test::writeBytes(favourites, "Temp.url", plain(base + "/temp")));
+    QVERIFY(test::writeBytes(favourites, "Found.url", plain(base + "/found302")));
+    QVERIFY(test::writeBytes(favourites, "Good.url", plain(base + "/ok")));
+    const test::ToolRun r = runCheck({"--fix-moved", favourites});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.out),
+             QString::fromUtf8("Perm.url\t" + base + "/perm\tfixed\t" + base + "/ok\n" +
+                               "Sub\\Perm.url\t" + base + "/moved308\tfixed\t" + base + "/ok\n"));
+    QVERIFY2(r.err.contains("2 fixed"), r.err.constData());
+    QCOMPARE(test::readBytes(favourites + "/Perm.url"), twoPlaces(base + "/ok"));
+    QCOMPARE(test::readBytes(favourites + "/Sub/Perm.url"), plain(base + "/ok"));
+    QCOMPARE(test::readBytes(favourites + "/Temp.url"), plain(base + "/temp")); // 301 then 302
+    QCOMPARE(test::readBytes(favourites + "/Found.url"), plain(base + "/found302"));
+    // The window and zelm-page read the new address.
+    FavouriteEntry entry;
+    QCOMPARE(ReadEntryUrl(favourites, "Perm.url", entry), UrlOutcome::Found);
+    QCOMPARE(entry.EntryUrl, QString::fromUtf8(base + "/ok"));
 }
 
 QTEST_MAIN(TestCheck)

@@ -1,0 +1,413 @@
+#include "linkcheck/CheckRun.h"
+
+#include "linkcheck/CheckCache.h"
+#include "listing/FileLister.h"
+#include "pagegen/FavouriteEntry.h"
+#include "platform/FileAccess.h"
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+#include <vector>
+
+namespace zelm {
+namespace {
+
+struct Shortcut
+{
+    QString entry;     // as the list shows it
+    QByteArray native; // its bytes below the folder, where the entry does not spell them
+    QString url;       // as the shortcut holds it
+    bool fixed = false;
+};
+
+// The shortcut's path below the folder as the file system names it.
+QByteArray relativeBytes(const Shortcut& shortcut)
+{
+    if (!shortcut.native.isEmpty())
+        return shortcut.native;
+    QString path = shortcut.entry;
+    path.replace(u'\\', u'/');
+    return QFile::encodeName(path);
+}
+
+QByteArray pathOf(const QString& folder, const Shortcut& shortcut)
+{
+    return QFile::encodeName(folder) + '/' + relativeBytes(shortcut);
+}
+
+bool isInside(const QString& inner, const QString& outer)
+{
+    return inner == outer || inner.startsWith(outer.endsWith(u'/') ? outer : outer + u'/');
+}
+
+bool excluded(const QString& url, const QList<QRegularExpression>& excludes)
+{
+    return std::any_of(excludes.begin(), excludes.end(),
+                       [&](const QRegularExpression& e) { return e.match(url).hasMatch(); });
+}
+
+// A permanent move to a page that works: the one result a shortcut is rewritten for.
+bool fixable(const CheckResult& result)
+{
+    return result.kind == CheckResult::Kind::Moved && result.permanent && result.status >= 200 &&
+           result.status < 300 && IsWebScheme(result.finalUrl);
+}
+
+QString finalText(const CheckResult& result)
+{
+    return result.finalUrl.toString(QUrl::FullyEncoded);
+}
+
+// The reason a JSON object gives: ok, moved, or why the link is broken or unverified.
+QString jsonReason(const CheckResult& result)
+{
+    switch (result.kind) {
+    case CheckResult::Kind::Works:
+        return QStringLiteral("ok");
+    case CheckResult::Kind::Moved:
+        return QStringLiteral("moved");
+    default:
+        return result.reason;
+    }
+}
+
+QByteArray jsonLine(const Shortcut& shortcut, const CheckResult& result)
+{
+    QJsonObject object{
+        {QStringLiteral("entry"), shortcut.entry},
+        {QStringLiteral("url"), shortcut.url},
+        {QStringLiteral("final_url"), finalText(result)},
+        {QStringLiteral("status"), result.status},
+        {QStringLiteral("verdict"), KindName(result.kind)},
+        {QStringLiteral("reason"), jsonReason(result)},
+        {QStringLiteral("ms"), result.ms},
+    };
+    if (shortcut.fixed)
+        object.insert(QStringLiteral("fixed"), true);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The tab-separated line of a link, or nothing for one the report leaves out.
+QByteArray reportLine(const Shortcut& shortcut, const CheckResult& result,
+                      const CheckRunOptions& options)
+{
+    const QString head = shortcut.entry + u'\t' + shortcut.url + u'\t';
+    switch (result.kind) {
+    case CheckResult::Kind::Broken:
+        return (head + result.reason + u'\n').toUtf8();
+    case CheckResult::Kind::Unverified:
+        if (!options.listUnverified)
+            return {};
+        return (head + QStringLiteral("unverified\t") + result.reason + u'\n').toUtf8();
+    case CheckResult::Kind::Moved:
+        if (shortcut.fixed)
+            return (head + QStringLiteral("fixed\t") + finalText(result) + u'\n').toUtf8();
+        if (!options.listMoved)
+            return {};
+        return (head + QStringLiteral("moved\t") + finalText(result) + u'\n').toUtf8();
+    case CheckResult::Kind::Works:
+        return {};
+    }
+    return {};
+}
+
+// Counts by verdict and reason, for the summary line.
+struct Tally
+{
+    QMap<CheckResult::Kind, int> kinds;
+    QMap<QString, int> brokenWhy;
+    QMap<QString, int> unverifiedWhy;
+
+    void add(const CheckResult& result)
+    {
+        ++kinds[result.kind];
+        if (result.kind == CheckResult::Kind::Broken)
+            ++brokenWhy[result.reason];
+        else if (result.kind == CheckResult::Kind::Unverified)
+            ++unverifiedWhy[result.reason];
+    }
+};
+
+QString reasons(const QMap<QString, int>& why)
+{
+    QStringList parts;
+    for (auto it = why.constBegin(); it != why.constEnd(); ++it)
+        parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    return parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(u", ") + u')';
+}
+
+// The shortcuts of the folder with an http or https address, read as the Create command reads
+// them, and those of them excluded.
+struct Listed
+{
+    std::vector<Shortcut> shortcuts;
+    QMap<QString, QUrl> addresses; // each checked once, however many shortcuts hold it
+    int excludedLinks = 0;
+};
+
+Listed listShortcuts(const CheckRunOptions& options, const ItemList& list)
+{
+    Listed listed;
+    for (qsizetype i = 0; i < list.items.size(); ++i) {
+        FavouriteEntry entry;
+        if (ReadEntryUrl(options.folder, list.items.at(i), entry, list.nativePaths.at(i)) !=
+            UrlOutcome::Found)
+            continue;
+        const QString text = entry.EntryUrl.trimmed();
+        const QUrl url(text, QUrl::TolerantMode);
+        if (!url.isValid() || !IsWebScheme(url))
+            continue;
+        if (excluded(text, options.excludes)) {
+            ++listed.excludedLinks;
+            continue;
+        }
+        listed.shortcuts.push_back({list.items.at(i), list.nativePaths.at(i), text});
+        listed.addresses.insert(text, url);
+    }
+    return listed;
+}
+
+// Rewrites a shortcut to the address its link moved to for good; why it could not, or empty.
+QString fixShortcut(const QString& folder, const Shortcut& shortcut, const CheckResult& result)
+{
+    const QByteArray path = pathOf(folder, shortcut);
+    if (TypeOfEntry(path) != EntryType::File)
+        return QStringLiteral("it is a link, not a file of its own");
+    const ReadResult read = ReadRegularFile(path, kShortcutReadLimit);
+    if (read.error != 0)
+        return ReasonText(read.error);
+    const std::optional<QByteArray> bytes =
+        ShortcutWithUrl(read.bytes, shortcut.url, finalText(result));
+    if (!bytes)
+        return QStringLiteral("its address cannot be told apart from the rest of the file");
+    const int error = WriteFileSafely(path, *bytes);
+    return error == 0 ? QString() : ReasonText(error);
+}
+
+} // namespace
+
+std::optional<ResolvedTarget> ResolveTarget(const QString& path)
+{
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype n = parts.size(); n >= 0; --n) {
+        const QString head = u'/' + parts.mid(0, n).join(u'/');
+        const QFileInfo info(head);
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty()) {
+            if (info.isSymLink())
+                return std::nullopt; // a link that leads nowhere: where it leads may change
+            continue;
+        }
+        const QString rest = parts.mid(n).join(u'/');
+        return ResolvedTarget{canonical, rest.isEmpty() ? canonical
+                                                        : QDir::cleanPath(canonical + u'/' + rest)};
+    }
+    return std::nullopt;
+}
+
+QString MoveTargetProblem(const QString& moveTo, const QString& folder)
+{
+    const QString container = QFileInfo(folder).canonicalFilePath();
+    if (container.isEmpty())
+        return {}; // a folder that does not exist fails as such when it is listed
+    const std::optional<ResolvedTarget> target = ResolveTarget(moveTo);
+    if (!target)
+        return QStringLiteral("--move-to %1 passes through a link that leads nowhere").arg(moveTo);
+    if (isInside(target->full, container))
+        return QStringLiteral("--move-to %1 lies inside %2: the moved shortcuts would still be "
+                              "listed")
+            .arg(moveTo, folder);
+    int error = 0;
+    const std::optional<unsigned long long> from = DeviceOf(QFile::encodeName(container), error);
+    const std::optional<unsigned long long> to =
+        DeviceOf(QFile::encodeName(target->existing), error);
+    if (!from || !to)
+        return QStringLiteral("cannot tell where --move-to %1 lies: %2")
+            .arg(moveTo, ReasonText(error));
+    if (*from != *to)
+        return QStringLiteral("--move-to %1 lies on another file system than %2: shortcuts are "
+                              "moved, never copied, so choose a folder on the same one")
+            .arg(moveTo, folder);
+    return {};
+}
+
+int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
+{
+    const auto warn = [&](const QString& message) {
+        if (output.warn)
+            output.warn(message);
+    };
+    if (!options.moveTo.isEmpty()) {
+        const QString problem = MoveTargetProblem(options.moveTo, options.folder);
+        if (!problem.isEmpty()) {
+            warn(problem);
+            return kCheckUnusable;
+        }
+    }
+
+    ItemList list;
+    const ListingResult listing =
+        ListShortcuts(list, options.folder, RootLengthOf(options.folder), {});
+    if (!listing.ok) {
+        warn(QStringLiteral("cannot list the folder %1: %2")
+                 .arg(listing.failedPath, ReasonText(listing.error)));
+        return kCheckUnusable;
+    }
+    Listed listed = listShortcuts(options, list);
+
+    const qint64 startedAt = QDateTime::currentSecsSinceEpoch();
+    CheckCache kept;
+    const QByteArray cachePath = QFile::encodeName(options.cachePath);
+    if (!options.cachePath.isEmpty()) {
+        if (const int error = kept.load(cachePath, startedAt)) {
+            warn(QStringLiteral("cannot use the cache %1: %2")
+                     .arg(options.cachePath, ReasonText(error)));
+            return kCheckUnusable;
+        }
+    }
+    const qint64 freshAfter = startedAt - qint64(options.maxAgeHours) * 3600;
+
+    QHash<QString, CheckResult> results;
+    int fromCache = 0;
+    std::vector<QString> toCheck;
+    for (auto it = listed.addresses.constBegin(); it != listed.addresses.constEnd(); ++it) {
+        const std::optional<CachedResult> cached = kept.find(it.key());
+        if (options.maxAgeHours > 0 && cached && cached->checkedAt >= freshAfter) {
+            results.insert(it.key(), cached->result);
+            ++fromCache;
+        } else {
+            toCheck.push_back(it.key());
+        }
+    }
+
+    // Each answer is kept as it comes, so that an interrupted check resumes where it stopped;
+    // a result without any answer waits until the run knows the network was there.
+    int cacheError = 0;
+    const auto saveCache = [&] {
+        if (options.cachePath.isEmpty() || cacheError != 0)
+            return;
+        cacheError = kept.save(cachePath);
+        if (cacheError != 0)
+            warn(QStringLiteral("cannot write the cache %1: %2")
+                     .arg(options.cachePath, ReasonText(cacheError)));
+    };
+    LinkChecker checker(options.check);
+    int done = 0;
+    int broken = 0;
+    int answered = 0;
+    for (const QString& text : toCheck) {
+        checker.check(listed.addresses.value(text), [&, text](const CheckResult& result) {
+            results.insert(text, result);
+            ++done;
+            broken += result.kind == CheckResult::Kind::Broken;
+            if (result.answered) {
+                ++answered;
+                kept.insert(text, {QDateTime::currentSecsSinceEpoch(), result});
+            }
+            if (output.progress)
+                output.progress(done, int(toCheck.size()), broken);
+            if (done % 500 == 0)
+                saveCache();
+        });
+    }
+    if (checker.pending() > 0) {
+        QEventLoop loop;
+        QObject::connect(&checker, &LinkChecker::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    if (!toCheck.empty() && answered == 0) {
+        Tally tally;
+        for (const QString& text : toCheck)
+            tally.add(results[text]);
+        warn(QStringLiteral("not one of %1 addresses got an answer%2: the network seems down, so "
+                            "nothing was moved, fixed or kept as broken")
+                 .arg(toCheck.size())
+                 .arg(reasons(tally.brokenWhy)));
+        return kCheckUnusable;
+    }
+    for (const QString& text : toCheck) {
+        if (!results[text].answered)
+            kept.insert(text, {QDateTime::currentSecsSinceEpoch(), results[text]});
+    }
+    saveCache();
+
+    int failures = 0;
+    int fixedCount = 0;
+    if (options.fixMoved) {
+        for (Shortcut& shortcut : listed.shortcuts) {
+            const CheckResult& result = results[shortcut.url];
+            if (!fixable(result))
+                continue;
+            const QString why = fixShortcut(options.folder, shortcut, result);
+            if (!why.isEmpty()) {
+                ++failures;
+                warn(QStringLiteral("cannot fix %1: %2").arg(shortcut.entry, why));
+                continue;
+            }
+            shortcut.fixed = true;
+            ++fixedCount;
+        }
+    }
+
+    // The report, in list order.
+    Tally tally;
+    for (const Shortcut& shortcut : listed.shortcuts) {
+        const CheckResult& result = results[shortcut.url];
+        tally.add(result);
+        output.report->write(options.json ? jsonLine(shortcut, result)
+                                          : reportLine(shortcut, result, options));
+    }
+
+    const int brokenCount = tally.kinds.value(CheckResult::Kind::Broken);
+    if (!options.moveTo.isEmpty() && brokenCount > 0) {
+        // Made where the target was resolved to, so that what was checked is what is made.
+        const QByteArray root = QFile::encodeName(ResolveTarget(options.moveTo)->full);
+        int error = 0;
+        if (!MakeFolderPath(root, error)) {
+            warn(QStringLiteral("cannot make %1: %2").arg(options.moveTo, ReasonText(error)));
+            return kCheckSomeBroken;
+        }
+        for (const Shortcut& shortcut : listed.shortcuts) {
+            if (results[shortcut.url].kind != CheckResult::Kind::Broken)
+                continue;
+            if (const int moveError =
+                    MoveFileInto(pathOf(options.folder, shortcut), root, relativeBytes(shortcut))) {
+                ++failures;
+                warn(QStringLiteral("cannot move %1: %2")
+                         .arg(shortcut.entry, ReasonText(moveError)));
+            }
+        }
+    }
+
+    warn(QStringLiteral("%1 links checked (%2 addresses, %3 from the cache, %4 excluded): %5 work, "
+                        "%6 moved, %7 broken%8, %9 unverified%10%11")
+             .arg(listed.shortcuts.size())
+             .arg(listed.addresses.size())
+             .arg(fromCache)
+             .arg(listed.excludedLinks)
+             .arg(tally.kinds.value(CheckResult::Kind::Works))
+             .arg(tally.kinds.value(CheckResult::Kind::Moved))
+             .arg(brokenCount)
+             .arg(reasons(tally.brokenWhy))
+             .arg(tally.kinds.value(CheckResult::Kind::Unverified))
+             .arg(reasons(tally.unverifiedWhy))
+             .arg(options.fixMoved ? QStringLiteral(", %1 fixed").arg(fixedCount) : QString()));
+    if (failures > 0 || cacheError != 0 || brokenCount > 0)
+        return kCheckSomeBroken;
+    return kCheckAllWork;
+}
+
+} // namespace zelm

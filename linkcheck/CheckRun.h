@@ -1,0 +1,74 @@
+#pragma once
+
+#include "linkcheck/LinkChecker.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+namespace zelm {
+
+/** What a run of zelm-check is asked to do. */
+struct CheckRunOptions
+{
+    QString folder;
+    CheckOptions check;
+    bool json = false;                  // one JSON object per checked link
+    bool listMoved = false;             // moved links on standard output too
+    bool listUnverified = false;        // unverified links on standard output too
+    bool fixMoved = false;              // rewrite permanently moved shortcuts to their new address
+    QString moveTo;                     // move broken shortcuts there; empty for none
+    QString cachePath;                  // empty for no cache
+    int maxAgeHours = 0;                // take cached results younger than this
+    QList<QRegularExpression> excludes; // addresses left unchecked
+};
+
+/** Where a run's words go: the report, one-line messages, and its progress. */
+struct CheckRunOutput
+{
+    QIODevice* report = nullptr;
+    std::function<void(const QString&)> warn;
+    std::function<void(int done, int total, int broken)> progress;
+};
+
+/** Exit statuses: every link works (moved and unverified ones included), some are broken or a
+ * file could not be changed, the input cannot be used or the network is down. */
+enum CheckExit : int
+{
+    kCheckAllWork = 0,
+    kCheckSomeBroken = 1,
+    kCheckUnusable = 2,
+};
+
+/**
+ * Where DIR will lie once its missing folders are made: its deepest existing folder with every
+ * link resolved, then the rest. Nothing when a link on the way leads nowhere.
+ */
+struct ResolvedTarget
+{
+    QString existing; // the deepest folder that exists, canonical
+    QString full;     // the whole path below it
+};
+std::optional<ResolvedTarget> ResolveTarget(const QString& path);
+
+/**
+ * Why DIR cannot take the broken shortcuts of FOLDER: it lies in FOLDER or is FOLDER (the
+ * moved shortcuts would still be listed), it lies on another file system (they could not be
+ * moved, only copied), or a link on its way leads nowhere. Empty when it can.
+ */
+QString MoveTargetProblem(const QString& moveTo, const QString& folder);
+
+/**
+ * Lists the shortcuts under the folder as 「検索」 does, reads each address as 「作成」 does,
+ * checks every http and https address once, then reports, fixes and moves as the options say.
+ * Runs the event loop of the calling thread while it checks. Returns a CheckExit.
+ */
+int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output);
+
+} // namespace zelm
