@@ -96,15 +96,15 @@ void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QStri
             {section, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed(), ascii});
 }
 
-// Calls take(line, offset) for each line of a byte profile, as its reader splits them: at
-// CR LF, CR or LF.
+// Calls take(line) for each line of a byte profile, as its reader splits them: at CR LF, CR
+// or LF.
 template <typename Take> void forEachProfileLine(QByteArrayView body, Take take)
 {
     for (qsizetype start = 0; start <= body.size();) {
         qsizetype end = start;
         while (end < body.size() && body[end] != '\r' && body[end] != '\n')
             ++end;
-        take(body.sliced(start, end - start), start);
+        take(body.sliced(start, end - start));
         if (end + 1 < body.size() && body[end] == '\r' && body[end + 1] == '\n')
             ++end;
         start = end + 1;
@@ -123,7 +123,7 @@ std::vector<ProfileKey> readProfile(const ShortcutText& text)
             addProfileLine(keys, section, line, true);
         return keys;
     }
-    forEachProfileLine(text.body, [&](QByteArrayView line, qsizetype) {
+    forEachProfileLine(text.body, [&](QByteArrayView line) {
         addProfileLine(keys, section, decodeLine(line, text.encoding), isAscii(line));
     });
     return keys;
@@ -281,6 +281,30 @@ struct KeyName
     }
 };
 
+// Calls take(line, name) for each key of a byte profile where the reader finds it: its first
+// line, section and key compared without regard to case.
+template <typename Take> void forEachFirstKey(QByteArrayView body, Encoding encoding, Take take)
+{
+    QString section;
+    std::vector<KeyName> seen;
+    forEachProfileLine(body, [&](QByteArrayView line) {
+        const QString decoded = decodeLine(line, encoding).trimmed();
+        if (std::optional<QString> opened = sectionOpenedBy(decoded)) {
+            section = std::move(*opened);
+            return;
+        }
+        const qsizetype equals = decoded.indexOf(u'=');
+        if (equals <= 0)
+            return;
+        const KeyName name{section, decoded.left(equals).trimmed()};
+        if (std::any_of(seen.begin(), seen.end(),
+                        [&](const KeyName& k) { return k.is(name.section, name.key); }))
+            return;
+        seen.push_back(name);
+        take(line, name);
+    });
+}
+
 } // namespace
 
 bool IsSelectedBy(const QString& entryPath, const QString& text)
@@ -384,35 +408,15 @@ std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString
     // line when it holds the same address.
     const QString shortcutSection = QStringLiteral("InternetShortcut");
     const QString urlKey = QStringLiteral("URL");
-    const auto overlaps = [&](qsizetype start) {
-        return std::any_of(splices.begin(), splices.end(), [&](const Splice& s) {
-            return start >= s.start - 1 && start <= s.end + 1;
-        });
+    const auto spliced = [&](qsizetype start) {
+        return std::any_of(splices.begin(), splices.end(),
+                           [&](const Splice& s) { return s.start == start; });
     };
-    QString section;
-    std::vector<KeyName> seen;
-    const auto firstOf = [&](const KeyName& name) {
-        for (const KeyName& k : seen) {
-            if (k.is(name.section, name.key))
-                return false;
-        }
-        seen.push_back(name);
-        return true;
-    };
-    forEachProfileLine(text.body, [&](QByteArrayView line, qsizetype) {
-        const QString decoded = decodeLine(line, text.encoding);
-        if (std::optional<QString> opened = sectionOpenedBy(decoded)) {
-            section = std::move(*opened);
-            return;
-        }
-        const qsizetype equals = decoded.trimmed().indexOf(u'=');
-        if (equals <= 0)
-            return;
-        const KeyName name{section, decoded.trimmed().left(equals).trimmed()};
-        if (!firstOf(name) || !name.is(shortcutSection, urlKey))
+    forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
+        if (!name.is(shortcutSection, urlKey))
             return;
         const auto span = addressSpan(line, text.encoding);
-        if (!span || overlaps(offsetOf(line) + span->first))
+        if (!span || spliced(offsetOf(line) + span->first))
             return;
         const QString held =
             decodeLine(line.sliced(span->first, span->second - span->first), text.encoding);
@@ -423,20 +427,7 @@ std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString
     });
 
     // The ".W" copies of the changed keys, which Windows prefers to them.
-    section.clear();
-    seen.clear();
-    forEachProfileLine(text.body, [&](QByteArrayView line, qsizetype) {
-        const QString decoded = decodeLine(line, text.encoding);
-        if (std::optional<QString> opened = sectionOpenedBy(decoded)) {
-            section = std::move(*opened);
-            return;
-        }
-        const qsizetype equals = decoded.trimmed().indexOf(u'=');
-        if (equals <= 0)
-            return;
-        const KeyName name{section, decoded.trimmed().left(equals).trimmed()};
-        if (!firstOf(name))
-            return;
+    forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
         const bool copy = std::any_of(changed.begin(), changed.end(), [&](const KeyName& k) {
             return name.is(QString(k.section + QStringLiteral(".W")), k.key);
         });
