@@ -1,5 +1,6 @@
 #include "pagegen/FavouriteEntry.h"
 
+#include "pagegen/LinkPageBuilder.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <optional>
@@ -70,7 +72,6 @@ struct ProfileKey
     QString section;
     QString key;
     QString value;
-    bool ascii = true; // the value's bytes are ASCII
 };
 
 // The section a line opens, "[Name]" with blanks anywhere around the name; nothing for others.
@@ -82,8 +83,7 @@ std::optional<QString> sectionOpenedBy(const QString& line)
     return trimmed.mid(1, trimmed.size() - 2).trimmed();
 }
 
-void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QString& line,
-                    bool ascii)
+void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QString& line)
 {
     if (std::optional<QString> opened = sectionOpenedBy(line)) {
         section = std::move(*opened);
@@ -93,7 +93,7 @@ void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QStri
     const qsizetype equals = trimmed.indexOf(u'=');
     if (equals > 0)
         keys.push_back(
-            {section, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed(), ascii});
+            {section, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed()});
 }
 
 // Calls take(line) for each line of a byte profile, as its reader splits them: at CR LF, CR
@@ -120,11 +120,11 @@ std::vector<ProfileKey> readProfile(const ShortcutText& text)
                                                                 : QStringConverter::Utf16BE);
         static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
         for (const QString& line : QString(utf16.decode(text.body)).split(lineEnd))
-            addProfileLine(keys, section, line, true);
+            addProfileLine(keys, section, line);
         return keys;
     }
     forEachProfileLine(text.body, [&](QByteArrayView line) {
-        addProfileLine(keys, section, decodeLine(line, text.encoding), isAscii(line));
+        addProfileLine(keys, section, decodeLine(line, text.encoding));
     });
     return keys;
 }
@@ -166,15 +166,21 @@ std::optional<QString> urlFromShortcutSection(const ShortcutText& text)
     const ProfileKey* url = findKey(keys, section, key);
     if (!url)
         return std::nullopt;
-    if (!url->ascii && text.encoding == Encoding::Ansi) {
+    if (text.encoding == Encoding::Ansi) {
         if (std::optional<QString> wide = wideAddress(keys, section, key))
             return wide;
     }
     return urlInLine(url->value);
 }
 
-// The second line's address, or its ".W" copy when the line holds bytes outside ASCII and the
-// first line names its section.
+// A file that may hold a ".W" section; most do not, and are spared reading their profile.
+bool mayHoldWideCopy(QByteArrayView body)
+{
+    return body.contains(".W") || body.contains(".w");
+}
+
+// The second line's address, or its ".W" copy when the first line names its section and the
+// copy holds the same key: the copy is the address in Unicode, which the line may have lost.
 QString preferWideAddress(const ShortcutText& text, QByteArrayView first, const QString& second,
                           const QString& url)
 {
@@ -236,22 +242,19 @@ std::optional<std::pair<qsizetype, qsizetype>> valueSpan(QByteArrayView line)
     return std::make_pair(start, end);
 }
 
-// UTF-7 of ASCII text, as Windows writes the ".W" copy: "+" is "+-", and the two characters
-// UTF-7 never writes directly, "\\" and "~", go in base64.
-QByteArray utf7OfAscii(const QByteArray& ascii)
+// UTF-7, as Windows writes the ".W" copy of an address; nothing without a converter.
+std::optional<QByteArray> utf7Of(const QString& text)
 {
-    QByteArray out;
-    for (const char c : ascii) {
-        if (c == '+')
-            out += "+-";
-        else if (c == '\\')
-            out += "+AFw-";
-        else if (c == '~')
-            out += "+AH4-";
-        else
-            out += c;
-    }
-    return out;
+    QStringEncoder utf7("UTF-7");
+    if (!utf7.isValid())
+        return std::nullopt;
+    // The converter keeps the last bits of a base64 run until a direct character comes, so one
+    // is added and taken off again.
+    QByteArray bytes = utf7.encode(text + u'\n');
+    if (utf7.hasError() || !bytes.endsWith('\n'))
+        return std::nullopt;
+    bytes.chop(1);
+    return bytes;
 }
 
 QByteArray applySplices(const QByteArray& bytes, std::vector<Splice> splices)
@@ -349,7 +352,7 @@ UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* fa
     if (hasSecond) {
         const QString line = decodeLine(second, text.encoding);
         if (const auto url = urlInLine(line)) {
-            entry.EntryUrl = text.encoding == Encoding::Ansi && !isAscii(second)
+            entry.EntryUrl = text.encoding == Encoding::Ansi && mayHoldWideCopy(text.body)
                                  ? preferWideAddress(text, first, line, *url)
                                  : *url;
             return UrlOutcome::Found;
@@ -426,24 +429,41 @@ std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString
         changed.push_back(name);
     });
 
-    // The ".W" copies of the changed keys, which Windows prefers to them.
+    // The ".W" copies of the changed keys, which Windows and the reader prefer to them.
+    bool unsure = false;
     forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
         const bool copy = std::any_of(changed.begin(), changed.end(), [&](const KeyName& k) {
             return name.is(QString(k.section + QStringLiteral(".W")), k.key);
         });
         const auto span = valueSpan(line);
-        if (copy && span)
-            splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second,
-                               utf7OfAscii(address)});
+        if (!copy || !span)
+            return;
+        const std::optional<QByteArray> wide = utf7Of(newUrl);
+        if (!wide) {
+            unsure = true; // a copy left as it was would still lead to the old address
+            return;
+        }
+        splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second, *wide});
     });
 
-    if (splices.empty())
+    if (splices.empty() || unsure)
         return std::nullopt;
     QByteArray out = applySplices(bytes, std::move(splices));
     FavouriteEntry check;
     if (UrlOfShortcut(out, check) != UrlOutcome::Found || check.EntryUrl.trimmed() != newUrl)
         return std::nullopt; // not sure what the reader would make of it: leave the file
     return out;
+}
+
+QByteArray ShortcutFileBytes(const QString& address)
+{
+    const QString ascii = AsciiAddress(address);
+    QString text = QStringLiteral("[InternetShortcut]\r\nURL=") + ascii;
+    if (ascii != address) {
+        if (const std::optional<QByteArray> wide = utf7Of(address))
+            text += QStringLiteral("\r\n[InternetShortcut.W]\r\nURL=") + QString::fromLatin1(*wide);
+    }
+    return TextFileBytes(text);
 }
 
 } // namespace zelm

@@ -52,6 +52,13 @@ UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPat
                         int* failure = nullptr);
 
 /**
+ * The bytes of a new shortcut file for the address, as Windows writes one: "[InternetShortcut]"
+ * and its URL= in ASCII (AsciiAddress), and for an address with other characters its exact text
+ * in UTF-7 in "[InternetShortcut.W]", which the reader prefers. CR LF after each line.
+ */
+QByteArray ShortcutFileBytes(const QString& address);
+
+/**
  * A shortcut's bytes with its address, oldUrl as UrlOfShortcut reads it, replaced by the ASCII
  * address newUrl: in the second line, in the URL= key of [InternetShortcut] when it holds the
  * same address, and in the ".W" copies of those keys. Every other byte stays as it was. Nothing

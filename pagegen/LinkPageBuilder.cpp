@@ -98,16 +98,16 @@ void appendPercentEncoded(QString& out, QStringView characters)
     }
 }
 
-} // namespace
-
-QString AddressForPage(const QString& url)
+// The address with every character that keeps() refuses percent-encoded as UTF-8, as browsers
+// do, and a host holding any in its ASCII (punycode) form.
+QString encodedAddress(const QString& url, bool (*keeps)(QStringView))
 {
-    if (fitsTheCodePage(url))
+    if (keeps(url))
         return url;
     QString address = url;
     const auto [hostStart, hostEnd] = hostRange(address);
     const QString host = address.mid(hostStart, hostEnd - hostStart);
-    if (!fitsTheCodePage(host)) {
+    if (!keeps(host)) {
         const QByteArray ace = QUrl::toAce(host);
         if (!ace.isEmpty())
             address.replace(hostStart, hostEnd - hostStart, QString::fromLatin1(ace));
@@ -119,13 +119,27 @@ QString AddressForPage(const QString& url)
         const bool pair =
             c.isHighSurrogate() && i + 1 < address.size() && address.at(i + 1).isLowSurrogate();
         const QStringView character = QStringView(address).sliced(i, pair ? 2 : 1);
-        if (fitsTheCodePage(character))
+        if (keeps(character))
             out += c;
         else
             appendPercentEncoded(out, character);
         i += pair ? 1 : 0;
     }
     return out;
+}
+
+} // namespace
+
+QString AddressForPage(const QString& url)
+{
+    return encodedAddress(url, fitsTheCodePage);
+}
+
+QString AsciiAddress(const QString& url)
+{
+    return encodedAddress(url, [](QStringView text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    });
 }
 
 QString PageHead(const QString& title, const QString& headPart)

@@ -73,6 +73,12 @@ QString EscapeHtml(const QString& value);
  */
 QString AddressForPage(const QString& url);
 
+/**
+ * The address in ASCII alone, as Windows writes a shortcut's URL= line: every other character
+ * percent-encoded as UTF-8, a host holding any in its punycode form.
+ */
+QString AsciiAddress(const QString& url);
+
 /** The page's first pieces: "<Html>", the title element and the head part, each with CR LF. */
 QString PageHead(const QString& title, const QString& headPart);
 

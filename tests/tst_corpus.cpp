@@ -165,6 +165,10 @@ void TestCorpus::windowsShortcutLayouts_data()
                 "URL=" + utf7 + e)
             << sjis;
     }
+    QTest::newRow("an ASCII line with a .W copy, as Windows and zelm-import write it")
+        << QByteArray("[InternetShortcut]\r\nURL=http://xn--r8jz45g.jp/%E3%83%91\r\n"
+                      "[InternetShortcut.W]\r\nURL=http://+T4swSA.jp/+MNE-\r\n")
+        << EncodeAnsi(QString::fromUtf8("http://\u4F8B\u3048.jp/\u30D1"));
     QTest::newRow("another code page in [DEFAULT] with a .W copy")
         << ("[DEFAULT]\r\nBASEURL=" + ansi + "\r\n[DEFAULT.W]\r\nBASEURL=" + utf7 + "\r\n") << sjis;
     QTest::newRow("another code page without a .W copy keeps its bytes")

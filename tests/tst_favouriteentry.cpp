@@ -30,6 +30,8 @@ private Q_SLOTS:
     void joinsFolderAndEntryPath();
     void closesTheFileWhateverTheOutcome();
     void shortcutWithUrl_data();
+    void newShortcutsReadBackExactly_data();
+    void newShortcutsReadBackExactly();
     void shortcutWithUrl();
 
 private:
@@ -271,6 +273,36 @@ void TestFavouriteEntry::shortcutWithUrl()
         QVERIFY(!utf7.hasError());
         QCOMPARE(decoded, newUrl);
     }
+}
+
+void TestFavouriteEntry::newShortcutsReadBackExactly_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray head = "[InternetShortcut]\r\nURL=";
+    QTest::newRow("ASCII as it is")
+        << "http://a.test/x?a>b&c=\"d\"" << head + "http://a.test/x?a>b&c=\"d\"\r\n";
+    QTest::newRow("backslash") << "http://a.test/a\\b" << head + "http://a.test/a\\b\r\n";
+    QTest::newRow("keyword search") << "https://s.test/?q=%s" << head + "https://s.test/?q=%s\r\n";
+    QTest::newRow("an escape kept") << "http://a.test/%25x" << head + "http://a.test/%25x\r\n";
+    QTest::newRow("path outside ASCII")
+        << QString::fromUtf8("http://a.test/\u30D1\u30B9")
+        << head + "http://a.test/%E3%83%91%E3%82%B9\r\n[InternetShortcut.W]\r\nURL=http://a.test/"
+                  "+MNEwuQ\r\n";
+    QTest::newRow("host outside ASCII")
+        << QString::fromUtf8("http://\u4F8B\u3048.jp/a+b")
+        << head + "http://xn--r8jz45g.jp/a+b\r\n[InternetShortcut.W]\r\nURL=http://+T4swSA.jp/"
+                  "a+-b\r\n";
+}
+
+void TestFavouriteEntry::newShortcutsReadBackExactly()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ShortcutFileBytes(address), bytes);
+    FavouriteEntry entry;
+    QCOMPARE(UrlOfShortcut(bytes, entry), UrlOutcome::Found);
+    QCOMPARE(entry.EntryUrl, address);
 }
 
 QTEST_GUILESS_MAIN(TestFavouriteEntry)
