@@ -21,15 +21,22 @@
 namespace zelm {
 namespace {
 
-constexpr qsizetype kMaxCharacters = 100;
-constexpr qsizetype kMaxBytes = 200; // leaves room for " (99999).url" within the 255 of Linux
-constexpr int kMaxDepth = 100;       // folders below DIR; deeper ones are reported, not made
+constexpr qsizetype kNameBytes = 255; // a file name on Linux, ".url" and " (n)" included
+constexpr qsizetype kFamilyBytes = kNameBytes - 4 - 8; // what every member keeps: " (99999)"
+constexpr int kMaxDepth = 100; // folders below DIR; deeper ones are reported, not made
+constexpr qsizetype kMaxAddress = 64 * 1024; // longer ones the readers would refuse
 
-bool isForbidden(QChar c)
+// What Windows forbids in names, with the full-width form that takes its place: all of them are
+// in code page 932, so the page shows the title as the user saw it.
+constexpr std::pair<char16_t, char16_t> kFullWidth[] = {
+    {u'\\', u'\uFF3C'}, {u'/', u'\uFF0F'}, {u':', u'\uFF1A'}, {u'*', u'\uFF0A'}, {u'?', u'\uFF1F'},
+    {u'"', u'\uFF02'},  {u'<', u'\uFF1C'}, {u'>', u'\uFF1E'}, {u'|', u'\uFF5C'},
+};
+
+bool isControlOrFormat(QChar c)
 {
     // Format characters include the bidirectional controls that make "gpj.exe" read "exe.jpg".
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Format ||
-           QStringView(u"\\/:*?\"<>|").contains(c);
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
 }
 
 bool isReservedOnWindows(QStringView stem)
@@ -40,12 +47,80 @@ bool isReservedOnWindows(QStringView stem)
     return reserved.match(stem).hasMatch();
 }
 
-std::optional<QUrl> webAddress(const BookmarkTree::Bookmark& bookmark)
+// A name Windows reserves gets "_" after its stem; dots and blanks at the end go.
+QString finishName(QString name)
 {
-    const QUrl url(bookmark.href.trimmed());
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
-        return std::nullopt;
-    return url;
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    if (name.isEmpty())
+        return name;
+    const qsizetype dot = name.indexOf(u'.');
+    if (isReservedOnWindows(QStringView(name).first(dot < 0 ? name.size() : dot)))
+        name.insert(dot < 0 ? name.size() : dot, u'_');
+    return name;
+}
+
+// The name at most limit bytes long on the disk, cut between whole characters.
+QString cutToBytes(const QString& name, qsizetype limit)
+{
+    QString out = name;
+    while (QFile::encodeName(out).size() > limit)
+        out.chop(out.size() >= 2 && out.at(out.size() - 1).isLowSurrogate() ? 2 : 1);
+    return out;
+}
+
+// The name earlier versions gave a title, so that a re-import finds the files they wrote.
+QString legacyFileName(const QString& title)
+{
+    QString name;
+    for (const QChar c : title)
+        name += c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Format ||
+                        QStringView(u"\\/:*?\"<>|").contains(c)
+                    ? QChar(u'_')
+                    : c;
+    while (name.size() > 100 || name.toUtf8().size() > 200)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    name = finishName(name.trimmed());
+    return name.isEmpty() || name == u"." || name == u".." ? QStringLiteral("無題") : name;
+}
+
+// What a bookmark's address is to the writer.
+enum class AddressKind
+{
+    Web,         // written
+    OtherScheme, // skipped, counted by scheme
+    TooLong,     // refused
+    Unwritable,  // refused: a line break or NUL would split the shortcut
+};
+
+// The address as the store holds it, blanks around it aside and its scheme in small letters,
+// as the reader looks for "http".
+QString exactAddress(const BookmarkTree::Bookmark& bookmark)
+{
+    QString address = bookmark.href.trimmed();
+    const qsizetype colon = address.indexOf(u':');
+    if (colon > 0)
+        address.replace(0, colon, address.left(colon).toLower());
+    return address;
+}
+
+AddressKind kindOf(const BookmarkTree::Bookmark& bookmark)
+{
+    const QString address = exactAddress(bookmark);
+    if ((!address.startsWith(QLatin1String("http://")) &&
+         !address.startsWith(QLatin1String("https://"))) ||
+        !QUrl(address).isValid())
+        return AddressKind::OtherScheme;
+    if (address.size() > kMaxAddress)
+        return AddressKind::TooLong;
+    if (address.contains(u'\r') || address.contains(u'\n') || address.contains(QChar(0)))
+        return AddressKind::Unwritable;
+    return AddressKind::Web;
+}
+
+bool isWeb(const BookmarkTree::Bookmark& bookmark)
+{
+    return kindOf(bookmark) == AddressKind::Web;
 }
 
 QString schemeOf(const BookmarkTree::Bookmark& bookmark)
@@ -54,21 +129,35 @@ QString schemeOf(const BookmarkTree::Bookmark& bookmark)
     return scheme.isEmpty() ? QStringLiteral("no scheme") : scheme;
 }
 
-// The address as the shortcut holds it: plain ASCII, so the code page cannot spoil it.
-QString shortcutAddress(const QUrl& url)
+// The address earlier versions wrote, after the URL parser's normalisation.
+QString legacyAddress(const QString& address)
 {
-    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
+    return QString::fromLatin1(QUrl(address).toEncoded(QUrl::FullyEncoded));
 }
 
-QString shortcutText(const QString& address)
+// The host an untitled bookmark is shown by, in the letters its owner reads.
+QString hostOf(const QString& address)
 {
-    return QStringLiteral("[InternetShortcut]\r\nURL=") + address;
+    const QByteArray ace = QUrl(address).host(QUrl::FullyEncoded).toLatin1();
+    return QUrl::fromAce(ace, QUrl::IgnoreIDNWhitelist);
 }
 
-// The name a file of the family of stem takes for its n-th member: "stem", "stem (2)", ...
-QString memberName(const QString& stem, int n)
+// The stem of a bookmark's shortcut: its title made safe, else its host.
+QString stemOf(const BookmarkTree::Bookmark& bookmark, const QString& address)
 {
-    return n <= 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
+    QString stem = SafeFileName(bookmark.title);
+    if (stem.isEmpty())
+        stem = SafeFileName(hostOf(address));
+    return stem.isEmpty() ? QStringLiteral("無題") : stem;
+}
+
+// The file name of the family of stem's n-th member: "stem.url", "stem (2).url", ..., the stem
+// cut so that the whole name fits.
+QString memberFileName(const QString& stem, int n)
+{
+    const QString suffix =
+        (n <= 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".url");
+    return cutToBytes(stem, kNameBytes - QFile::encodeName(suffix).size()) + suffix;
 }
 
 // One folder being written: what its files are, what this run has taken of them.
@@ -108,7 +197,8 @@ QString familyOf(const QString& stem)
     static const QRegularExpression member(QStringLiteral(" \\(\\d+\\)$"));
     QString family = stem;
     family.remove(member);
-    return family.toCaseFolded();
+    // Long names are cut to fit, each member by its own " (n)": what they all keep counts.
+    return cutToBytes(family, kFamilyBytes).toCaseFolded();
 }
 
 class Importer
@@ -121,7 +211,7 @@ public:
         m_links.assign(tree.folders.size(), 0);
         for (size_t i = tree.folders.size(); i-- > 0;) {
             for (const BookmarkTree::Bookmark& bookmark : tree.folders[i].bookmarks)
-                m_links[i] += webAddress(bookmark) ? 1 : 0;
+                m_links[i] += isWeb(bookmark) ? 1 : 0;
             if (i > 0)
                 m_links[size_t(tree.folders[i].parent)] += m_links[i];
         }
@@ -147,8 +237,8 @@ private:
                 for (size_t job = next++; job < m_jobs.size(); job = next++) {
                     const BookmarkTree::Folder& folder = m_tree.folders[size_t(m_jobs[job].folder)];
                     for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
-                        if (const std::optional<QUrl> url = webAddress(bookmark))
-                            writeBookmark(*m_jobs[job].target, bookmark, *url, reports[t]);
+                        if (isWeb(bookmark))
+                            writeBookmark(*m_jobs[job].target, bookmark, reports[t]);
                     }
                 }
             });
@@ -178,23 +268,21 @@ private:
             stack.pop_back();
             const BookmarkTree::Folder& folder = m_tree.folders[size_t(frame.folder)];
             FolderState& here = *frame.state;
-            countSkipped(folder);
+            countSkipped(folder, here.path);
 
             // The subfolders with a link to write, each under a name of its own.
             std::vector<std::pair<int, QString>> children;
             for (const int child : folder.children) {
                 if (m_links[size_t(child)] > 0)
-                    children.emplace_back(
-                        child,
-                        freshFolderName(here, SafeFileName(m_tree.folders[size_t(child)].name)));
+                    children.emplace_back(child,
+                                          folderNameFor(here, m_tree.folders[size_t(child)].name));
                 else
                     skipSubtree(child);
             }
             // Only the files of folders without subfolders are listed: a folder holding both
             // keeps its own links in a subfolder.
-            const bool ownLinks =
-                std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
-                            [](const auto& b) { return webAddress(b).has_value(); });
+            const bool ownLinks = std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
+                                              [](const auto& b) { return isWeb(b); });
             std::shared_ptr<FolderState> target = frame.state;
             if (frame.folder != 0 && !children.empty() && ownLinks)
                 target = openChild(here, freshFolderName(here, QStringLiteral("その他")),
@@ -224,14 +312,30 @@ private:
     int ownLinkCount(const BookmarkTree::Folder& folder) const
     {
         return int(std::count_if(folder.bookmarks.begin(), folder.bookmarks.end(),
-                                 [](const auto& b) { return webAddress(b).has_value(); }));
+                                 [](const auto& b) { return isWeb(b); }));
     }
 
-    void countSkipped(const BookmarkTree::Folder& folder)
+    // The bookmarks of a folder that are not written: other schemes counted by scheme,
+    // addresses no shortcut can hold refused with the reason.
+    void countSkipped(const BookmarkTree::Folder& folder, const QString& path)
     {
         for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
-            if (!webAddress(bookmark))
+            switch (kindOf(bookmark)) {
+            case AddressKind::Web:
+                break;
+            case AddressKind::OtherScheme:
                 ++m_report.skipped[schemeOf(bookmark)];
+                break;
+            case AddressKind::TooLong:
+            case AddressKind::Unwritable:
+                ++m_report.refused;
+                m_report.failures << path + u'/' + bookmark.title + QStringLiteral(": ") +
+                                         (kindOf(bookmark) == AddressKind::TooLong
+                                              ? QStringLiteral("an address of over 64 KiB")
+                                              : QStringLiteral("a line break in the address")) +
+                                         QStringLiteral(", not written");
+                break;
+            }
         }
     }
 
@@ -243,16 +347,30 @@ private:
         while (!stack.empty()) {
             const BookmarkTree::Folder& f = m_tree.folders[size_t(stack.back())];
             stack.pop_back();
-            countSkipped(f);
+            countSkipped(f, f.name);
             stack.insert(stack.end(), f.children.begin(), f.children.end());
         }
+    }
+
+    // A subfolder's name: the folder's title made safe, or the name an earlier version gave it
+    // when only that one is there, so that a re-import goes on in the same folder.
+    QString folderNameFor(FolderState& here, const QString& title)
+    {
+        QString name = cutToBytes(SafeFileName(title), kNameBytes - 8);
+        if (name.isEmpty())
+            name = QStringLiteral("無題");
+        const QString legacy = legacyFileName(title);
+        if (legacy != name && !here.namesOnDisk.contains(name.toCaseFolded()) &&
+            here.namesOnDisk.contains(legacy.toCaseFolded()))
+            name = legacy;
+        return freshFolderName(here, name);
     }
 
     QString freshFolderName(FolderState& here, const QString& name)
     {
         QString candidate = name;
         for (int n = 2; here.taken.contains(candidate.toCaseFolded()); ++n)
-            candidate = memberName(name, n);
+            candidate = name + QStringLiteral(" (%1)").arg(n);
         here.taken.insert(candidate.toCaseFolded());
         return candidate;
     }
@@ -310,22 +428,40 @@ private:
         out.failures << here.path + u'/' + name + QStringLiteral(".url: ") + why;
     }
 
-    void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark, const QUrl& url,
-                       ImportReport& out)
+    // An unclaimed file of the family holding the address, as this or an earlier version wrote
+    // it; claimed for this bookmark.
+    FolderState::Existing* claimExisting(FolderState& here, const QStringList& families,
+                                         const QString& address)
     {
-        const QString stem = SafeFileName(bookmark.title);
-        const QString address = shortcutAddress(url);
-        const QString family = familyOf(stem);
-        std::vector<FolderState::Existing>& members = here.families[family];
-        // Already there: a file of this title's names holding the same address.
-        for (FolderState::Existing& existing : members) {
-            if (!existing.claimed && existing.address == address) {
-                existing.claimed = true;
-                here.taken.insert((existing.name + QStringLiteral(".url")).toCaseFolded());
-                ++out.existing;
-                return;
+        const QString legacy = legacyAddress(address);
+        for (const QString& family : families) {
+            for (FolderState::Existing& existing : here.families[family]) {
+                if (!existing.claimed &&
+                    (existing.address == address || existing.address == legacy)) {
+                    existing.claimed = true;
+                    return &existing;
+                }
             }
         }
+        return nullptr;
+    }
+
+    void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark, ImportReport& out)
+    {
+        const QString address = exactAddress(bookmark);
+        const QString stem = stemOf(bookmark, address);
+        const QString family = familyOf(stem);
+        QStringList families{family};
+        const QString legacy = familyOf(legacyFileName(bookmark.title));
+        if (legacy != family)
+            families << legacy;
+        // Already there: a file of this title's names holding the same address.
+        if (FolderState::Existing* existing = claimExisting(here, families, address)) {
+            here.taken.insert((existing->name + QStringLiteral(".url")).toCaseFolded());
+            ++out.existing;
+            return;
+        }
+        std::vector<FolderState::Existing>& members = here.families[family];
         // With --force the first file of the title that holds another address is replaced.
         if (m_force) {
             for (FolderState::Existing& existing : members) {
@@ -340,7 +476,7 @@ private:
         int& n = here.nextMember[family];
         for (int attempt = 0; attempt < 100000; ++attempt) {
             n = std::max(n, 1);
-            const QString name = memberName(stem, n++);
+            const QString name = memberFileName(stem, n++).chopped(4);
             const QString fileName = (name + QStringLiteral(".url")).toCaseFolded();
             if (here.taken.contains(fileName))
                 continue;
@@ -392,7 +528,7 @@ private:
         SafeWriteOptions options{replace, false, false};
         int error = writer.openAt(here.handle->duplicate(), fileName, options);
         if (error == 0)
-            error = writer.write(TextFileBytes(shortcutText(address)));
+            error = writer.write(ShortcutFileBytes(address));
         if (error == 0)
             error = writer.commit();
         if (error == 0) {
@@ -431,20 +567,20 @@ QString SafeFileName(const QString& title)
 {
     QString name;
     name.reserve(title.size());
-    for (QChar c : title)
-        name += isForbidden(c) ? QChar(u'_') : c;
-    // Cut at whole characters, never between the halves of a surrogate pair.
-    while (name.size() > kMaxCharacters || name.toUtf8().size() > kMaxBytes)
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    name = name.trimmed();
-    while (name.endsWith(u'.') || name.endsWith(u' '))
-        name.chop(1);
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return QStringLiteral("無題");
-    const qsizetype dot = name.indexOf(u'.');
-    if (isReservedOnWindows(QStringView(name).first(dot < 0 ? name.size() : dot)))
-        name.insert(dot < 0 ? name.size() : dot, u'_');
-    return name;
+    for (const QChar c : title) {
+        const auto wide = std::find_if(std::begin(kFullWidth), std::end(kFullWidth),
+                                       [c](const auto& pair) { return pair.first == c; });
+        if (wide != std::end(kFullWidth))
+            name += QChar(wide->second);
+        else
+            name += isControlOrFormat(c) ? QChar(u'_') : c;
+    }
+    return finishName(name);
+}
+
+QString ShortcutFileName(const QString& stem, int n)
+{
+    return memberFileName(stem, n);
 }
 
 ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool force)

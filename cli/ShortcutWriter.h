@@ -25,18 +25,27 @@ struct ImportReport
 };
 
 /**
- * A title made into a file name that every platform accepts: characters Windows forbids in
- * names (\ / : * ? " < > |), control and format characters (the bidirectional controls among
- * them) become "_"; blanks at either end and dots at the end go; a name Windows reserves (CON,
- * PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension, in any case) gets "_" after its
- * stem; the name is cut to 100 characters and 200 bytes of UTF-8; one left empty, "." or ".."
- * becomes "無題".
+ * A title made into a file name that every platform accepts, as close to the title as that
+ * allows, since the page shows the name: each character Windows forbids in names
+ * (\ / : * ? " < > |) becomes its full-width form (＼ ／ ： ＊ ？ ＂ ＜ ＞ ｜), control and format
+ * characters (the bidirectional controls among them) become "_", dots and blanks at the end go,
+ * and a name Windows reserves (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an
+ * extension, in any case) gets "_" after its stem. Empty when nothing is left.
  */
 QString SafeFileName(const QString& title);
 
 /**
+ * The file name of the n-th shortcut of a stem: "stem.url", then "stem (2).url" and so on, the
+ * stem cut between whole characters where the name would pass 255 bytes.
+ */
+QString ShortcutFileName(const QString& stem, int n);
+
+/**
  * Writes one Internet shortcut per http or https bookmark under dir (made, with its parents,
- * when missing), in the folder tree of the bookmarks. Zelm lists only the files of folders
+ * when missing), in the folder tree of the bookmarks. The address is written as the store holds
+ * it (its scheme in small letters), by ShortcutFileBytes; one of over 64 KiB or with a line
+ * break is refused. The file is named by SafeFileName of the title, or of the address's host
+ * for an untitled bookmark. Zelm lists only the files of folders
  * without subfolders (and of dir itself), so a folder holding both bookmarks and subfolders
  * keeps its bookmarks in a subfolder "その他"; folders without a link to write are not made;
  * sibling folders whose names differ only in case, or not at all, get " (2)", " (3)" rather

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void helpAndVersion();
     void safeFileNames_data();
     void safeFileNames();
+    void shortcutFileNames_data();
+    void shortcutFileNames();
     void entities_data();
     void entities();
     void importsAChromiumExport();
@@ -184,22 +186,21 @@ void TestCli::safeFileNames_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "Debian"
                            << "Debian";
-    QTest::newRow("every forbidden character") << "a\\b/c:d*e?f\"g<h>i|j"
-                                               << "a_b_c_d_e_f_g_h_i_j";
+    QTest::newRow("every forbidden character in full width")
+        << "a\\b/c:d*e?f\"g<h>i|j" << QString::fromUtf8("a＼b／c：d＊e？f＂g＜h＞i｜j");
+    QTest::newRow("a title as sites write them")
+        << "Zelm | Home: \"Links\"?" << QString::fromUtf8("Zelm ｜ Home： ＂Links＂？");
     QTest::newRow("control characters") << "tab\there\x01"
                                         << "tab_here_";
-    QTest::newRow("trimmed, dots at the end dropped") << "  name. . "
-                                                      << "name";
+    QTest::newRow("dots and blanks at the end dropped, at the start kept") << "  name. . "
+                                                                           << "  name";
     QTest::newRow("dot-dot") << ".."
-                             << "無題";
+                             << "";
     QTest::newRow("dot") << "."
-                         << "無題";
+                         << "";
     QTest::newRow("empty") << ""
-                           << "無題";
-    QTest::newRow("long is cut") << QString(300, u'x') << QString(100, u'x');
-    QTest::newRow("long Japanese cut by bytes") << QString(150, u'日') << QString(66, u'日');
-    QTest::newRow("surrogate pairs are not split")
-        << QString::fromUtf8("😀").repeated(60) << QString::fromUtf8("😀").repeated(50);
+                           << "";
+    QTest::newRow("long is not cut here") << QString(300, u'x') << QString(300, u'x');
     QTest::newRow("reserved name") << "CON"
                                    << "CON_";
     QTest::newRow("reserved name in small letters, with an extension") << "nul.txt"
@@ -218,6 +219,32 @@ void TestCli::safeFileNames()
     QFETCH(QString, title);
     QFETCH(QString, name);
     QCOMPARE(SafeFileName(title), name);
+}
+
+void TestCli::shortcutFileNames_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<int>("member");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first") << "Debian" << 1 << "Debian.url";
+    QTest::newRow("second") << "Debian" << 2 << "Debian (2).url";
+    QTest::newRow("fits in 255 bytes") << QString(251, u'x') << 1 << QString(251, u'x') + ".url";
+    QTest::newRow("one byte too long") << QString(252, u'x') << 1 << QString(251, u'x') + ".url";
+    QTest::newRow("the member number counts")
+        << QString(300, u'x') << 12 << QString(246, u'x') + " (12).url";
+    QTest::newRow("300 bytes of Japanese cut between characters")
+        << QString(100, u'日') << 1 << QString(83, u'日') + ".url"; // 249 bytes and ".url"
+    QTest::newRow("surrogate pairs are not split")
+        << QString::fromUtf8("😀").repeated(70) << 1 << QString::fromUtf8("😀").repeated(62) + ".url";
+}
+
+void TestCli::shortcutFileNames()
+{
+    QFETCH(QString, stem);
+    QFETCH(int, member);
+    QFETCH(QString, name);
+    QCOMPARE(ShortcutFileName(stem, member), name);
+    QVERIFY(QFile::encodeName(name).size() <= 255);
 }
 
 void TestCli::entities_data()
@@ -251,17 +278,19 @@ void TestCli::importsAChromiumExport()
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains("wrote 7 shortcuts in 5 folders"), r.out.constData());
     QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 javascript"), r.out.constData());
-    QCOMPARE(test::filesUnder(target), (QStringList{"Bookmarks bar/その他/Debian.url",
-                                                    "Bookmarks bar/その他/a_b_c_d_e_f_g_h_i_j.url",
-                                                    "Bookmarks bar/その他/無題.url",
-                                                    "Bookmarks bar/ニュース/国内/Same (2).url",
-                                                    "Bookmarks bar/ニュース/国内/Same.url",
-                                                    "Bookmarks bar/ニュース/国内/天気 & 交通.url",
-                                                    "Other bookmarks/It's _other_.url"}));
+    QCOMPARE(test::filesUnder(target),
+             (QStringList{"Bookmarks bar/その他/Debian.url",
+                          "Bookmarks bar/その他/a＼b／c：d＊e？f＂g＜h＞i｜j.url",
+                          "Bookmarks bar/その他/dots.example.url",
+                          "Bookmarks bar/ニュース/国内/Same (2).url",
+                          "Bookmarks bar/ニュース/国内/Same.url",
+                          "Bookmarks bar/ニュース/国内/天気 & 交通.url",
+                          "Other bookmarks/It's ＜other＞.url"}));
     QCOMPARE(test::readBytes(target + "/Bookmarks bar/ニュース/国内/天気 & 交通.url"),
              QByteArray("[InternetShortcut]\r\nURL=https://news.example.jp/?a=1&b=2\r\n"));
-    QCOMPARE(test::readBytes(target + "/Other bookmarks/It's _other_.url"),
-             QByteArray("[InternetShortcut]\r\nURL=https://other.example/%E6%97%A5\r\n"));
+    QCOMPARE(test::readBytes(target + "/Other bookmarks/It's ＜other＞.url"),
+             QByteArray("[InternetShortcut]\r\nURL=https://other.example/%E6%97%A5\r\n"
+                        "[InternetShortcut.W]\r\nURL=https://other.example/+ZeU\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              (QStringList{"bookmarks.html", "Favorites"}));
 
@@ -277,8 +306,8 @@ void TestCli::importsAChromiumExport()
     for (const char* url :
          {"https://www.debian.org/", "https://news.example.jp/?a=1&amp;b=2",
           "https://news.example.jp/same1", "https://news.example.jp/same2",
-          "http://forbidden.example/", "http://dots.example/", "https://other.example/%E6%97%A5"})
-        QVERIFY2(built.count(QLatin1String(url)) == 1, url);
+          "http://forbidden.example/", "http://dots.example/", "https://other.example/日"})
+        QVERIFY2(built.count(QString::fromUtf8(url)) == 1, url);
     QCOMPARE(built.count(QStringLiteral("<BR>")), 7);
     QVERIFY(built.contains(
         QStringLiteral("https://news.example.jp/same2|Bookmarks bar\\ニュース\\国内")));
@@ -297,7 +326,7 @@ void TestCli::importsAFirefoxExport()
         (QStringList{"Bookmarks Toolbar/Mozilla.url", "Bookmarks Toolbar/Upper case scheme.url",
                      "Lower case/Single quotes.url", "bookmarks.html"}));
     QCOMPARE(test::readBytes(dir.path() + "/Bookmarks Toolbar/Upper case scheme.url"),
-             QByteArray("[InternetShortcut]\r\nURL=https://upper.example/\r\n"));
+             QByteArray("[InternetShortcut]\r\nURL=https://UPPER.EXAMPLE/\r\n"));
 }
 
 void TestCli::importKeepsEveryLinkListable()

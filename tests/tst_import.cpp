@@ -98,6 +98,14 @@ private Q_SLOTS:
     void hardLinksAreNotWrittenInto();
     void twoRunsAtOnceWriteEveryBookmarkOnce();
     void deepNestingDoesNotCrash();
+    void nestingLimitExactly_data();
+    void nestingLimitExactly();
+    void addressesReadBackAsTheStoreHeldThem_data();
+    void addressesReadBackAsTheStoreHeldThem();
+    void titlesAsTheUserSawThem_data();
+    void titlesAsTheUserSawThem();
+    void reimportFindsWhatEarlierVersionsWrote();
+    void aClaimedFileIsNotMatchedTwice();
     void manyBookmarksOfOneTitle();
     void eachSourceReachesThePageOnce_data();
     void eachSourceReachesThePageOnce();
@@ -252,6 +260,144 @@ void TestImport::deepNestingDoesNotCrash()
     QCOMPARE(report.refused, 1);
     QVERIFY2(report.failures.first().contains("nested more than 100 folders deep"),
              qPrintable(report.failures.first()));
+}
+
+void TestImport::nestingLimitExactly_data()
+{
+    QTest::addColumn<int>("depth"); // folders above the bookmark, below DIR
+    QTest::addColumn<bool>("written");
+    QTest::newRow("100 deep") << 100 << true;
+    QTest::newRow("101 deep") << 101 << false;
+}
+
+void TestImport::nestingLimitExactly()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, written);
+    BookmarkTree tree;
+    int folder = 0;
+    for (int i = 0; i < depth; ++i)
+        folder = tree.addFolder(folder, "F");
+    tree.folders[size_t(folder)].bookmarks = {{"Deep", "http://deep/"}};
+    QTemporaryDir dir;
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(report.written, written ? 1 : 0);
+    QCOMPARE(report.refused, written ? 0 : 1);
+    const QString path = QStringList(QList<QString>(depth, "F")).join(u'/') + "/Deep.url";
+    QCOMPARE(QFile::exists(dir.filePath(path)), written);
+}
+
+void TestImport::addressesReadBackAsTheStoreHeldThem_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("read"); // as Zelm's reader gives it back; empty when refused
+    QTest::newRow("a > in the query") << "http://a.test/?a>b"
+                                      << "http://a.test/?a>b";
+    QTest::newRow("a backslash in the path") << "http://a.test/a\\b"
+                                             << "http://a.test/a\\b";
+    QTest::newRow("a keyword search") << "https://s.test/?q=%s"
+                                      << "https://s.test/?q=%s";
+    QTest::newRow("an escape") << "http://a.test/%25"
+                               << "http://a.test/%25";
+    QTest::newRow("a path outside ASCII") << QString::fromUtf8("http://a.test/カフェ?q=é")
+                                          << QString::fromUtf8("http://a.test/カフェ?q=é");
+    QTest::newRow("an international host") << QString::fromUtf8("https://bücher.example/")
+                                           << QString::fromUtf8("https://bücher.example/");
+    QTest::newRow("the scheme in capitals") << "HTTP://Case.test/A"
+                                            << "http://Case.test/A";
+    QTest::newRow("64 KiB") << "http://a.test/" + QString(64 * 1024 - 14, u'x')
+                            << "http://a.test/" + QString(64 * 1024 - 14, u'x');
+    QTest::newRow("64 KiB and one") << "http://a.test/" + QString(64 * 1024 - 13, u'x') << "";
+}
+
+void TestImport::addressesReadBackAsTheStoreHeldThem()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, read);
+    BookmarkTree tree;
+    tree.folders[0].bookmarks = {{"Link", href}};
+    QTemporaryDir dir;
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(report.accounted(), 1);
+    if (read.isEmpty()) {
+        QCOMPARE(report.refused, 1);
+        QVERIFY2(report.failures.value(0).contains("an address of over 64 KiB"),
+                 qPrintable(report.failures.value(0)));
+        QCOMPARE(test::filesUnder(dir.path()), QStringList());
+        return;
+    }
+    QCOMPARE(report.written, 1);
+    QCOMPARE(addressesUnder(dir.path()), QStringList{read});
+    // And Windows finds an address of ASCII alone in the URL= line.
+    const QByteArray bytes = test::readBytes(dir.filePath("Link.url"));
+    const QByteArray urlLine = bytes.mid(20, bytes.indexOf('\r', 20) - 20);
+    QVERIFY2(std::all_of(urlLine.begin(), urlLine.end(), [](char c) { return c > 0; }),
+             urlLine.constData());
+}
+
+void TestImport::titlesAsTheUserSawThem_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("each forbidden character")
+        << "a\\b/c:d*e?f\"g<h>i|j" << QString::fromUtf8("a＼b／c：d＊e？f＂g＜h＞i｜j.url");
+    QTest::newRow("a control character") << "a\tb"
+                                         << "a_b.url";
+    QTest::newRow("a bidirectional override") << QString::fromUtf8("gpj\u202Eexe") << "gpj_exe.url";
+    QTest::newRow("a trailing dot") << "Index."
+                                    << "Index.url";
+    QTest::newRow("300 bytes of Japanese") << QString(100, u'語') << QString(83, u'語') + ".url";
+    QTest::newRow("untitled, by its host") << ""
+                                           << "host.example.url";
+    QTest::newRow("only dots, by its host") << "..."
+                                            << "host.example.url";
+}
+
+void TestImport::titlesAsTheUserSawThem()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    BookmarkTree tree;
+    tree.folders[0].bookmarks = {{title, "http://host.example/page"}};
+    QTemporaryDir dir;
+    QCOMPARE(WriteShortcuts(tree, dir.path(), false).written, 1);
+    QCOMPARE(test::filesUnder(dir.path()), QStringList{file});
+}
+
+void TestImport::reimportFindsWhatEarlierVersionsWrote()
+{
+    // Files as earlier versions named them and wrote their addresses.
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "News_ Daily/Zelm _ Home.url",
+                             test::shortcut("http://zelm.test/home")));
+    QVERIFY(test::writeBytes(dir.path(), "News_ Daily/Query.url",
+                             test::shortcut("http://zelm.test/?a%3Eb")));
+    QVERIFY(test::writeBytes(dir.path(), "News_ Daily/無題.url",
+                             test::shortcut("http://untitled.test/")));
+    BookmarkTree tree;
+    const int news = tree.addFolder(0, "News: Daily");
+    tree.folders[size_t(news)].bookmarks = {{"Zelm | Home", "http://zelm.test/home"},
+                                            {"Query", "http://zelm.test/?a>b"},
+                                            {"", "http://untitled.test/"}};
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(report.written, 0);
+    QCOMPARE(report.existing, 3);
+    QCOMPARE(test::filesUnder(dir.path()),
+             (QStringList{"News_ Daily/Query.url", "News_ Daily/Zelm _ Home.url",
+                          "News_ Daily/無題.url"}));
+}
+
+void TestImport::aClaimedFileIsNotMatchedTwice()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "Twice.url", test::shortcut("http://twice.test/")));
+    BookmarkTree tree;
+    tree.folders[0].bookmarks = {{"Twice", "http://twice.test/"}, {"Twice", "http://twice.test/"}};
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(report.existing, 1);
+    QCOMPARE(report.written, 1);
+    QCOMPARE(test::filesUnder(dir.path()), (QStringList{"Twice (2).url", "Twice.url"}));
+    QCOMPARE(test::readBytes(dir.filePath("Twice (2).url")), test::shortcut("http://twice.test/"));
 }
 
 void TestImport::manyBookmarksOfOneTitle()
