@@ -95,16 +95,41 @@ QString attribute(QStringView tag, const QString& name)
     return {};
 }
 
-// The text up to the closing tag, without markup, entities decoded and blanks folded.
+// Where the next item of a list begins (<DT>, <DL>, </DL>, <H3>) from from on, before until; -1
+// when none does.
+qsizetype nextItem(const QString& text, qsizetype from, qsizetype until)
+{
+    static const QLatin1String starts[] = {QLatin1String("<DT"), QLatin1String("<DL"),
+                                           QLatin1String("</DL"), QLatin1String("<H3")};
+    for (qsizetype at = text.indexOf(u'<', from); at >= 0 && at < until;
+         at = text.indexOf(u'<', at + 1)) {
+        const QStringView rest = QStringView(text).sliced(at);
+        for (const QLatin1String start : starts) {
+            if (rest.startsWith(start, Qt::CaseInsensitive) &&
+                (rest.size() == start.size() || rest[start.size()] == u'>' ||
+                 rest[start.size()].isSpace()))
+                return at;
+        }
+    }
+    return -1;
+}
+
+// The text up to the closing tag, without markup, entities decoded and blanks folded. A tag
+// left open ends where the next item of the list begins, which is then read on its own.
 QString textUntil(const QString& text, qsizetype& pos, const QString& closing)
 {
-    qsizetype end = text.indexOf(closing, pos, Qt::CaseInsensitive);
-    if (end < 0)
-        end = text.size();
+    // Both searches stop at the next item, so that many open tags cost no more than one pass.
+    const qsizetype next = nextItem(text, pos, text.size());
+    const qsizetype bound = next >= 0 ? next : text.size();
+    qsizetype closed =
+        QStringView(text).sliced(pos, bound - pos).indexOf(closing, 0, Qt::CaseInsensitive);
+    if (closed >= 0)
+        closed += pos;
+    const qsizetype end = closed >= 0 ? closed : bound;
     QString inner = text.mid(pos, end - pos);
     static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
     inner.remove(markup);
-    pos = qMin(end + closing.size(), text.size());
+    pos = closed >= 0 ? closed + closing.size() : end;
     return DecodeEntities(inner).simplified();
 }
 
@@ -185,6 +210,12 @@ BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
         const qsizetype end = tagEnd(text, pos);
         if (end < 0)
             break;
+        if (QStringView(text).sliced(pos).startsWith(u"<!--")) {
+            // A comment holds nothing, whatever tags it shows.
+            const qsizetype close = text.indexOf(QLatin1String("-->"), pos + 4);
+            pos = close < 0 ? text.size() : close + 3;
+            continue;
+        }
         const QStringView tag = QStringView(text).sliced(pos, end - pos + 1);
         pos = end + 1;
         if (tag.startsWith(u"<!"))
@@ -198,10 +229,14 @@ BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
             if (closing) {
                 if (!open.empty())
                     open.pop_back();
+            } else if (pendingFolder) {
+                // An <H3> names the list that follows, at the top too, where Safari's exports
+                // have no outer list.
+                open.push_back(tree.addFolder(open.empty() ? 0 : open.back(), *pendingFolder));
             } else if (open.empty()) {
                 open.push_back(0);
             } else {
-                open.push_back(tree.addFolder(open.back(), pendingFolder.value_or(QString())));
+                open.push_back(tree.addFolder(open.back(), QString()));
             }
             pendingFolder.reset();
         } else if (!closing && name == u"H3") {

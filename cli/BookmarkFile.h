@@ -39,7 +39,9 @@ struct BookmarkTree
  * bookmarks: <DT><H3> opens a folder whose <DL> holds its children, <DT><A HREF=...> is a
  * bookmark. The encoding comes from a byte-order mark or a META element's charset, UTF-8 when
  * there is neither; a ">" inside a quoted attribute is part of its value; entities in titles and
- * addresses are decoded. The root holds what the outermost list holds.
+ * addresses are decoded; comments are skipped. An <H3> names the list that follows it, at the
+ * top as well (Safari writes no outer list); an <A> left open ends at the next item. The root
+ * holds what the outermost list holds.
  */
 BookmarkTree ParseBookmarkFile(const QByteArray& bytes);
 

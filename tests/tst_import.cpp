@@ -30,6 +30,20 @@ QByteArray exportOf(const QList<QPair<QByteArray, QByteArray>>& bookmarks)
     return html + "</DL><p>\n";
 }
 
+// Every bookmark of a tree as "folder/folder|title|address", in the tree's order.
+QStringList flatten(const BookmarkTree& tree)
+{
+    QStringList out;
+    for (size_t i = 0; i < tree.folders.size(); ++i) {
+        QStringList path;
+        for (int f = int(i); f > 0; f = tree.folders[size_t(f)].parent)
+            path.prepend(tree.folders[size_t(f)].name);
+        for (const BookmarkTree::Bookmark& b : tree.folders[i].bookmarks)
+            out << path.join(u'/') + u'|' + b.title + u'|' + b.href;
+    }
+    return out;
+}
+
 // Every address the shortcuts under root hold, as the page would get them.
 QStringList addressesUnder(const QString& root)
 {
@@ -93,6 +107,8 @@ private Q_SLOTS:
     void initTestCase() { std::signal(SIGXFSZ, SIG_IGN); }
     void parsesOddMarkup_data();
     void parsesOddMarkup();
+    void exportLayouts_data();
+    void exportLayouts();
     void reimportAddsWhatIsNewAndDuplicatesNothing();
     void fullDiskLeavesNoDebrisAndTheRerunCompletes();
     void hardLinksAreNotWrittenInto();
@@ -152,6 +168,47 @@ void TestImport::parsesOddMarkup()
     QCOMPARE(tree.bookmarkCount(), 1);
     QCOMPARE(tree.folders[0].bookmarks.at(0).title, title);
     QCOMPARE(tree.folders[0].bookmarks.at(0).href, href);
+}
+
+void TestImport::exportLayouts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("bookmarks");
+    QTest::newRow("folders without an outer list, as Safari writes them")
+        << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<HTML><H1>Bookmarks</H1>\n"
+                      "<DT><H3 FOLDED>Favorites</H3>\n<DL><p>\n"
+                      "<DT><A HREF=\"http://a.test/\">Doc</A>\n</DL><p>\n"
+                      "<DT><H3>Autre Divers</H3>\n<DL><p>\n"
+                      "<DT><A HREF=\"http://b.test/\">Doc</A>\n"
+                      "<DT><H3>Sub</H3>\n<DL><p>\n<DT><A HREF=\"http://c.test/\">C</A>\n</DL><p>\n"
+                      "</DL><p>\n<DT><A HREF=\"http://loose.test/\">Loose</A>\n</HTML>\n")
+        << QStringList{"|Loose|http://loose.test/", "Favorites|Doc|http://a.test/",
+                       "Autre Divers|Doc|http://b.test/", "Autre Divers/Sub|C|http://c.test/"};
+    QTest::newRow("an unclosed <A> ends at the next item")
+        << QByteArray("<DL><p>\n<DT><A HREF=\"http://one.test/\">One\n"
+                      "<DT><A HREF=\"http://two.test/\">Two</A>\n"
+                      "<DT><H3>F</H3><DL><p><DT><A HREF=\"http://three.test/\">Three</DL>\n"
+                      "<DT><A HREF=\"http://four.test/\">Four\n</DL>\n")
+        << QStringList{"|One|http://one.test/", "|Two|http://two.test/", "|Four|http://four.test/",
+                       "F|Three|http://three.test/"};
+    QTest::newRow("a commented bookmark is no bookmark")
+        << QByteArray(
+               "<DL><p>\n<!-- <DT><A HREF=\"http://hidden.test/\">Hidden</A> -->\n"
+               "<DT><A HREF=\"http://seen.test/\">Seen</A>\n"
+               "<!--\n<DT><H3>Gone</H3><DL><DT><A HREF=\"http://gone.test/\">G</A></DL>\n-->\n"
+               "</DL>\n")
+        << QStringList{"|Seen|http://seen.test/"};
+    QTest::newRow("an unclosed comment hides the rest")
+        << QByteArray(
+               "<DL><DT><A HREF=\"http://a.test/\">A</A><!-- <DT><A HREF=\"http://b.test/\">B")
+        << QStringList{"|A|http://a.test/"};
+}
+
+void TestImport::exportLayouts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, bookmarks);
+    QCOMPARE(flatten(ParseBookmarkFile(bytes)), bookmarks);
 }
 
 void TestImport::reimportAddsWhatIsNewAndDuplicatesNothing()
