@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -27,6 +28,9 @@ struct BookmarkTree
     };
 
     std::vector<Folder> folders{Folder{}};
+    /** Bookmarks the store holds that the tree leaves out, each told of in problems. */
+    int refused = 0;
+    QStringList problems;
 
     /** Adds a folder below parent; its index. */
     int addFolder(int parent, const QString& name);

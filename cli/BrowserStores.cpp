@@ -9,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -24,6 +24,7 @@ struct Family
 {
     const char* browser;
     const char* folder; // below the home folder
+    bool flat = false;  // the folder is the one profile, as Opera keeps it
 };
 
 // Firefox and the browsers that keep their profiles as it does.
@@ -37,12 +38,15 @@ constexpr Family kFirefoxFamily[] = {
 constexpr Family kChromiumFamily[] = {
     {"chromium", ".config/chromium"},   {"chrome", ".config/google-chrome"},
     {"edge", ".config/microsoft-edge"}, {"brave", ".config/BraveSoftware/Brave-Browser"},
-    {"vivaldi", ".config/vivaldi"},
+    {"vivaldi", ".config/vivaldi"},     {"opera", ".config/opera", true},
 };
 
-std::optional<QByteArray> readSmall(const QString& path)
+// A browser's small settings files: profiles.ini, Local State.
+constexpr qint64 kSettingsReadLimit = 16 * 1024 * 1024;
+
+std::optional<QByteArray> readSettings(const QString& path)
 {
-    const ReadResult read = ReadRegularFile(QFile::encodeName(path), kSourceReadLimit);
+    const ReadResult read = ReadRegularFile(QFile::encodeName(path), kSettingsReadLimit);
     if (read.error != 0)
         return std::nullopt;
     return read.bytes;
@@ -51,40 +55,46 @@ std::optional<QByteArray> readSmall(const QString& path)
 void firefoxStores(const QString& home, const Family& family, std::vector<BrowserStore>& out)
 {
     const QString base = home + u'/' + QLatin1String(family.folder);
-    const QString ini = base + QStringLiteral("/profiles.ini");
-    if (!QFile::exists(ini))
+    const std::optional<QByteArray> ini = readSettings(base + QStringLiteral("/profiles.ini"));
+    if (!ini)
         return;
-    const QSettings settings(ini, QSettings::IniFormat);
+    const std::vector<IniSection> sections = ParseIni(*ini);
     QString installDefault;
-    for (const QString& group : settings.childGroups()) {
-        if (group.startsWith(QLatin1String("Install")) && installDefault.isEmpty())
-            installDefault = settings.value(group + QStringLiteral("/Default")).toString();
+    for (const IniSection& section : sections) {
+        if (section.name.startsWith(QLatin1String("Install")) && installDefault.isEmpty())
+            installDefault = section.values.value(QStringLiteral("Default"));
     }
-    for (const QString& group : settings.childGroups()) {
-        if (!group.startsWith(QLatin1String("Profile")))
+    for (const IniSection& section : sections) {
+        if (!section.name.startsWith(QLatin1String("Profile")))
             continue;
-        const QString path = settings.value(group + QStringLiteral("/Path")).toString();
+        const QString path = section.values.value(QStringLiteral("Path"));
         if (path.isEmpty())
             continue;
-        const bool relative = settings.value(group + QStringLiteral("/IsRelative"), 1).toInt() != 0;
+        const bool relative = section.values.value(QStringLiteral("IsRelative"), "1") != u"0";
         const QString folder = relative ? base + u'/' + path : path;
         const QString store = folder + QStringLiteral("/places.sqlite");
         if (!QFile::exists(store))
             continue;
         const bool isDefault = installDefault.isEmpty()
-                                   ? settings.value(group + QStringLiteral("/Default")).toInt() == 1
+                                   ? section.values.value(QStringLiteral("Default")) == u"1"
                                    : path == installDefault;
         out.push_back({QLatin1String(family.browser),
-                       settings.value(group + QStringLiteral("/Name"), path).toString(), store,
-                       isDefault});
+                       section.values.value(QStringLiteral("Name"), path), store, isDefault});
     }
 }
 
 void chromiumStores(const QString& home, const Family& family, std::vector<BrowserStore>& out)
 {
     const QString base = home + u'/' + QLatin1String(family.folder);
+    if (family.flat) {
+        const QString store = base + QStringLiteral("/Bookmarks");
+        if (QFile::exists(store))
+            out.push_back({QLatin1String(family.browser), QStringLiteral("Default"), store, true});
+        return;
+    }
     QString lastUsed = QStringLiteral("Default");
-    if (const std::optional<QByteArray> state = readSmall(base + QStringLiteral("/Local State"))) {
+    if (const std::optional<QByteArray> state =
+            readSettings(base + QStringLiteral("/Local State"))) {
         const QString named = QJsonDocument::fromJson(*state)
                                   .object()
                                   .value(QStringLiteral("profile"))
@@ -113,6 +123,79 @@ struct DatabaseCloser
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 
+// One row of moz_bookmarks, with its place's address.
+struct PlacesRow
+{
+    qint64 id;
+    int type; // 1 bookmark, 2 folder, 3 separator
+    QString title;
+    QString url;
+    QByteArray guid;
+};
+
+// The two tables the bookmarks are read from must be tables: a view could be anything, a
+// recursive one without end.
+bool placesTablesAreTables(sqlite3* db, QString& error)
+{
+    for (const char* name : {"moz_bookmarks", "moz_places"}) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = ?1", -1, &raw,
+                               nullptr) != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+        const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
+        sqlite3_bind_text(statement.get(), 1, name, -1, SQLITE_STATIC);
+        const int step = sqlite3_step(statement.get());
+        if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+        const char* type =
+            step == SQLITE_ROW
+                ? reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0))
+                : nullptr;
+        if (!type || qstrcmp(type, "table") != 0) {
+            error = QStringLiteral("%1 is no table").arg(QLatin1String(name));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every row of moz_bookmarks by its parent, in the order of the folders; an untitled bookmark
+// takes its page's title. Nothing, with SQLite's reason, when a row cannot be read.
+std::optional<QHash<qint64, std::vector<PlacesRow>>> placesRows(sqlite3* db, QString& error)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* query =
+        "SELECT b.id, b.parent, b.type, COALESCE(NULLIF(b.title, ''), p.title, ''), "
+        "IFNULL(p.url, ''), IFNULL(b.guid, '') FROM moz_bookmarks b LEFT JOIN moz_places p "
+        "ON b.fk = p.id ORDER BY b.parent, b.position, b.id";
+    if (sqlite3_prepare_v2(db, query, -1, &raw, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return std::nullopt;
+    }
+    const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
+    const auto text = [&](int column) {
+        return QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column)));
+    };
+    QHash<qint64, std::vector<PlacesRow>> children;
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        children[sqlite3_column_int64(statement.get(), 1)].push_back(
+            {sqlite3_column_int64(statement.get(), 0), sqlite3_column_int(statement.get(), 2),
+             text(3), text(4),
+             QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 5)))});
+    }
+    if (step != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return std::nullopt;
+    }
+    return children;
+}
+
 } // namespace
 
 SourceKind KindOfSource(const QByteArray& bytes)
@@ -127,6 +210,67 @@ SourceKind KindOfSource(const QByteArray& bytes)
     return SourceKind::Unknown;
 }
 
+namespace {
+
+// The roots a Chromium-family file keeps, with the folder each becomes; Opera's sit in
+// "custom_root". Other roots come after these, named by their own key.
+constexpr std::pair<const char*, const char*> kChromiumRoots[] = {
+    {"bookmark_bar", "Bookmarks bar"}, {"other", "Other bookmarks"},
+    {"synced", "Mobile bookmarks"},    {"speedDial", "Speed Dial"},
+    {"userRoot", "My folders"},        {"unsorted", "Unsorted bookmarks"},
+    {"shared", "Shared bookmarks"},
+};
+
+bool isFolderNode(const QJsonObject& node)
+{
+    return node.value(QStringLiteral("type")).toString() == u"folder" ||
+           node.contains(QStringLiteral("children"));
+}
+
+// Every root folder of "roots", with its key, trash left out: the roots themselves, and the
+// roots of an object that holds roots, as Opera's "custom_root" does.
+std::vector<std::pair<QString, QJsonObject>> chromiumRoots(const QJsonObject& roots)
+{
+    std::vector<std::pair<QString, QJsonObject>> found;
+    for (auto it = roots.constBegin(); it != roots.constEnd(); ++it) {
+        const QJsonObject node = it.value().toObject();
+        if (it.key().compare(QLatin1String("trash"), Qt::CaseInsensitive) == 0 || node.isEmpty())
+            continue;
+        if (isFolderNode(node)) {
+            found.emplace_back(it.key(), node);
+            continue;
+        }
+        for (auto inner = node.constBegin(); inner != node.constEnd(); ++inner) {
+            const QJsonObject child = inner.value().toObject();
+            if (inner.key().compare(QLatin1String("trash"), Qt::CaseInsensitive) != 0 &&
+                isFolderNode(child))
+                found.emplace_back(inner.key(), child);
+        }
+    }
+    // The known roots in their order, the others after them in the file's key order.
+    const auto rank = [](const QString& key) {
+        for (size_t i = 0; i < std::size(kChromiumRoots); ++i) {
+            if (key == QLatin1String(kChromiumRoots[i].first))
+                return int(i);
+        }
+        return int(std::size(kChromiumRoots));
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
+    return found;
+}
+
+QString rootName(const QString& key)
+{
+    for (const auto& [k, name] : kChromiumRoots) {
+        if (key == QLatin1String(k))
+            return QString::fromUtf8(name);
+    }
+    return key;
+}
+
+} // namespace
+
 bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString& error)
 {
     QJsonParseError parseError{};
@@ -140,14 +284,8 @@ bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString
     tree = BookmarkTree{};
     // Without recursion: each folder's children are taken from a stack of (node, folder).
     std::vector<std::pair<QJsonObject, int>> stack;
-    const std::pair<const char*, const char*> rootNames[] = {{"bookmark_bar", "Bookmarks bar"},
-                                                             {"other", "Other bookmarks"},
-                                                             {"synced", "Mobile bookmarks"}};
-    for (const auto& [key, name] : rootNames) {
-        const QJsonObject root = roots.value(QLatin1String(key)).toObject();
-        if (!root.isEmpty())
-            stack.emplace_back(root, tree.addFolder(0, QString::fromUtf8(name)));
-    }
+    for (const auto& [key, root] : chromiumRoots(roots))
+        stack.emplace_back(root, tree.addFolder(0, rootName(key)));
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
         const auto [node, folder] = stack.back();
@@ -194,40 +332,17 @@ bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString
         }
     }
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(target.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int opened = sqlite3_open_v2(target.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     const std::unique_ptr<sqlite3, DatabaseCloser> db(raw);
     if (opened != SQLITE_OK) {
         error = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
         return false;
     }
-    sqlite3_stmt* rawStatement = nullptr;
-    const char* query = "SELECT b.id, b.parent, b.type, IFNULL(b.title, ''), IFNULL(p.url, ''), "
-                        "IFNULL(b.guid, '') FROM moz_bookmarks b LEFT JOIN moz_places p "
-                        "ON b.fk = p.id ORDER BY b.parent, b.position, b.id";
-    if (sqlite3_prepare_v2(db.get(), query, -1, &rawStatement, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(db.get()));
+    if (!placesTablesAreTables(db.get(), error))
         return false;
-    }
-    const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(rawStatement);
-    struct Row
-    {
-        qint64 id;
-        int type;
-        QString title;
-        QString url;
-        QByteArray guid;
-    };
-    QHash<qint64, std::vector<Row>> children;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        const auto text = [&](int column) {
-            return QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column)));
-        };
-        children[sqlite3_column_int64(statement.get(), 1)].push_back(
-            {sqlite3_column_int64(statement.get(), 0), sqlite3_column_int(statement.get(), 2),
-             text(3), text(4),
-             QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 5)))});
-    }
+    std::optional<QHash<qint64, std::vector<PlacesRow>>> children = placesRows(db.get(), error);
+    if (!children)
+        return false;
     tree = BookmarkTree{};
     // The roots of the folder trees, by their fixed ids; the tags root is no folder tree.
     const std::pair<const char*, const char*> roots[] = {{"menu________", "Bookmarks Menu"},
@@ -236,19 +351,32 @@ bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString
                                                          {"mobile______", "Mobile Bookmarks"}};
     std::vector<std::pair<qint64, int>> stack; // (bookmark id of a folder, its folder index)
     for (const auto& [guid, name] : roots) {
-        for (const std::vector<Row>& rows : children) {
-            for (const Row& row : rows) {
+        for (const std::vector<PlacesRow>& rows : *children) {
+            for (const PlacesRow& row : rows) {
                 if (row.guid == guid)
                     stack.emplace_back(row.id, tree.addFolder(0, QString::fromUtf8(name)));
             }
         }
     }
     std::reverse(stack.begin(), stack.end());
+    QSet<qint64> visited; // a store's rows may name a folder inside itself
     while (!stack.empty()) {
         const auto [id, folder] = stack.back();
         stack.pop_back();
+        const std::vector<PlacesRow>& rows = children->value(id);
+        if (visited.contains(id)) {
+            const auto links = std::count_if(rows.begin(), rows.end(),
+                                             [](const PlacesRow& r) { return r.type == 1; });
+            tree.refused += int(links);
+            tree.problems << QStringLiteral("the folder \"%1\" lies inside itself: %2 bookmarks "
+                                            "in it not taken again")
+                                 .arg(tree.folders[size_t(folder)].name)
+                                 .arg(links);
+            continue;
+        }
+        visited.insert(id);
         std::vector<std::pair<qint64, int>> subfolders;
-        for (const Row& row : children.value(id)) {
+        for (const PlacesRow& row : rows) {
             if (row.type == 1)
                 tree.folders[size_t(folder)].bookmarks.push_back({row.title, row.url});
             else if (row.type == 2)
@@ -257,6 +385,29 @@ bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString
         stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
     }
     return true;
+}
+
+std::vector<IniSection> ParseIni(const QByteArray& bytes)
+{
+    std::vector<IniSection> sections;
+    IniSection* current = nullptr;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            sections.push_back({line.mid(1, line.size() - 2).trimmed(), {}});
+            current = &sections.back();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (current && equals > 0) {
+            const QString key = line.left(equals).trimmed();
+            if (!current->values.contains(key))
+                current->values.insert(key, line.mid(equals + 1).trimmed());
+        }
+    }
+    return sections;
 }
 
 std::vector<BrowserStore> FindBrowserStores(const QString& home)

@@ -3,6 +3,7 @@
 #include "cli/BookmarkFile.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -51,9 +52,20 @@ struct BrowserStore
  * The bookmark stores of the usual places in home: Firefox-family profiles.ini profiles
  * (the default is the [Install…] section's Default=, else the profile with Default=1) and the
  * Chromium-family Default and "Profile N" folders under .config (the default is Local State's
- * last used profile, else Default).
+ * last used profile, else Default), Opera's one profile among them. profiles.ini and Local
+ * State are read as every input is: regular files only, within a bound, never waited for.
  */
 std::vector<BrowserStore> FindBrowserStores(const QString& home);
+
+/** One [section] of an INI file such as profiles.ini, its keys as first given. */
+struct IniSection
+{
+    QString name;
+    QHash<QString, QString> values;
+};
+
+/** The sections of an INI file's bytes, in order; lines outside any section are left out. */
+std::vector<IniSection> ParseIni(const QByteArray& bytes);
 
 /** The browser names FindBrowserStores knows, for the command line. */
 QStringList KnownBrowsers();

@@ -593,9 +593,13 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
         handle = OpenFolder(root, false, error);
     if (!handle.isOpen()) {
         report.failed = int(tree.bookmarkCount());
+        report.refused = tree.refused;
+        report.failures = tree.problems;
         report.failures << dir + QStringLiteral(": ") + ReasonText(error);
         return report;
     }
+    report.refused += tree.refused;
+    report.failures += tree.problems;
     Importer(tree, force, report).run(std::make_shared<FolderHandle>(std::move(handle)), dir);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {

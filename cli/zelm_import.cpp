@@ -52,9 +52,9 @@ int main(int argc, char** argv)
                                  QStringLiteral("The folder to write the shortcuts into."));
     ParseArguments(parser);
     const QStringList arguments = parser.positionalArguments();
-    const std::vector<BrowserStore> stores = FindBrowserStores(QDir::homePath());
+    // The browsers' folders are looked into only when asked for.
     if (parser.isSet(list)) {
-        for (const BrowserStore& store : stores)
+        for (const BrowserStore& store : FindBrowserStores(QDir::homePath()))
             std::printf("%s%s\t%s\t%s\n", store.isDefault ? "*" : " ", qPrintable(store.browser),
                         qPrintable(store.profile), qPrintable(store.path));
         return 0;
@@ -64,6 +64,7 @@ int main(int argc, char** argv)
 
     QString sourcePath = arguments[0];
     if (KnownBrowsers().contains(sourcePath) && !QFileInfo::exists(sourcePath)) {
+        const std::vector<BrowserStore> stores = FindBrowserStores(QDir::homePath());
         const auto found = std::find_if(stores.begin(), stores.end(), [&](const BrowserStore& s) {
             return s.browser == arguments[0] && s.isDefault;
         });
@@ -118,8 +119,9 @@ int main(int argc, char** argv)
                     qPrintable(why.join(QStringLiteral(", "))));
     for (const QString& failure : report.failures)
         std::fprintf(stderr, "zelm-import: %s\n", qPrintable(failure));
-    if (report.accounted() != tree.bookmarkCount())
+    const qsizetype total = tree.bookmarkCount() + tree.refused;
+    if (report.accounted() != total)
         std::fprintf(stderr, "zelm-import: %d of %lld bookmarks accounted for\n",
-                     report.accounted(), static_cast<long long>(tree.bookmarkCount()));
+                     report.accounted(), static_cast<long long>(total));
     return report.failed > 0 || report.refused > 0 || report.syncError != 0 ? 1 : 0;
 }

@@ -10,11 +10,13 @@
 
 #include <QFuture>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +76,17 @@ QStringList addressesUnder(const QString& root)
     return ok;
 }
 
+// A places.sqlite made of the SQL given.
+[[nodiscard]] bool makeStore(const QString& path, const QByteArray& sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 QByteArray chromiumBookmarks()
 {
     return test::readBytes(QStringLiteral(ZELM_TEST_DATA "/chromium-Bookmarks.json"));
@@ -126,7 +139,11 @@ private Q_SLOTS:
     void eachSourceReachesThePageOnce_data();
     void eachSourceReachesThePageOnce();
     void placesHeldByARunningBrowser();
+    void placesStoresOfEveryShape_data();
+    void chromiumRootsOfEveryBrowser();
+    void placesStoresOfEveryShape();
     void findsTheUsersBrowsers();
+    void settingsFilesThatAreFifosHangNothing();
 };
 
 void TestImport::parsesOddMarkup_data()
@@ -540,7 +557,7 @@ void TestImport::placesHeldByARunningBrowser()
         sqlite3_exec(db,
                      "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
                      "PRAGMA locking_mode=EXCLUSIVE; "
-                     "INSERT INTO moz_places VALUES (9, 'https://fresh.example/'); "
+                     "INSERT INTO moz_places VALUES (9, 'https://fresh.example/', 'Fresh'); "
                      "INSERT INTO moz_bookmarks VALUES (90, 1, 9, 5, 1, 'Fresh', 'b1');",
                      nullptr, nullptr, nullptr);
         char ready = 'r';
@@ -548,6 +565,11 @@ void TestImport::placesHeldByARunningBrowser()
         (void)!::read(toChild[0], &ready, 1); // until the import is done
         ::_exit(0);                           // without closing: the log stays as it is
     }
+    // However the test ends, the browser ends with it.
+    const auto endBrowser = qScopeGuard([&] {
+        ::kill(browser, SIGKILL);
+        ::waitpid(browser, nullptr, 0);
+    });
     char ready = 0;
     QCOMPARE(::read(toParent[0], &ready, 1), ssize_t(1));
     QVERIFY(QFile::exists(places + "-wal"));
@@ -555,12 +577,115 @@ void TestImport::placesHeldByARunningBrowser()
     const QByteArray logBefore = test::readBytes(places + "-wal");
     const QString target = dir.filePath("Favorites");
     const test::ToolRun r = importTool({places, target});
-    (void)!::write(toChild[1], &ready, 1);
-    ::waitpid(browser, nullptr, 0);
     QCOMPARE(r.status, 0);
     QVERIFY2(addressesUnder(target).contains("https://fresh.example/"), r.out.constData());
     QCOMPARE(test::readBytes(places), storeBefore);
     QCOMPARE(test::readBytes(places + "-wal"), logBefore);
+}
+
+void TestImport::placesStoresOfEveryShape_data()
+{
+    QTest::addColumn<QByteArray>("sql"); // empty: a damaged file instead
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("message");
+    const QByteArray schema =
+        "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+        "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER,"
+        " parent INTEGER, position INTEGER, title TEXT, guid TEXT);";
+    const QByteArray roots =
+        "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'),"
+        " (2, 2, NULL, 1, 0, 'menu', 'menu________');";
+    QTest::newRow("untitled bookmarks take their page's title, else their host")
+        << schema + roots +
+               "INSERT INTO moz_places VALUES (1, 'http://a.test/', 'Page title'),"
+               " (2, 'http://b.test/x', NULL);"
+               "INSERT INTO moz_bookmarks VALUES (10, 1, 1, 2, 0, NULL, 'x1'),"
+               " (11, 1, 2, 2, 1, '', 'x2');"
+        << 0 << QStringList{"Bookmarks Menu/Page title.url", "Bookmarks Menu/b.test.url"}
+        << QString();
+    QTest::newRow("a separator is no bookmark, whatever it points at")
+        << schema + roots +
+               "INSERT INTO moz_places VALUES (1, 'http://a.test/', 'A');"
+               "INSERT INTO moz_bookmarks VALUES (10, 3, 1, 2, 0, 'Separator', 'x1'),"
+               " (11, 1, 1, 2, 1, 'A', 'x2');"
+        << 0 << QStringList{"Bookmarks Menu/A.url"} << QString();
+    QTest::newRow("a view in place of the bookmarks")
+        << QByteArray(
+               "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+               "CREATE VIEW moz_bookmarks AS WITH RECURSIVE r(id, type, fk, parent, position, "
+               "title, "
+               "guid) AS (SELECT 1, 2, NULL, 0, 0, '', 'menu________' UNION ALL SELECT id + 1, 2, "
+               "NULL, id, 0, 'x', 'g' FROM r) SELECT * FROM r;")
+        << 2 << QStringList{} << QStringLiteral("moz_bookmarks is no table");
+    QTest::newRow("a folder inside itself")
+        << QByteArray(
+               "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+               "CREATE TABLE moz_bookmarks (id INTEGER, type INTEGER, fk INTEGER, parent INTEGER,"
+               " position INTEGER, title TEXT, guid TEXT);"
+               "INSERT INTO moz_places VALUES (1, 'http://a.test/', 'A');"
+               "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'),"
+               " (2, 2, NULL, 1, 0, 'menu', 'menu________'), (10, 2, NULL, 2, 0, 'Loop', 'x1'),"
+               " (11, 1, 1, 10, 0, 'A', 'x2'), (12, 2, NULL, 10, 1, 'Back', 'x3'),"
+               " (10, 2, NULL, 12, 0, 'Loop', 'x4');")
+        << 1 << QStringList{"Bookmarks Menu/Loop/A.url"}
+        << QStringLiteral(
+               "the folder \"Loop\" lies inside itself: 1 bookmarks in it not taken again");
+    QTest::newRow("a damaged store")
+        << QByteArray() << 2 << QStringList{} << "cannot read the bookmarks of";
+}
+
+void TestImport::placesStoresOfEveryShape()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(int, status);
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString store = dir.filePath("places.sqlite");
+    if (sql.isEmpty()) {
+        QVERIFY(makePlaces(store));
+        QByteArray bytes = test::readBytes(store);
+        for (qsizetype i = 100; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        QVERIFY(test::writeBytes(dir.path(), "places.sqlite", bytes));
+    } else {
+        QVERIFY(makeStore(store, sql));
+    }
+    const QString target = dir.filePath("Favorites");
+    const test::ToolRun r = importTool({store, target});
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+    QCOMPARE(test::filesUnder(target), files);
+}
+
+void TestImport::chromiumRootsOfEveryBrowser()
+{
+    // An Opera file: its Speed Dial, own folders and unsorted links under custom_root, a trash
+    // that stays out, and a root no browser had yet.
+    const auto folder = [](const char* name, const char* url) {
+        return QByteArray("{\"type\": \"folder\", \"name\": \"") + name +
+               "\", \"children\": [{\"type\": \"url\", \"name\": \"" + name +
+               " link\", \"url\": \"" + url + "\"}]}";
+    };
+    const QByteArray json =
+        "{\"roots\": {\"bookmark_bar\": " + folder("Bar", "http://bar.test/") +
+        ", \"custom_root\": {\"speedDial\": " + folder("Speed", "http://dial.test/") +
+        ", \"trash\": " + folder("Trash", "http://trash.test/") +
+        ", \"unsorted\": " + folder("Unsorted", "http://unsorted.test/") +
+        ", \"userRoot\": " + folder("Mine", "http://mine.test/") + "}" +
+        ", \"other\": " + folder("Other", "http://other.test/") +
+        ", \"reading_list\": " + folder("Later", "http://later.test/") +
+        ", \"sync_transaction_version\": \"1\"}, \"version\": 1}";
+    BookmarkTree tree;
+    QString error;
+    QVERIFY2(ParseChromiumBookmarks(json, tree, error), qPrintable(error));
+    QCOMPARE(flatten(tree), (QStringList{"Bookmarks bar|Bar link|http://bar.test/",
+                                         "Other bookmarks|Other link|http://other.test/",
+                                         "Speed Dial|Speed link|http://dial.test/",
+                                         "My folders|Mine link|http://mine.test/",
+                                         "Unsorted bookmarks|Unsorted link|http://unsorted.test/",
+                                         "reading_list|Later link|http://later.test/"}));
 }
 
 void TestImport::findsTheUsersBrowsers()
@@ -582,16 +707,21 @@ void TestImport::findsTheUsersBrowsers()
     QVERIFY(
         test::writeBytes(chromium, "Local State", "{\"profile\":{\"last_used\":\"Profile 1\"}}"));
 
+    // Opera: one profile, the folder itself.
+    const QString opera = home.filePath(".config/opera");
+    QVERIFY(test::writeBytes(opera, "Bookmarks", chromiumBookmarks()));
+
     const test::ToolRun listed = importTool({"--list"}, home.path());
     QCOMPARE(listed.status, 0);
-    const QStringList lines = QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
-    QVERIFY(lines.contains(" firefox\told\t" + firefox + "/aaa.old/places.sqlite"));
-    QVERIFY(lines.contains("*firefox\twork\t" + firefox + "/bbb.work/places.sqlite"));
-    QVERIFY(lines.contains(" chromium\tDefault\t" + chromium + "/Default/Bookmarks"));
-    QVERIFY(lines.contains("*chromium\tProfile 1\t" + chromium + "/Profile 1/Bookmarks"));
+    QStringList lines = QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QCOMPARE(lines, (QStringList{" chromium\tDefault\t" + chromium + "/Default/Bookmarks",
+                                 " firefox\told\t" + firefox + "/aaa.old/places.sqlite",
+                                 "*chromium\tProfile 1\t" + chromium + "/Profile 1/Bookmarks",
+                                 "*firefox\twork\t" + firefox + "/bbb.work/places.sqlite",
+                                 "*opera\tDefault\t" + opera + "/Bookmarks"}));
 
-    for (const char* browser : {"firefox", "chromium"}) {
+    for (const char* browser : {"firefox", "chromium", "opera"}) {
         const QString target = home.filePath(QStringLiteral("out-%1").arg(browser));
         const test::ToolRun r = importTool({browser, target}, home.path());
         QCOMPARE(r.status, 0);
@@ -600,6 +730,27 @@ void TestImport::findsTheUsersBrowsers()
     const test::ToolRun none = importTool({"brave", home.filePath("x")}, home.path());
     QCOMPARE(none.status, 2);
     QVERIFY2(none.err.contains("no default brave profile"), none.err.constData());
+}
+
+void TestImport::settingsFilesThatAreFifosHangNothing()
+{
+    QTemporaryDir home;
+    const QString firefox = home.filePath(".mozilla/firefox");
+    const QString chromium = home.filePath(".config/chromium");
+    QVERIFY(QDir().mkpath(firefox) && QDir().mkpath(chromium));
+    QCOMPARE(::mkfifo(QFile::encodeName(firefox + "/profiles.ini").constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(chromium + "/Local State").constData(), 0600), 0);
+    QVERIFY(test::writeBytes(chromium, "Default/Bookmarks", chromiumBookmarks()));
+    QVERIFY(test::writeBytes(home.path(), "bookmarks.html", exportOf({{"A", "http://a.test/"}})));
+
+    const test::ToolRun html =
+        importTool({home.filePath("bookmarks.html"), home.filePath("out")}, home.path());
+    QCOMPARE(html.status, 0);
+    QCOMPARE(addressesUnder(home.filePath("out")), QStringList{"http://a.test/"});
+    const test::ToolRun listed = importTool({"--list"}, home.path());
+    QCOMPARE(listed.status, 0);
+    QCOMPARE(QString::fromUtf8(listed.out),
+             "*chromium\tDefault\t" + chromium + "/Default/Bookmarks\n");
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -1,9 +1,9 @@
-CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);
+CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);
         CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER,
             parent INTEGER, position INTEGER, title TEXT, guid TEXT);
-        INSERT INTO moz_places VALUES (1, 'https://www.mozilla.org/'), (2, 'http://news.example/'),
-            (3, 'place:sort=8&maxResults=10'), (4, 'https://tagged.example/'),
-            (5, 'javascript:void(0)');
+        INSERT INTO moz_places VALUES (1, 'https://www.mozilla.org/', 'Mozilla'),
+            (2, 'http://news.example/', 'News'), (3, 'place:sort=8&maxResults=10', NULL),
+            (4, 'https://tagged.example/', 'Tagged page'), (5, 'javascript:void(0)', NULL);
         INSERT INTO moz_bookmarks VALUES
             (1, 2, NULL, 0, 0, '', 'root________'),
             (2, 2, NULL, 1, 0, 'menu', 'menu________'),
