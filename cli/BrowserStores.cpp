@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <lz4.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -72,14 +73,22 @@ void firefoxStores(const QString& home, const Family& family, std::vector<Browse
             continue;
         const bool relative = section.values.value(QStringLiteral("IsRelative"), "1") != u"0";
         const QString folder = relative ? base + u'/' + path : path;
-        const QString store = folder + QStringLiteral("/places.sqlite");
-        if (!QFile::exists(store))
-            continue;
         const bool isDefault = installDefault.isEmpty()
                                    ? section.values.value(QStringLiteral("Default")) == u"1"
                                    : path == installDefault;
-        out.push_back({QLatin1String(family.browser),
-                       section.values.value(QStringLiteral("Name"), path), store, isDefault});
+        const QString name = section.values.value(QStringLiteral("Name"), path);
+        const QString store = folder + QStringLiteral("/places.sqlite");
+        if (QFile::exists(store))
+            out.push_back({QLatin1String(family.browser), name, store, isDefault});
+        // The newest backup, for when places.sqlite is damaged: its name holds its date.
+        const QStringList backups = QDir(folder + QStringLiteral("/bookmarkbackups"))
+                                        .entryList({QStringLiteral("bookmarks-*.jsonlz4"),
+                                                    QStringLiteral("bookmarks-*.json")},
+                                                   QDir::Files, QDir::Name);
+        if (!backups.isEmpty())
+            out.push_back({QLatin1String(family.browser) + QStringLiteral("-backup"), name,
+                           folder + QStringLiteral("/bookmarkbackups/") + backups.constLast(),
+                           isDefault});
     }
 }
 
@@ -122,6 +131,52 @@ struct DatabaseCloser
 {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
+
+// The start of a Firefox .jsonlz4 file; the decompressed length follows, then one LZ4 block.
+constexpr char kMozLz4Magic[] = {'m', 'o', 'z', 'L', 'z', '4', '0', '\0'};
+constexpr qint64 kBackupLimit = 256 * 1024 * 1024; // the decompressed JSON at most
+
+// The JSON of a .jsonlz4 file; nothing, with the reason, when it is damaged or too large.
+std::optional<QByteArray> unpackMozLz4(const QByteArray& bytes, QString& error)
+{
+    const qsizetype head = qsizetype(sizeof kMozLz4Magic) + 4;
+    if (bytes.size() < head) {
+        error = QStringLiteral("a .jsonlz4 file cut short");
+        return std::nullopt;
+    }
+    const auto byte = [&](qsizetype i) { return quint32(static_cast<unsigned char>(bytes[i])); };
+    const quint32 size = byte(8) | byte(9) << 8 | byte(10) << 16 | byte(11) << 24;
+    if (size > kBackupLimit) {
+        error = QStringLiteral("a .jsonlz4 file of over 256 MiB unpacked");
+        return std::nullopt;
+    }
+    QByteArray json(qsizetype(size), Qt::Uninitialized);
+    const int got = LZ4_decompress_safe(bytes.constData() + head, json.data(),
+                                        int(bytes.size() - head), int(size));
+    if (got < 0 || quint32(got) != size) {
+        error = QStringLiteral("a damaged .jsonlz4 file");
+        return std::nullopt;
+    }
+    return json;
+}
+
+// The folder a Firefox root becomes, by its fixed id; nothing for the tags, which hold none.
+std::optional<QString> firefoxRootName(const QString& guid, const QString& title)
+{
+    static const std::pair<const char*, const char*> roots[] = {
+        {"menu________", "Bookmarks Menu"},
+        {"toolbar_____", "Bookmarks Toolbar"},
+        {"unfiled_____", "Other Bookmarks"},
+        {"mobile______", "Mobile Bookmarks"},
+    };
+    for (const auto& [id, name] : roots) {
+        if (guid == QLatin1String(id))
+            return QString::fromUtf8(name);
+    }
+    if (guid == u"tags________")
+        return std::nullopt;
+    return title.isEmpty() ? guid : title;
+}
 
 // One row of moz_bookmarks, with its place's address.
 struct PlacesRow
@@ -202,7 +257,11 @@ SourceKind KindOfSource(const QByteArray& bytes)
 {
     if (bytes.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return SourceKind::FirefoxPlaces;
+    if (bytes.startsWith(QByteArrayView(kMozLz4Magic, sizeof kMozLz4Magic)))
+        return SourceKind::FirefoxBackup;
     const QByteArray start = bytes.left(4096).trimmed();
+    if (start.startsWith('{') && start.contains("\"text/x-moz-place-container\""))
+        return SourceKind::FirefoxBackup;
     if (start.startsWith('{') && bytes.contains("\"roots\""))
         return SourceKind::ChromiumJson;
     if (bytes.contains("<DL") || bytes.contains("<dl"))
@@ -303,6 +362,58 @@ bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString
                 subfolders.emplace_back(
                     child, tree.addFolder(folder, child.value(QStringLiteral("name")).toString()));
             }
+        }
+        stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
+    }
+    return true;
+}
+
+bool ParseFirefoxBackup(const QByteArray& bytes, BookmarkTree& tree, QString& error)
+{
+    QByteArray json;
+    if (bytes.startsWith(QByteArrayView(kMozLz4Magic, sizeof kMozLz4Magic))) {
+        std::optional<QByteArray> unpacked = unpackMozLz4(bytes, error);
+        if (!unpacked)
+            return false;
+        json = std::move(*unpacked);
+    } else {
+        json = bytes;
+    }
+    QJsonParseError parseError{};
+    const QJsonObject top = QJsonDocument::fromJson(json, &parseError).object();
+    if (parseError.error != QJsonParseError::NoError ||
+        top.value(QStringLiteral("type")).toString() != u"text/x-moz-place-container") {
+        error = parseError.error != QJsonParseError::NoError
+                    ? parseError.errorString()
+                    : QStringLiteral("no Firefox bookmark backup");
+        return false;
+    }
+    tree = BookmarkTree{};
+    const QString container = QStringLiteral("text/x-moz-place-container");
+    std::vector<std::pair<QJsonObject, int>> stack;
+    for (const QJsonValue& value : top.value(QStringLiteral("children")).toArray()) {
+        const QJsonObject root = value.toObject();
+        if (root.value(QStringLiteral("type")).toString() != container)
+            continue;
+        if (const std::optional<QString> name =
+                firefoxRootName(root.value(QStringLiteral("guid")).toString(),
+                                root.value(QStringLiteral("title")).toString()))
+            stack.emplace_back(root, tree.addFolder(0, *name));
+    }
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        const auto [node, folder] = stack.back();
+        stack.pop_back();
+        std::vector<std::pair<QJsonObject, int>> subfolders;
+        for (const QJsonValue& value : node.value(QStringLiteral("children")).toArray()) {
+            const QJsonObject child = value.toObject();
+            const QString type = child.value(QStringLiteral("type")).toString();
+            const QString title = child.value(QStringLiteral("title")).toString();
+            if (type == u"text/x-moz-place")
+                tree.folders[size_t(folder)].bookmarks.push_back(
+                    {title, child.value(QStringLiteral("uri")).toString()});
+            else if (type == container)
+                subfolders.emplace_back(child, tree.addFolder(folder, title));
         }
         stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
     }
@@ -425,6 +536,8 @@ QStringList KnownBrowsers()
     QStringList names;
     for (const Family& family : kFirefoxFamily)
         names << QLatin1String(family.browser);
+    for (const Family& family : kFirefoxFamily)
+        names << QLatin1String(family.browser) + QStringLiteral("-backup");
     for (const Family& family : kChromiumFamily)
         names << QLatin1String(family.browser);
     return names;

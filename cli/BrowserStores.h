@@ -18,6 +18,7 @@ enum class SourceKind
     Export,        // the bookmarks HTML file the browsers export
     ChromiumJson,  // a Chromium-family profile's "Bookmarks"
     FirefoxPlaces, // a Firefox-family profile's "places.sqlite"
+    FirefoxBackup, // a Firefox-family bookmark backup: .json, or .jsonlz4 as the profile keeps
     Unknown,
 };
 
@@ -39,10 +40,19 @@ bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString
  */
 bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString& error);
 
+/**
+ * A Firefox-family bookmark backup: the JSON of "Backup…" (bookmarks-*.json), or the profile's
+ * own daily one compressed ("mozLz40\0", the length, one LZ4 block: bookmarks-*.jsonlz4). The
+ * same roots as places.sqlite, tags and separators left out. False, with the reason, for a file
+ * that is no such backup.
+ */
+bool ParseFirefoxBackup(const QByteArray& bytes, BookmarkTree& tree, QString& error);
+
 /** A bookmark store found in a home folder. */
 struct BrowserStore
 {
-    QString browser; // "firefox", "chromium", "chrome", "edge", "brave", "vivaldi", ...
+    QString browser; // "firefox", "chromium", "chrome", "edge", "brave", "vivaldi", ...; a
+                     // Firefox-family profile's newest backup as "firefox-backup" and so on
     QString profile; // its name in the browser
     QString path;    // the store itself
     bool isDefault = false;
@@ -52,7 +62,8 @@ struct BrowserStore
  * The bookmark stores of the usual places in home: Firefox-family profiles.ini profiles
  * (the default is the [Install…] section's Default=, else the profile with Default=1) and the
  * Chromium-family Default and "Profile N" folders under .config (the default is Local State's
- * last used profile, else Default), Opera's one profile among them. profiles.ini and Local
+ * last used profile, else Default), Opera's one profile among them; and each Firefox-family
+ * profile's newest bookmark backup. profiles.ini and Local
  * State are read as every input is: regular files only, within a bound, never waited for.
  */
 std::vector<BrowserStore> FindBrowserStores(const QString& home);

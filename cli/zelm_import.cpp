@@ -93,12 +93,17 @@ int main(int argc, char** argv)
         if (!ParseChromiumBookmarks(bytes, tree, error))
             Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
         break;
+    case SourceKind::FirefoxBackup:
+        if (!ParseFirefoxBackup(bytes, tree, error))
+            Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
+        break;
     case SourceKind::FirefoxPlaces:
         if (!ReadFirefoxPlaces(QFile::encodeName(sourcePath), tree, error))
             Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
         break;
     case SourceKind::Unknown:
-        Fail(QStringLiteral("%1 is not a bookmark export, Bookmarks file or places.sqlite")
+        Fail(QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite or "
+                            "Firefox bookmark backup")
                  .arg(sourcePath));
     }
     const ImportReport report = WriteShortcuts(tree, dir, parser.isSet(force));

@@ -23,7 +23,7 @@ zelm_install_packages() {
         "${missing[@]}"
 }
 
-ZELM_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev fonts-noto-cjk
+ZELM_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev liblz4-dev fonts-noto-cjk
     xdg-utils qt6-translations-l10n)
 
 zelm_build() {

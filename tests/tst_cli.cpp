@@ -419,8 +419,9 @@ void TestCli::importErrors_data()
     QTest::newRow("no arguments") << QStringList{} << "expected SOURCE and DIR";
     QTest::newRow("missing export")
         << QStringList{"/no/such.html", "HERE"} << "cannot read /no/such.html";
-    QTest::newRow("not an export") << QStringList{"NOTES", "HERE"}
-                                   << "is not a bookmark export, Bookmarks file or places.sqlite";
+    QTest::newRow("not an export")
+        << QStringList{"NOTES", "HERE"}
+        << "is not a bookmark export, Bookmarks file, places.sqlite or Firefox bookmark backup";
     QTest::newRow("a file in place of the folder")
         << QStringList{"EXPORT", "NOTES"} << "notes.html is not a folder";
 }

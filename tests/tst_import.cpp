@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
+#include <lz4.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,6 +88,25 @@ QStringList addressesUnder(const QString& root)
     return ok;
 }
 
+// A Firefox bookmark backup, as "Backup…" writes it: the menu with a link, a separator and a
+// folder, the toolbar, tags (which hold no folder of links) and other bookmarks.
+QByteArray firefoxBackupJson()
+{
+    return test::readBytes(QStringLiteral(ZELM_TEST_DATA "/firefox-backup.json"));
+}
+
+// The same, as the profile keeps its daily backups.
+QByteArray mozLz4(const QByteArray& json)
+{
+    QByteArray packed(LZ4_compressBound(int(json.size())), Qt::Uninitialized);
+    const int size =
+        LZ4_compress_default(json.constData(), packed.data(), int(json.size()), int(packed.size()));
+    QByteArray out("mozLz40\0", 8);
+    for (int shift = 0; shift < 32; shift += 8)
+        out += char((quint32(json.size()) >> shift) & 0xFF);
+    return out + packed.left(size);
+}
+
 QByteArray chromiumBookmarks()
 {
     return test::readBytes(QStringLiteral(ZELM_TEST_DATA "/chromium-Bookmarks.json"));
@@ -141,6 +161,8 @@ private Q_SLOTS:
     void placesHeldByARunningBrowser();
     void placesStoresOfEveryShape_data();
     void chromiumRootsOfEveryBrowser();
+    void firefoxBackups_data();
+    void firefoxBackups();
     void placesStoresOfEveryShape();
     void findsTheUsersBrowsers();
     void settingsFilesThatAreFifosHangNothing();
@@ -688,6 +710,43 @@ void TestImport::chromiumRootsOfEveryBrowser()
                                          "reading_list|Later link|http://later.test/"}));
 }
 
+void TestImport::firefoxBackups_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::newRow(".json") << firefoxBackupJson() << 0;
+    QTest::newRow(".jsonlz4") << mozLz4(firefoxBackupJson()) << 0;
+    QByteArray cut = mozLz4(firefoxBackupJson());
+    cut.chop(40);
+    QTest::newRow(".jsonlz4 cut short") << cut << 2;
+    QByteArray huge = mozLz4(firefoxBackupJson());
+    huge[11] = char(0x7F); // says it unpacks to 2 GiB
+    QTest::newRow(".jsonlz4 that claims to be huge") << huge << 2;
+}
+
+void TestImport::firefoxBackups()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks-2026-12-01.jsonlz4", bytes));
+    const QString target = dir.filePath("Favorites");
+    const test::ToolRun r = importTool({dir.filePath("bookmarks-2026-12-01.jsonlz4"), target});
+    QCOMPARE(r.status, status);
+    if (status != 0) {
+        QVERIFY2(r.err.contains("cannot read the bookmarks of"), r.err.constData());
+        QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 javascript"), r.out.constData());
+    QCOMPARE(test::filesUnder(target), (QStringList{"Bookmarks Menu/News/Site ｜ Daily.url",
+                                                    "Bookmarks Menu/その他/Mozilla.url",
+                                                    "Bookmarks Toolbar/untitled.example.url"}));
+    QCOMPARE(addressesUnder(target),
+             (QStringList{"http://news.example/?q=%s", "https://untitled.example/",
+                          "https://www.mozilla.org/"}));
+}
+
 void TestImport::findsTheUsersBrowsers()
 {
     QTemporaryDir home;
@@ -700,6 +759,10 @@ void TestImport::findsTheUsersBrowsers()
     QVERIFY(QDir().mkpath(firefox + "/aaa.old") && QDir().mkpath(firefox + "/bbb.work"));
     QVERIFY(makePlaces(firefox + "/aaa.old/places.sqlite"));
     QVERIFY(makePlaces(firefox + "/bbb.work/places.sqlite"));
+    QVERIFY(test::writeBytes(firefox, "bbb.work/bookmarkbackups/bookmarks-2026-11-30_3_x.jsonlz4",
+                             mozLz4(exportOf({}))));
+    QVERIFY(test::writeBytes(firefox, "bbb.work/bookmarkbackups/bookmarks-2026-12-01_3_y.jsonlz4",
+                             mozLz4(firefoxBackupJson())));
     // Chromium: Default and Profile 1, the latter last used.
     const QString chromium = home.filePath(".config/chromium");
     QVERIFY(test::writeBytes(chromium, "Default/Bookmarks", chromiumBookmarks()));
@@ -719,8 +782,14 @@ void TestImport::findsTheUsersBrowsers()
                                  " firefox\told\t" + firefox + "/aaa.old/places.sqlite",
                                  "*chromium\tProfile 1\t" + chromium + "/Profile 1/Bookmarks",
                                  "*firefox\twork\t" + firefox + "/bbb.work/places.sqlite",
+                                 "*firefox-backup\twork\t" + firefox +
+                                     "/bbb.work/bookmarkbackups/bookmarks-2026-12-01_3_y.jsonlz4",
                                  "*opera\tDefault\t" + opera + "/Bookmarks"}));
 
+    const test::ToolRun backup =
+        importTool({"firefox-backup", home.filePath("out-backup")}, home.path());
+    QCOMPARE(backup.status, 0);
+    QVERIFY2(backup.out.contains("wrote 3 shortcuts"), backup.out.constData());
     for (const char* browser : {"firefox", "chromium", "opera"}) {
         const QString target = home.filePath(QStringLiteral("out-%1").arg(browser));
         const test::ToolRun r = importTool({browser, target}, home.path());
