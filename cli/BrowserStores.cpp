@@ -150,6 +150,11 @@ std::optional<QByteArray> unpackMozLz4(const QByteArray& bytes, QString& error)
         error = QStringLiteral("a .jsonlz4 file of over 256 MiB unpacked");
         return std::nullopt;
     }
+    // LZ4 packs 255 bytes into one at best: a length beyond that is a lie, and no room is made.
+    if (qint64(size) > (bytes.size() - head) * 255 + 16) {
+        error = QStringLiteral("a damaged .jsonlz4 file");
+        return std::nullopt;
+    }
     QByteArray json(qsizetype(size), Qt::Uninitialized);
     const int got = LZ4_decompress_safe(bytes.constData() + head, json.data(),
                                         int(bytes.size() - head), int(size));

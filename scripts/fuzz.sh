@@ -10,7 +10,8 @@ zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 build="$ZELM_ROOT/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$ZELM_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELM_FUZZ=ON -DBUILD_TESTING=OFF
-targets=(fuzz_templatetext fuzz_entryfile fuzz_bookmarks fuzz_checkcache fuzz_checkanswer)
+targets=(fuzz_templatetext fuzz_entryfile fuzz_bookmarks fuzz_browserfiles fuzz_checkcache
+    fuzz_checkanswer)
 cmake --build "$build" --target "${targets[@]}"
 
 pids=()

@@ -1,0 +1,45 @@
+#pragma once
+
+// What every bookmark reader's tree must hold, whatever bytes it read: folders after their
+// parents, and names from every title that a file system takes.
+
+#include "cli/BookmarkFile.h"
+#include "cli/ShortcutWriter.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace zelm::fuzz {
+
+inline void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+inline void checkTree(const BookmarkTree& tree)
+{
+    for (size_t i = 0; i < tree.folders.size(); ++i) {
+        const BookmarkTree::Folder& folder = tree.folders[i];
+        check(i == 0 || (folder.parent >= 0 && size_t(folder.parent) < i));
+        QStringList titles{folder.name};
+        for (const auto& bookmark : folder.bookmarks)
+            titles << bookmark.title;
+        for (const QString& title : titles) {
+            const QString name = SafeFileName(title);
+            check(name != u"." && name != u".." && !name.endsWith(u'.') && !name.endsWith(u' '));
+            check(!name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)));
+            const QString file =
+                ShortcutFileName(name.isEmpty() ? QStringLiteral("x") : name, 99999);
+            check(QFile::encodeName(file).size() <= 255 && file.endsWith(QLatin1String(".url")));
+            // Cut between whole characters: every high surrogate keeps its low one.
+            for (qsizetype c = 0; c < file.size(); ++c)
+                check(!file.at(c).isHighSurrogate() ||
+                      (c + 1 < file.size() && file.at(c + 1).isLowSurrogate()) ||
+                      !name.contains(file.at(c)));
+        }
+    }
+}
+
+} // namespace zelm::fuzz

@@ -1,0 +1,40 @@
+// libFuzzer target: any bytes as a Chromium-family Bookmarks file, as a Firefox bookmark backup
+// (plain, and behind the .jsonlz4 header) and as a profiles.ini. Each either reads to a sound
+// tree or says why not; nothing crashes, hangs or grows without bound.
+
+#include "TreeChecks.h"
+#include "cli/BrowserStores.h"
+
+#include <cstdint>
+
+using namespace zelm;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (const auto& parse : {ParseChromiumBookmarks, ParseFirefoxBackup}) {
+        BookmarkTree tree;
+        QString error;
+        if (parse(bytes, tree, error))
+            fuzz::checkTree(tree);
+        else
+            fuzz::check(!error.isEmpty());
+    }
+    // The same bytes as the LZ4 block of a .jsonlz4 file, of the length its first bytes say.
+    QByteArray packed("mozLz40\0", 8);
+    packed += bytes.left(4).leftJustified(4, '\0') + bytes.mid(4);
+    BookmarkTree tree;
+    QString error;
+    if (ParseFirefoxBackup(packed, tree, error))
+        fuzz::checkTree(tree);
+    else
+        fuzz::check(!error.isEmpty());
+
+    qsizetype keys = 0;
+    for (const IniSection& section : ParseIni(bytes)) {
+        fuzz::check(!section.name.contains(u'\n'));
+        keys += section.values.size();
+    }
+    fuzz::check(keys <= bytes.count('='));
+    return 0;
+}
