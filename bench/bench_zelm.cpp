@@ -124,11 +124,12 @@ bool writePlaces(const QString& path, int count)
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         return false;
-    QByteArray sql = "BEGIN; CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);"
-                     "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER,"
-                     " parent INTEGER, position INTEGER, title TEXT, guid TEXT);"
-                     "INSERT INTO moz_bookmarks VALUES (1,2,NULL,0,0,'','root________'),"
-                     "(2,2,NULL,1,0,'toolbar','toolbar_____');";
+    QByteArray sql =
+        "BEGIN; CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+        "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER,"
+        " parent INTEGER, position INTEGER, title TEXT, guid TEXT);"
+        "INSERT INTO moz_bookmarks VALUES (1,2,NULL,0,0,'','root________'),"
+        "(2,2,NULL,1,0,'toolbar','toolbar_____');";
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i);
         if (i % 30 == 0)
@@ -136,8 +137,8 @@ bool writePlaces(const QString& path, int count)
                    ",2,NULL,2," + QByteArray::number(i / 30) + ",'Folder " +
                    QByteArray::number(i / 30) + "','f" + n + "');";
         sql += "INSERT INTO moz_places VALUES (" + n + ",'https://www.example.com/page/" + n +
-               "');INSERT INTO moz_bookmarks VALUES (" + QByteArray::number(10 + i) + ",1," + n +
-               "," + QByteArray::number(1000000 + i / 30) + "," + QByteArray::number(i % 30) +
+               "', NULL);INSERT INTO moz_bookmarks VALUES (" + QByteArray::number(10 + i) + ",1," +
+               n + "," + QByteArray::number(1000000 + i / 30) + "," + QByteArray::number(i % 30) +
                ",'Site " + n + "','b" + n + "');";
     }
     sql += "COMMIT;";
