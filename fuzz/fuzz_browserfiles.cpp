@@ -12,23 +12,19 @@ using namespace zelm;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const auto& parse : {ParseChromiumBookmarks, ParseFirefoxBackup}) {
+    const auto read = [](auto parse, const QByteArray& input) {
         BookmarkTree tree;
         QString error;
-        if (parse(bytes, tree, error))
+        if (parse(input, tree, error))
             fuzz::checkTree(tree);
         else
             fuzz::check(!error.isEmpty());
-    }
+    };
+    read(ParseChromiumBookmarks, bytes);
+    read(ParseFirefoxBackup, bytes);
     // The same bytes as the LZ4 block of a .jsonlz4 file, of the length its first bytes say.
-    QByteArray packed("mozLz40\0", 8);
-    packed += bytes.left(4).leftJustified(4, '\0') + bytes.mid(4);
-    BookmarkTree tree;
-    QString error;
-    if (ParseFirefoxBackup(packed, tree, error))
-        fuzz::checkTree(tree);
-    else
-        fuzz::check(!error.isEmpty());
+    read(ParseFirefoxBackup,
+         QByteArray("mozLz40\0", 8) + bytes.left(4).leftJustified(4, '\0') + bytes.mid(4));
 
     qsizetype keys = 0;
     for (const IniSection& section : ParseIni(bytes)) {
