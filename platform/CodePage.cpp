@@ -103,14 +103,16 @@ void fillBytes(CodePageTables& tables)
             break;
         const QByteArrayView part = QByteArrayView(answer).sliced(from, end - from);
         from = end + 1;
+        // Only bytes that read back as the character itself count: the converter also answers
+        // with a look-alike (U+F86F as the bytes of "№"), which would change the text.
         const auto first = part.isEmpty() ? 0 : static_cast<unsigned char>(part[0]);
         if (part.size() == 1 && first >= 0xA1 && first <= 0xDF) {
-            tables.bytesOf[asked[i]] = first;
+            if (singleByteChar(first) == asked[i])
+                tables.bytesOf[asked[i]] = first;
         } else if (part.size() == 2 && isLeadByte(first)) {
-            const auto second = static_cast<unsigned char>(part[1]);
-            // The converter marks a character it cannot map with FC FC, which is unassigned.
-            if (!(first == 0xFC && second == 0xFC))
-                tables.bytesOf[asked[i]] = quint16(first << 8 | second);
+            const quint16 pair = quint16(first << 8 | static_cast<unsigned char>(part[1]));
+            if (tables.pairs[pair] == asked[i])
+                tables.bytesOf[asked[i]] = pair;
         }
     }
     for (int b : {0x80, 0xA0, 0xFD, 0xFE, 0xFF})

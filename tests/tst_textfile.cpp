@@ -46,6 +46,7 @@ private Q_SLOTS:
     void oddBytesDecode_data();
     void oddBytesDecode();
     void singleBytesRoundTrip();
+    void everyCharacterOfTheFirstPlaneIsItselfOrAQuestionMark();
     void readsOnlyRegularFilesWithinTheLimit_data();
     void readsOnlyRegularFilesWithinTheLimit();
     void failedWriteKeepsTheOldFile_data();
@@ -199,6 +200,26 @@ void TestTextFile::singleBytesRoundTrip()
     QVERIFY(reader.readLine(line));
     QVERIFY(WriteTextFile(m_dir.filePath("single.txt"), line).ok);
     QCOMPARE(test::readBytes(m_dir.filePath("single.txt")), bytes + "\r\n");
+}
+
+void TestTextFile::everyCharacterOfTheFirstPlaneIsItselfOrAQuestionMark()
+{
+    QStringList wrong;
+    for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString text{QChar(char16_t(c))};
+        const QByteArray bytes = EncodeAnsi(text);
+        const bool kept = InAnsiCodePage(c);
+        if (kept ? DecodeAnsi(bytes) != text : bytes != "?")
+            wrong << QStringLiteral("U+%1 -> %2")
+                         .arg(uint(c), 4, 16, QLatin1Char('0'))
+                         .arg(QString::fromLatin1(bytes.toHex(' ')));
+    }
+    QCOMPARE(wrong, QStringList());
+    // The look-alike the converter offers for U+F86F ("№") is no answer.
+    QCOMPARE(EncodeAnsi(QString(QChar(0xF86F))), QByteArray("?"));
+    QVERIFY(!InAnsiCodePage(0xF86F));
 }
 
 void TestTextFile::readsOnlyRegularFilesWithinTheLimit_data()
