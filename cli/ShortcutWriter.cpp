@@ -402,6 +402,7 @@ private:
         state->path = path;
         if (madeNow)
             return state; // a folder this run just made holds nothing yet
+        RemoveStaleTemporaries(state->handle->fd());
         int error = 0;
         const std::optional<FolderContents> contents = ReadFolderAt(*state->handle, ".", error);
         if (!contents)
@@ -525,7 +526,7 @@ private:
             return EMLINK;
         }
         SafeFileWriter writer;
-        SafeWriteOptions options{replace, false, false};
+        SafeWriteOptions options{replace, false, false, false}; // swept once, when entered
         int error = writer.openAt(here.handle->duplicate(), fileName, options);
         if (error == 0)
             error = writer.write(ShortcutFileBytes(address));

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/SystemError.h"
+#include "platform/Temporaries.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ void Fail(const QString& message, int status)
 
 void NameTool(const char* name)
 {
+    DiscardTemporariesAtExit();
     QCoreApplication::setApplicationName(QString::fromLatin1(name));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELM_VERSION));
 }

@@ -6,7 +6,10 @@ class QCommandLineParser;
 
 namespace zelm {
 
-/** Names the tool after its application object exists: its name and Zelm's version. */
+/**
+ * Names the tool after its application object exists: its name and Zelm's version. From then
+ * on the files it is writing are removed when it ends or is killed before they are complete.
+ */
 void NameTool(const char* name);
 
 /**

@@ -1,9 +1,9 @@
 #include "platform/FileAccess.h"
 
 #include "platform/SystemError.h"
+#include "platform/Temporaries.h"
 
 #include <QList>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -71,13 +71,6 @@ QByteArray followLinks(QByteArray path, int& error)
     }
     error = ELOOP;
     return {};
-}
-
-QByteArray temporaryName()
-{
-    return QByteArrayLiteral(".zelm-") +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-           QByteArrayLiteral(".tmp");
 }
 
 EntryType typeOfMode(mode_t mode)
@@ -311,6 +304,7 @@ void SafeFileWriter::abandon()
         m_fd = -1;
         ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
     }
+    m_pending.reset();
 }
 
 int SafeFileWriter::fail(int error)
@@ -363,15 +357,20 @@ int SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name, SafeWrit
     m_durable = options.durable;
     m_mode = old.st_mode & 07777;
 
+    if (options.sweep)
+        RemoveStaleTemporaries(m_folder.fd()); // what killed runs left here
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temporary = temporaryName();
+        m_temporary = TemporaryName();
         m_fd = ::openat(m_folder.fd(), m_temporary.constData(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         options.ownerOnly ? 0600 : 0666);
         if (m_fd < 0 && errno != EEXIST)
             return fail(errno);
     }
-    return m_fd < 0 ? fail(EEXIST) : 0;
+    if (m_fd < 0)
+        return fail(EEXIST);
+    m_pending = std::make_unique<PendingTemporary>(m_folder.fd(), m_temporary);
+    return 0;
 }
 
 int SafeFileWriter::write(QByteArrayView bytes)
@@ -398,8 +397,10 @@ int SafeFileWriter::commit()
     if (error == 0 && ::renameat2(m_folder.fd(), m_temporary.constData(), m_folder.fd(),
                                   m_name.constData(), m_noReplace ? RENAME_NOREPLACE : 0) != 0)
         error = errno;
-    if (error != 0) {
+    if (error != 0)
         ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+    m_pending.reset();
+    if (error != 0) {
         m_error = error;
         return error;
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/Temporaries.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace zelm {
@@ -119,6 +122,11 @@ struct SafeWriteOptions
      * turns this off and calls SyncFileSystem once at its end instead.
      */
     bool durable = true;
+    /**
+     * The folder is swept of what killed runs left (RemoveStaleTemporaries) before the new file
+     * is made. A writer of thousands of files into one folder sweeps it once itself instead.
+     */
+    bool sweep = true;
 };
 
 /**
@@ -153,6 +161,7 @@ private:
     bool m_durable = true;
     bool m_noReplace = false;
     unsigned m_mode = 0;
+    std::unique_ptr<PendingTemporary> m_pending; // removed if the program ends meanwhile
 };
 
 /**

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "platform/SystemError.h"
+#include "platform/Temporaries.h"
 #include "platform/TextFile.h"
 
 #include <QTest>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zelm;
@@ -52,6 +54,9 @@ private Q_SLOTS:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void replacedFileKeepsItsRights();
+    void temporariesOfGoneRunsAreRemoved();
+    void anEndedWriterLeavesNothing_data();
+    void anEndedWriterLeavesNothing();
     void saveThroughALinkReplacesItsTarget();
     void reasonsInJapanese_data();
     void reasonsInJapanese();
@@ -309,6 +314,71 @@ void TestTextFile::failedWriteKeepsTheOldFile()
     QCOMPARE(test::entriesOf(dir.path()), before); // no temporary file left behind
     if (oldFile)
         QCOMPARE(test::readBytes(dir.filePath("old.txt")), old);
+}
+
+void TestTextFile::temporariesOfGoneRunsAreRemoved()
+{
+    // This run's names: ".zelm-BOOT-PID-RANDOM.tmp".
+    const QList<QByteArray> mine = TemporaryName().split('-');
+    QCOMPARE(mine.size(), 4);
+    const QByteArray boot = mine.at(1);
+    QCOMPARE(mine.at(2), QByteArray::number(qint64(::getpid())));
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+
+    QTemporaryDir dir;
+    const QByteArray deadRun = ".zelm-" + boot + '-' + QByteArray::number(qint64(gone)) + "-a.tmp";
+    const QByteArray earlierBoot =
+        ".zelm-00000000-" + QByteArray::number(qint64(::getpid())) + "-b.tmp";
+    const QByteArray liveRun =
+        ".zelm-" + boot + '-' + QByteArray::number(qint64(::getpid())) + "-c.tmp";
+    const QByteArray olderName = ".zelm-1x2y3z.tmp"; // tells no run: left alone
+    for (const QByteArray& name : {deadRun, earlierBoot, liveRun, olderName})
+        QVERIFY(test::writeBytes(dir.path(), QString::fromLatin1(name), "partial"));
+    const QByteArray deadLink = ".zelm-" + boot + '-' + QByteArray::number(qint64(gone)) + "-d.tmp";
+    QVERIFY(QFile::link(dir.filePath("page.html"), dir.filePath(QString::fromLatin1(deadLink))));
+    if (boot == "00000000")
+        QSKIP("this machine's boot id starts as the test's earlier one");
+
+    QCOMPARE(WriteFileSafely(QFile::encodeName(dir.filePath("page.html")), "new"), 0);
+    QCOMPARE(test::entriesOf(dir.path()),
+             (QStringList{QString::fromLatin1(olderName), QString::fromLatin1(liveRun),
+                          QString::fromLatin1(deadLink), "page.html"}));
+}
+
+void TestTextFile::anEndedWriterLeavesNothing_data()
+{
+    QTest::addColumn<bool>("killed"); // else it calls exit()
+    QTest::newRow("killed by SIGTERM") << true;
+    QTest::newRow("exit() while writing") << false;
+}
+
+void TestTextFile::anEndedWriterLeavesNothing()
+{
+    QFETCH(bool, killed);
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "page.html", "old"));
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        DiscardTemporariesAtExit();
+        SafeFileWriter file;
+        if (file.open(QFile::encodeName(dir.filePath("page.html"))) != 0 ||
+            file.write("half a page") != 0)
+            ::_exit(9);
+        if (killed)
+            std::raise(SIGTERM);
+        std::exit(3); // no destructor runs
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    if (killed)
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    else
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    QCOMPARE(test::entriesOf(dir.path()), QStringList{"page.html"});
+    QCOMPARE(test::readBytes(dir.filePath("page.html")), QByteArray("old"));
 }
 
 void TestTextFile::replacedFileKeepsItsRights()
