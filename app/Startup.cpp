@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "platform/Desktop.h"
 #include "platform/SystemError.h"
+#include "platform/gui/Desktop.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -2,7 +2,7 @@
 #include "app/Startup.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
-#include "platform/SystemDesktop.h"
+#include "platform/gui/SystemDesktop.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>

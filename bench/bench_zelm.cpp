@@ -12,7 +12,7 @@
 #include "BenchUtil.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
-#include "platform/Desktop.h"
+#include "platform/gui/Desktop.h"
 #include "templates/TemplateFile.h"
 #include "ui/MainWindow.h"
 

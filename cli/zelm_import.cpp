@@ -1,9 +1,9 @@
 // zelm-import: turns a browser's bookmark export (a "Netscape bookmark file") into a folder
 // tree of Internet shortcuts that the Zelm window and zelm-page read.
 
-#include "cli/BookmarkFile.h"
-#include "cli/BrowserStores.h"
-#include "cli/ShortcutWriter.h"
+#include "bookmarks/BookmarkFile.h"
+#include "bookmarks/BrowserStores.h"
+#include "bookmarks/ShortcutWriter.h"
 #include "cli/Tool.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemError.h"

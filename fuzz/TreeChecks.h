@@ -3,8 +3,8 @@
 // What every bookmark reader's tree must hold, whatever bytes it read: folders after their
 // parents, and names from every title that a file system takes.
 
-#include "cli/BookmarkFile.h"
-#include "cli/ShortcutWriter.h"
+#include "bookmarks/BookmarkFile.h"
+#include "bookmarks/ShortcutWriter.h"
 
 #include <QFile>
 

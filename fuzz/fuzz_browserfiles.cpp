@@ -3,7 +3,7 @@
 // tree or says why not; nothing crashes, hangs or grows without bound.
 
 #include "TreeChecks.h"
-#include "cli/BrowserStores.h"
+#include "bookmarks/BrowserStores.h"
 
 #include <cstdint>
 

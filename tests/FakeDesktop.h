@@ -3,7 +3,7 @@
 // A desktop whose dialogs answer from scripts the test sets beforehand, and which records what
 // the program asked of it. An unscripted dialog counts as cancelled and is recorded as such.
 
-#include "platform/Desktop.h"
+#include "platform/gui/Desktop.h"
 
 #include <QList>
 #include <QStringList>

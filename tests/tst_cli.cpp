@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
-#include "cli/BookmarkFile.h"
-#include "cli/ShortcutWriter.h"
+#include "bookmarks/BookmarkFile.h"
+#include "bookmarks/ShortcutWriter.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 

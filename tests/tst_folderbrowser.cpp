@@ -1,5 +1,5 @@
 #include "Fixture.h"
-#include "platform/FolderBrowser.h"
+#include "platform/gui/FolderBrowser.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,9 +2,9 @@
 // re-imports, full disks, links, two runs at once.
 
 #include "Fixture.h"
-#include "cli/BookmarkFile.h"
-#include "cli/BrowserStores.h"
-#include "cli/ShortcutWriter.h"
+#include "bookmarks/BookmarkFile.h"
+#include "bookmarks/BrowserStores.h"
+#include "bookmarks/ShortcutWriter.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 

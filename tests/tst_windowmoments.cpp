@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 #include "app/SplashWindow.h"
-#include "platform/SystemDesktop.h"
+#include "platform/gui/SystemDesktop.h"
 
 #include <QDialogButtonBox>
 #include <QTimer>

@@ -4,9 +4,9 @@
 
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
-#include "platform/Desktop.h"
-#include "platform/FolderBrowser.h"
 #include "platform/Paths.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/FolderBrowser.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>

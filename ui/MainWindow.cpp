@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "platform/Desktop.h"
+#include "platform/gui/Desktop.h"
 #include "ui/CheckList.h"
 #include "ui/ChoiceBox.h"
 #include "ui/ClickLabel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CommonDialog.h"
+#include "platform/gui/CommonDialog.h"
 #include "ui/ControlTable.h"
 #include "ui/ZelmState.h"
 

@@ -1,8 +1,8 @@
 #include "ui/ResultPage.h"
 
 #include "pagegen/LinkPageBuilder.h"
-#include "platform/Desktop.h"
 #include "platform/SystemError.h"
+#include "platform/gui/Desktop.h"
 #include "ui/MainWindow.h"
 #include "ui/PageView.h"
 

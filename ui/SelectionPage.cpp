@@ -2,9 +2,9 @@
 
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
-#include "platform/Desktop.h"
-#include "platform/FolderBrowser.h"
 #include "platform/SystemError.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/FolderBrowser.h"
 #include "ui/CheckList.h"
 #include "ui/ListTargets.h"
 #include "ui/MainWindow.h"

@@ -2,10 +2,10 @@
 
 #include "pagegen/LinkPageBuilder.h"
 #include "pagegen/TemplateText.h"
-#include "platform/Desktop.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
+#include "platform/gui/Desktop.h"
 #include "templates/ColorChoice.h"
 #include "templates/Preview.h"
 #include "templates/TemplateFile.h"

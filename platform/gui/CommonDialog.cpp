@@ -1,6 +1,6 @@
-#include "platform/CommonDialog.h"
+#include "platform/gui/CommonDialog.h"
 
-#include "platform/Desktop.h"
+#include "platform/gui/Desktop.h"
 
 namespace zelm {
 

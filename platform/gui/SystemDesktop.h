@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Desktop.h"
-#include "platform/FolderBrowser.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/FolderBrowser.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

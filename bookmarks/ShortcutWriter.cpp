@@ -1,4 +1,4 @@
-#include "cli/ShortcutWriter.h"
+#include "bookmarks/ShortcutWriter.h"
 
 #include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"

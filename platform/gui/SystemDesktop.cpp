@@ -1,4 +1,4 @@
-#include "platform/SystemDesktop.h"
+#include "platform/gui/SystemDesktop.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "cli/BookmarkFile.h"
+#include "bookmarks/BookmarkFile.h"
 
 #include <QHash>
 #include <QRegularExpression>

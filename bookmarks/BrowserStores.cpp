@@ -1,4 +1,4 @@
-#include "cli/BrowserStores.h"
+#include "bookmarks/BrowserStores.h"
 
 #include "platform/FileAccess.h"
 #include "platform/SystemError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/BookmarkFile.h"
+#include "bookmarks/BookmarkFile.h"
 
 #include <QMap>
 #include <QString>

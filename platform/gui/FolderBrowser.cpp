@@ -1,4 +1,4 @@
-#include "platform/FolderBrowser.h"
+#include "platform/gui/FolderBrowser.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
