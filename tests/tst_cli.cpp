@@ -52,6 +52,8 @@ class TestCli : public QObject
 private Q_SLOTS:
     void pageIsTheWindowsSavedPage();
     void pageToStandardOutput();
+    void pageSelectsByCase();
+    void pageKeepsListOrderPastEveryBatch();
     void pageErrors_data();
     void pageErrors();
     void helpAndVersion();
@@ -119,6 +121,48 @@ void TestCli::pageToStandardOutput()
     QCOMPARE(toStdout.out, test::readBytes(f.dir.path() + "/out.html"));
     QVERIFY(toStdout.out.endsWith("</Body></Html>\r\n"));
     QCOMPARE(toStdout.out.count("<BR>"), 4); // every shortcut with a URL
+}
+
+void TestCli::pageSelectsByCase()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "News/A.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(dir.path(), "news/B.url", test::shortcut("http://b/")));
+    QVERIFY(test::writeBytes(dir.path(), "t.html", "<!--start-->#URL#<!--end-->\r\n"));
+    const Run r =
+        page({"--folder", dir.path(), "--template", dir.filePath("t.html"), "--select", "News"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains("http://a/\r\n<BR>") && !r.out.contains("http://b/"),
+             r.out.constData());
+}
+
+void TestCli::pageKeepsListOrderPastEveryBatch()
+{
+    // Several batches of the threads' 128, over folders of unequal size.
+    QTemporaryDir dir;
+    for (int i = 0; i < 700; ++i) {
+        const QString name =
+            QStringLiteral("F%1/L%2.url").arg(i % 7).arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(test::writeBytes(dir.path(), name,
+                                 test::shortcut("http://x/" + QByteArray::number(i))));
+    }
+    QVERIFY(test::writeBytes(dir.path(), "t.html", "<!--start-->#KIND#/#TITLE#<!--end-->\r\n"));
+    const Run r = page({"--folder", dir.path(), "--template", dir.filePath("t.html")});
+    QCOMPARE(r.status, 0);
+    ItemList list;
+    QVERIFY(ListShortcuts(list, dir.path(), RootLengthOf(dir.path()), {}).ok);
+    QStringList expected;
+    for (const QString& item : list.items)
+        expected << QString(item).replace(u'\\', u'/').chopped(4);
+    // Each entry is its line, then "<BR>".
+    QStringList got;
+    const QList<QByteArray> lines = r.out.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines.at(i) == "<BR>\r")
+            got << QString::fromUtf8(lines.at(i - 1).chopped(1));
+    }
+    QCOMPARE(got.size(), 700);
+    QCOMPARE(got, expected);
 }
 
 void TestCli::pageErrors_data()

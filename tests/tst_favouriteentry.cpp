@@ -145,6 +145,21 @@ void TestFavouriteEntry::readEntryUrl_data()
     QTest::newRow("code page 932 in the URL")
         << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\x96\x7b\r\n") << UrlOutcome::Found
         << "http://example.jp/日本";
+    QTest::newRow("blanks around section, key and value")
+        << QByteArray("[ InternetShortcut ]\n IDList=\n  URL =  http://blank/  \n")
+        << UrlOutcome::Found << "http://blank/";
+    QTest::newRow("the .W copy is preferred to its line, in UTF-7")
+        << QByteArray("[InternetShortcut]\r\nURL=http://x.test/%D0%B6\r\n"
+                      "[InternetShortcut.W]\r\nURL=http://x.test/+BDYENw-?a+-b\r\n")
+        << UrlOutcome::Found << QString::fromUtf8("http://x.test/\u0436\u0437?a+b");
+    QTest::newRow("a .W copy of another key is no copy")
+        << QByteArray("[InternetShortcut]\r\nURL=http://x.test/a\r\n"
+                      "[InternetShortcut.W]\r\nIconFile=http://y.test/\r\n")
+        << UrlOutcome::Found << "http://x.test/a";
+    QTest::newRow("a .W copy that is no UTF-7 is not taken")
+        << QByteArray("[InternetShortcut]\r\nURL=http://x.test/a\r\n"
+                      "[InternetShortcut.W]\r\nURL=http://y.test/~\\\r\n")
+        << UrlOutcome::Found << "http://x.test/a";
 }
 
 void TestFavouriteEntry::readEntryUrl()

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void init();
     void emptyListGivesHeadAndEnd();
     void wholePageFromFixtureFolder();
+    void addressesOnThePage_data();
+    void addressesOnThePage();
     void entryValuesAreEscaped_data();
     void entryValuesAreEscaped();
     void userHtmlStaysAsWritten();
@@ -103,6 +105,30 @@ void TestLinkPageBuilder::wholePageFromFixtureFolder()
     QCOMPARE(entry.EntryUrl, QStringLiteral("http://jp.example/"));
     QCOMPARE(entry.EntryTitle, QStringLiteral("Site"));
     QCOMPARE(entry.EntryKind, QStringLiteral("日本"));
+}
+
+void TestLinkPageBuilder::addressesOnThePage_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("escapes in capital hex")
+        << QString::fromUtf8("http://a/\u00e9\u00ff") << "http://a/%C3%A9%C3%BF";
+    QTest::newRow("a port stays behind the punycode host")
+        << QString::fromUtf8("http://m\u00fcnchen.test:8080/p")
+        << "http://xn--mnchen-3ya.test:8080/p";
+    QTest::newRow("a character beyond the first plane is one escape of four bytes")
+        << QString::fromUtf8("http://a/\U0001F600x") << "http://a/%F0%9F%98%80x";
+    QTest::newRow("a lone surrogate is an escaped question mark, never a query")
+        << QStringLiteral("http://a/") + QChar(0xD800) + QStringLiteral("x") << "http://a/%3Fx";
+    QTest::newRow("what the code page holds stays")
+        << QString::fromUtf8("http://a/\u65e5") << QString::fromUtf8("http://a/\u65e5");
+}
+
+void TestLinkPageBuilder::addressesOnThePage()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, address);
+    QCOMPARE(AddressForPage(url), address);
 }
 
 void TestLinkPageBuilder::entryValuesAreEscaped_data()

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void colorString();
     void previewPage();
     void previewIsWrittenPrivately();
+    void previewFolderIsClosedToGroupAndOthers_data();
+    void previewFolderIsClosedToGroupAndOthers();
     void previewNeverUsesWhatLiesInItsPlace_data();
     void previewNeverUsesWhatLiesInItsPlace();
     void shippedTemplatesUseEveryTag_data();
@@ -233,6 +235,27 @@ void TestTemplateFile::previewIsWrittenPrivately()
     // A folder of the user's that others may read is closed up before writing.
     QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
     QVERIFY(WritePreview(folder, "again").ok);
+    QCOMPARE(modeOf(folder), mode_t(0700));
+}
+
+void TestTemplateFile::previewFolderIsClosedToGroupAndOthers_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("group and others") << 0755;
+    QTest::newRow("group alone") << 0770;
+    QTest::newRow("group may read") << 0740;
+    QTest::newRow("others may pass") << 0701;
+}
+
+void TestTemplateFile::previewFolderIsClosedToGroupAndOthers()
+{
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("preview");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+    const PreviewFile file = WritePreview(folder, QStringLiteral("page"));
+    QVERIFY2(file.ok, qPrintable(ReasonText(file.error)));
     QCOMPARE(modeOf(folder), mode_t(0700));
 }
 

@@ -273,6 +273,18 @@ void TestTemplateText::replaceColorTags_data()
     QTest::newRow("adjacent tags with a colour are both filled")
         << "#BACK##BACK#" << all << "#000001#000001";
     QTest::newRow("small letters stay") << "#back# #Font#" << all << "#back# #Font#";
+    ColorSet onlyLater = all;
+    onlyLater.ColorBack.clear();
+    QTest::newRow("a tag an empty colour leaves stays, whatever the later slots hold")
+        << "#BACK##BACK# #LINK#" << onlyLater << "#BACK# #000003";
+    ColorSet tagAsValue = all;
+    tagAsValue.ColorBack = QStringLiteral("#LINK#");
+    QTest::newRow("slots are filled in order: what one puts in, a later one fills")
+        << "#BACK# #LINK#" << tagAsValue << "#000003 #000003";
+    ColorSet earlierTag = all;
+    earlierTag.ColorVisited = QStringLiteral("#BACK#");
+    QTest::newRow("and an earlier slot is not filled again")
+        << "#VISITED#" << earlierTag << "#BACK#";
 }
 
 void TestTemplateText::replaceColorTags()

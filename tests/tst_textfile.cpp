@@ -55,6 +55,8 @@ private Q_SLOTS:
     void failedWriteKeepsTheOldFile();
     void replacedFileKeepsItsRights();
     void temporariesOfGoneRunsAreRemoved();
+    void aFailedCommitLeavesNoTemporary_data();
+    void aFailedCommitLeavesNoTemporary();
     void anEndedWriterLeavesNothing_data();
     void anEndedWriterLeavesNothing();
     void saveThroughALinkReplacesItsTarget();
@@ -346,6 +348,37 @@ void TestTextFile::temporariesOfGoneRunsAreRemoved()
     QCOMPARE(test::entriesOf(dir.path()),
              (QStringList{QString::fromLatin1(olderName), QString::fromLatin1(liveRun),
                           QString::fromLatin1(deadLink), "page.html"}));
+}
+
+void TestTextFile::aFailedCommitLeavesNoTemporary_data()
+{
+    QTest::addColumn<int>("replace");       // a Replace value
+    QTest::addColumn<QString>("meanwhile"); // what takes the name while the file is written
+    QTest::addColumn<int>("error");
+    QTest::newRow("a file, where nothing may be replaced")
+        << int(Replace::Never) << "file" << EEXIST;
+    QTest::newRow("a folder with files in it") << int(Replace::FollowLink) << "folder" << EISDIR;
+}
+
+void TestTextFile::aFailedCommitLeavesNoTemporary()
+{
+    QFETCH(int, replace);
+    QFETCH(QString, meanwhile);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("page.html");
+    SafeFileWriter writer;
+    SafeWriteOptions options;
+    options.replace = Replace(replace);
+    QCOMPARE(writer.open(QFile::encodeName(target), options), 0);
+    QCOMPARE(writer.write("new"), 0);
+    if (meanwhile == "file")
+        QVERIFY(test::writeBytes(dir.path(), "page.html", "theirs"));
+    else
+        QVERIFY(test::writeBytes(target, "inside", "x"));
+    const int got = writer.commit();
+    QVERIFY2(got == error || (error == EISDIR && got == ENOTEMPTY), qPrintable(ReasonText(got)));
+    QCOMPARE(test::entriesOf(dir.path()), QStringList{"page.html"});
 }
 
 void TestTextFile::anEndedWriterLeavesNothing_data()
