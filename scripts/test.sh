@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# Builds Zelm and runs every test. Installs any missing Debian package first.
+# Builds Zelm and runs every test. Installs any missing Debian package first. Under CI
+# (CI=true) warnings are errors, and the whole suite runs a second time on a build with the
+# address and undefined-behaviour sanitizers; ZELM_SANITIZE=1 asks for that run elsewhere.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium
 
+ci=false
+[ "${CI:-}" = true ] && ci=true
+
 "$ZELM_ROOT/scripts/format.sh" --check
-zelm_build -DBUILD_TESTING=ON
+if $ci; then
+    zelm_build -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+else
+    zelm_build -DBUILD_TESTING=ON
+fi
 # The Debian package, its manual pages and desktop entry, checked before the tests run.
 "$ZELM_ROOT/scripts/check-package.sh"
-cd "$ZELM_BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+(cd "$ZELM_BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)")
+
+if $ci || [ "${ZELM_SANITIZE:-}" = 1 ]; then
+    # Memory errors and undefined behaviour end a test at once; Qt's own allocations that
+    # live until exit are no finding, so leak checking stays off.
+    sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    ZELM_BUILD="$ZELM_ROOT/build-asan" zelm_build -DBUILD_TESTING=ON \
+        "-DCMAKE_CXX_FLAGS=$sanitize -Wno-maybe-uninitialized" \
+        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+    cd "$ZELM_ROOT/build-asan"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+fi

@@ -29,6 +29,9 @@ void TestBrowser::browserReadsThePageBack()
     QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
         chromium = QStandardPaths::findExecutable(QStringLiteral("chromium-browser"));
+    // CI installs it, so there a missing browser is a failure; elsewhere the test makes way.
+    if (chromium.isEmpty() && qEnvironmentVariable("CI") == u"true")
+        QFAIL("no chromium on PATH in CI, where scripts/test.sh installs it");
     if (chromium.isEmpty())
         QSKIP("no chromium on PATH; scripts/test.sh installs it");
 
