@@ -536,6 +536,35 @@ std::vector<BrowserStore> FindBrowserStores(const QString& home)
     return stores;
 }
 
+std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& home)
+{
+    for (BrowserStore& store : FindBrowserStores(home)) {
+        if (store.browser == browser && store.isDefault)
+            return std::move(store);
+    }
+    return std::nullopt;
+}
+
+bool ReadBookmarkSource(const QByteArray& bytes, const QByteArray& nativePath, BookmarkTree& tree,
+                        QString& error)
+{
+    switch (KindOfSource(bytes)) {
+    case SourceKind::Export:
+        tree = ParseBookmarkFile(bytes);
+        return true;
+    case SourceKind::ChromiumJson:
+        return ParseChromiumBookmarks(bytes, tree, error);
+    case SourceKind::FirefoxBackup:
+        return ParseFirefoxBackup(bytes, tree, error);
+    case SourceKind::FirefoxPlaces:
+        return ReadFirefoxPlaces(nativePath, tree, error);
+    case SourceKind::Unknown:
+        break;
+    }
+    error = QStringLiteral("no bookmark store");
+    return false;
+}
+
 QStringList KnownBrowsers()
 {
     QStringList names;

@@ -78,6 +78,16 @@ struct IniSection
 /** The sections of an INI file's bytes, in order; lines outside any section are left out. */
 std::vector<IniSection> ParseIni(const QByteArray& bytes);
 
+/** The default store of a browser named as KnownBrowsers names it, under home. */
+std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& home);
+
+/**
+ * Reads a source of any kind KindOfSource tells (not Unknown) into the tree: the bytes, and the
+ * file's path for places.sqlite, which is read from a copy of its own. False, with the reason.
+ */
+bool ReadBookmarkSource(const QByteArray& bytes, const QByteArray& nativePath, BookmarkTree& tree,
+                        QString& error);
+
 /** The browser names FindBrowserStores knows, for the command line. */
 QStringList KnownBrowsers();
 

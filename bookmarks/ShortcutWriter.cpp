@@ -564,6 +564,28 @@ int ImportReport::skippedCount() const
     return count;
 }
 
+QStringList ImportReport::summary(const QString& dir) const
+{
+    QStringList lines{QStringLiteral("wrote %1 shortcuts in %2 folders under %3")
+                          .arg(written)
+                          .arg(folders)
+                          .arg(dir)};
+    QStringList why;
+    if (existing)
+        why << QStringLiteral("%1 already there").arg(existing);
+    for (auto it = skipped.constBegin(); it != skipped.constEnd(); ++it)
+        why << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    if (refused)
+        why << QStringLiteral("%1 refused").arg(refused);
+    if (failed)
+        why << QStringLiteral("%1 could not be written").arg(failed);
+    if (accounted() > written)
+        lines << QStringLiteral("skipped %1 bookmarks: %2")
+                     .arg(accounted() - written)
+                     .arg(why.join(QStringLiteral(", ")));
+    return lines;
+}
+
 QString SafeFileName(const QString& title)
 {
     QString name;

@@ -22,6 +22,10 @@ struct ImportReport
 
     int skippedCount() const;
     int accounted() const { return written + existing + skippedCount() + refused + failed; }
+    /** What was written under dir and, when something was not, what and why: a line each. */
+    QStringList summary(const QString& dir) const;
+    /** 0, or 1 when a shortcut was refused or could not be written or flushed. */
+    int exitStatus() const { return failed > 0 || refused > 0 || syncError != 0 ? 1 : 0; }
 };
 
 /**

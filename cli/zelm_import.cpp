@@ -1,7 +1,6 @@
-// zelm-import: turns a browser's bookmark export (a "Netscape bookmark file") into a folder
-// tree of Internet shortcuts that the Zelm window and zelm-page read.
+// zelm-import: turns a browser's bookmarks (an export, a Chromium or Firefox profile's store, a
+// Firefox backup) into a folder tree of Internet shortcuts that the window and the tools read.
 
-#include "bookmarks/BookmarkFile.h"
 #include "bookmarks/BrowserStores.h"
 #include "bookmarks/ShortcutWriter.h"
 #include "cli/Tool.h"
@@ -14,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace zelm;
@@ -65,14 +63,11 @@ int main(int argc, char** argv)
 
     QString sourcePath = arguments[0];
     if (KnownBrowsers().contains(sourcePath) && !QFileInfo::exists(sourcePath)) {
-        const std::vector<BrowserStore> stores = FindBrowserStores(QDir::homePath());
-        const auto found = std::find_if(stores.begin(), stores.end(), [&](const BrowserStore& s) {
-            return s.browser == arguments[0] && s.isDefault;
-        });
-        if (found == stores.end())
+        const std::optional<BrowserStore> store = DefaultStore(sourcePath, QDir::homePath());
+        if (!store)
             Fail(QStringLiteral("no default %1 profile with bookmarks under %2 (see --list)")
-                     .arg(arguments[0], QDir::homePath()));
-        sourcePath = found->path;
+                     .arg(sourcePath, QDir::homePath()));
+        sourcePath = store->path;
     }
     const ReadResult source = ReadRegularFile(QFile::encodeName(sourcePath), kSourceReadLimit);
     if (source.error != 0)
@@ -86,48 +81,20 @@ int main(int argc, char** argv)
 
     BookmarkTree tree;
     QString error;
-    switch (KindOfSource(bytes)) {
-    case SourceKind::Export:
-        tree = ParseBookmarkFile(bytes);
-        break;
-    case SourceKind::ChromiumJson:
-        if (!ParseChromiumBookmarks(bytes, tree, error))
-            Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
-        break;
-    case SourceKind::FirefoxBackup:
-        if (!ParseFirefoxBackup(bytes, tree, error))
-            Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
-        break;
-    case SourceKind::FirefoxPlaces:
-        if (!ReadFirefoxPlaces(QFile::encodeName(sourcePath), tree, error))
-            Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
-        break;
-    case SourceKind::Unknown:
+    if (KindOfSource(bytes) == SourceKind::Unknown)
         Fail(QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite or "
                             "Firefox bookmark backup")
                  .arg(sourcePath));
-    }
+    if (!ReadBookmarkSource(bytes, QFile::encodeName(sourcePath), tree, error))
+        Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
     const ImportReport report = WriteShortcuts(tree, dir, parser.isSet(force));
-    std::printf("zelm-import: wrote %d shortcuts in %d folders under %s\n", report.written,
-                report.folders, qPrintable(dir));
-    QStringList why;
-    if (report.existing)
-        why << QStringLiteral("%1 already there").arg(report.existing);
-    for (auto it = report.skipped.constBegin(); it != report.skipped.constEnd(); ++it)
-        why << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
-    if (report.refused)
-        why << QStringLiteral("%1 refused").arg(report.refused);
-    if (report.failed)
-        why << QStringLiteral("%1 could not be written").arg(report.failed);
-    const int skipped = report.accounted() - report.written;
-    if (skipped > 0)
-        std::printf("zelm-import: skipped %d bookmarks: %s\n", skipped,
-                    qPrintable(why.join(QStringLiteral(", "))));
+    for (const QString& line : report.summary(dir))
+        std::printf("zelm-import: %s\n", qPrintable(line));
     for (const QString& failure : report.failures)
         std::fprintf(stderr, "zelm-import: %s\n", qPrintable(failure));
     const qsizetype total = tree.bookmarkCount() + tree.refused;
     if (report.accounted() != total)
         std::fprintf(stderr, "zelm-import: %d of %lld bookmarks accounted for\n",
                      report.accounted(), static_cast<long long>(total));
-    return report.failed > 0 || report.refused > 0 || report.syncError != 0 ? 1 : 0;
+    return report.exitStatus();
 }

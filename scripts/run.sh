@@ -9,7 +9,7 @@ Installs the Debian packages Zelm needs, builds it into build/ and starts the wi
 The same build holds three command-line tools:
   build/cli/zelm-page    builds a link page from a favourites folder and a template, as the
                          window does (zelm-page --help)
-  build/cli/zelm-import  turns a browser's bookmark export into a folder of shortcuts
+  build/cli/zelm-import  turns a browser's bookmarks into a folder of shortcuts
                          (zelm-import --help)
   build/cli/zelm-check   finds the dead links among the shortcuts of a folder
                          (zelm-check --help)
