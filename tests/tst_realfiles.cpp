@@ -70,8 +70,11 @@ class TestRealFiles : public QObject
 private Q_SLOTS:
     // A write past the file size limit must fail with EFBIG, not end the test.
     void initTestCase() { std::signal(SIGXFSZ, SIG_IGN); }
-    void writersKeepTheOldFile_data();
-    void writersKeepTheOldFile();
+    void resultSaveKeepsTheOldFile();
+    void templateSaveKeepsTheOldFile();
+    void previewKeepsTheOldFile();
+    void zelmPageKeepsTheOldFile();
+    void zelmImportKeepsTheOldFile();
     void specialShortcutsAreSkipped_data();
     void specialShortcutsAreSkipped();
     void specialTemplatesAreReported_data();
@@ -83,99 +86,136 @@ private Q_SLOTS:
     void zelmPageSpeaksUp();
 };
 
-void TestRealFiles::writersKeepTheOldFile_data()
+namespace {
+
+// The bytes a failed write must leave, and room far smaller than any page, so that a write
+// under that file size limit fails part-way.
+const QByteArray kOld(300, 'o');
+constexpr rlim_t kRoom = 64;
+
+// Twenty favourites and the template page open: what the window's writers start from.
+[[nodiscard]] bool openWithFavourites(WindowFixture& f)
 {
-    QTest::addColumn<QString>("writer");
-    QTest::newRow("result page 保存") << "result";
-    QTest::newRow("template 保存") << "template";
-    QTest::newRow("preview 試見") << "preview";
-    QTest::newRow("zelm-page -o") << "zelm-page";
-    QTest::newRow("zelm-import --force") << "zelm-import";
+    for (int i = 0; i < 20; ++i) {
+        if (!test::writeBytes(f.favorites(), QStringLiteral("Site %1.url").arg(i),
+                              test::shortcut("http://example.com/page")))
+            return false;
+    }
+    return f.openOnTemplatePage("T.html", kTemplate);
 }
 
-void TestRealFiles::writersKeepTheOldFile()
+// Run in a tool's child before it starts: the same low limit, and SIGXFSZ ignored.
+void lowLimit()
 {
-    QFETCH(QString, writer);
-    WindowFixture f;
-    for (int i = 0; i < 20; ++i) {
-        QVERIFY(test::writeBytes(f.favorites(), QStringLiteral("Site %1.url").arg(i),
-                                 test::shortcut("http://example.com/page")));
-    }
-    QVERIFY(f.openOnTemplatePage("T.html", kTemplate));
-    const QByteArray old(300, 'o');
-    constexpr rlim_t kRoom = 64; // far less than any page: the write fails part-way
-    QString target;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit room{kRoom, kRoom};
+    ::setrlimit(RLIMIT_FSIZE, &room);
+}
 
-    QStringList before;
-    if (writer == "result") {
-        target = f.dir.path() + "/out.html";
-        QVERIFY(test::writeBytes(f.dir.path(), "out.html", old));
-        before = test::entriesOf(f.dir.path());
-        f.click("cmdExe");
-        f.desktop.saveAnswers << target;
-        f.desktop.yesNoAnswers << true;
+} // namespace
+
+void TestRealFiles::resultSaveKeepsTheOldFile()
+{
+    WindowFixture f;
+    QVERIFY(openWithFavourites(f));
+    const QString target = f.dir.path() + "/out.html";
+    QVERIFY(test::writeBytes(f.dir.path(), "out.html", kOld));
+    const QStringList before = test::entriesOf(f.dir.path());
+    f.click("cmdExe");
+    f.desktop.saveAnswers << target;
+    f.desktop.yesNoAnswers << true;
+    {
         const test::FileSizeLimit limit(kRoom);
         QVERIFY(limit.ok());
         f.click("cmdSaveFile");
-    } else if (writer == "template") {
-        target = f.sampleFolder() + "/T.html";
-        QVERIFY(test::writeBytes(f.sampleFolder(), "T.html", old));
-        before = test::entriesOf(f.sampleFolder());
-        f.cmbMain()->lineEdit()->clear();
-        QTest::keyClicks(f.cmbMain()->lineEdit(), "T.html");
-        f.txtMain()->setText(QString(500, u'x'));
-        const test::FileSizeLimit limit(kRoom);
-        QVERIFY(limit.ok());
-        f.click("cmdSave");
-    } else if (writer == "preview") {
-        target = f.previewFolder() + "/Zelmora.html";
-        f.click("cmdSample");
-        QVERIFY(f.desktop.warnings.isEmpty());
-        QVERIFY(test::writeBytes(f.previewFolder(), "Zelmora.html", old));
-        before = test::entriesOf(f.previewFolder());
-        const test::FileSizeLimit limit(kRoom);
-        QVERIFY(limit.ok());
-        f.click("cmdSample");
-    } else {
-        const auto lowLimit = [] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit room{kRoom, kRoom};
-            ::setrlimit(RLIMIT_FSIZE, &room);
-        };
-        test::ToolRun r;
-        if (writer == "zelm-page") {
-            target = f.dir.path() + "/out.html";
-            QVERIFY(test::writeBytes(f.dir.path(), "out.html", old));
-            before = test::entriesOf(f.dir.path());
-            r = page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/T.html", "-o",
-                      target},
-                     lowLimit);
-        } else {
-            const QString dir = f.dir.path() + "/imported";
-            target = dir + "/Long.url";
-            QVERIFY(test::writeBytes(dir, "Long.url", old));
-            QVERIFY(test::writeBytes(f.dir.path(), "bookmarks.html",
-                                     "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p>\r\n<DT><A "
-                                     "HREF=\"http://example.com/" +
-                                         QByteArray(200, 'p') + "\">Long</A>\r\n</DL><p>\r\n"));
-            before = test::entriesOf(dir);
-            r = test::runTool(QStringLiteral(ZELM_IMPORT_EXE),
-                              {"--force", f.dir.path() + "/bookmarks.html", dir}, lowLimit);
-        }
-        QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains("File too large"), r.err.constData());
-        QCOMPARE(test::readBytes(target), old);
-        QCOMPARE(test::entriesOf(QFileInfo(target).absolutePath()), before);
-        return;
     }
-
-    QCOMPARE(test::readBytes(target), old);
-    QCOMPARE(test::entriesOf(QFileInfo(target).absolutePath()), before);
+    QCOMPARE(test::readBytes(target), kOld);
+    QCOMPARE(test::entriesOf(f.dir.path()), before);
     QCOMPARE(f.desktop.warnings.size(), 1);
     QVERIFY2(f.desktop.warnings.first().contains(QStringLiteral("ファイルが大きすぎます。")),
              qPrintable(f.desktop.warnings.first()));
-    // Nothing half-written is opened.
-    QCOMPARE(f.desktop.opened.size(), writer == "preview" ? 1 : 0);
+    QCOMPARE(f.desktop.opened, QStringList()); // nothing half-written is opened
+}
+
+void TestRealFiles::templateSaveKeepsTheOldFile()
+{
+    WindowFixture f;
+    QVERIFY(openWithFavourites(f));
+    const QString target = f.sampleFolder() + "/T.html";
+    QVERIFY(test::writeBytes(f.sampleFolder(), "T.html", kOld));
+    const QStringList before = test::entriesOf(f.sampleFolder());
+    f.cmbMain()->lineEdit()->clear();
+    QTest::keyClicks(f.cmbMain()->lineEdit(), "T.html");
+    f.txtMain()->setText(QString(500, u'x'));
+    {
+        const test::FileSizeLimit limit(kRoom);
+        QVERIFY(limit.ok());
+        f.click("cmdSave");
+    }
+    QCOMPARE(test::readBytes(target), kOld);
+    QCOMPARE(test::entriesOf(f.sampleFolder()), before);
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY2(f.desktop.warnings.first().contains(QStringLiteral("ファイルが大きすぎます。")),
+             qPrintable(f.desktop.warnings.first()));
+}
+
+void TestRealFiles::previewKeepsTheOldFile()
+{
+    WindowFixture f;
+    QVERIFY(openWithFavourites(f));
+    const QString target = f.previewFolder() + "/Zelmora.html";
+    f.click("cmdSample");
+    QCOMPARE(f.desktop.warnings, QStringList());
+    QCOMPARE(f.desktop.opened.size(), 1);
+    QVERIFY(test::writeBytes(f.previewFolder(), "Zelmora.html", kOld));
+    const QStringList before = test::entriesOf(f.previewFolder());
+    {
+        const test::FileSizeLimit limit(kRoom);
+        QVERIFY(limit.ok());
+        f.click("cmdSample");
+    }
+    QCOMPARE(test::readBytes(target), kOld);
+    QCOMPARE(test::entriesOf(f.previewFolder()), before);
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY2(f.desktop.warnings.first().contains(QStringLiteral("ファイルが大きすぎます。")),
+             qPrintable(f.desktop.warnings.first()));
+    QCOMPARE(f.desktop.opened.size(), 1); // the first preview only, not the half-written one
+}
+
+void TestRealFiles::zelmPageKeepsTheOldFile()
+{
+    WindowFixture f;
+    QVERIFY(openWithFavourites(f));
+    const QString target = f.dir.path() + "/out.html";
+    QVERIFY(test::writeBytes(f.dir.path(), "out.html", kOld));
+    const QStringList before = test::entriesOf(f.dir.path());
+    const test::ToolRun r =
+        page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/T.html", "-o", target},
+             lowLimit);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("File too large"), r.err.constData());
+    QCOMPARE(test::readBytes(target), kOld);
+    QCOMPARE(test::entriesOf(f.dir.path()), before);
+}
+
+void TestRealFiles::zelmImportKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString into = dir.filePath("imported");
+    const QString target = into + "/Long.url";
+    QVERIFY(test::writeBytes(into, "Long.url", kOld));
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html",
+                             "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p>\r\n<DT><A "
+                             "HREF=\"http://example.com/" +
+                                 QByteArray(200, 'p') + "\">Long</A>\r\n</DL><p>\r\n"));
+    const QStringList before = test::entriesOf(into);
+    const test::ToolRun r =
+        test::runTool(QStringLiteral(ZELM_IMPORT_EXE),
+                      {"--force", dir.filePath("bookmarks.html"), into}, lowLimit);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("File too large"), r.err.constData());
+    QCOMPARE(test::readBytes(target), kOld);
+    QCOMPARE(test::entriesOf(into), before);
 }
 
 void TestRealFiles::specialShortcutsAreSkipped_data()
