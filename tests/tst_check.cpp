@@ -453,58 +453,59 @@ void TestCheck::verdictsAndMoves_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<bool>("moved"); // by --move-to
+    QTest::addColumn<bool>("moved");    // by --move-to
+    QTest::addColumn<bool>("refusing"); // asked of a port that refuses
     QTest::newRow("200") << "/ok"
                          << "works"
-                         << "ok" << false;
+                         << "ok" << false << false;
     QTest::newRow("404") << "/gone404"
                          << "broken"
-                         << "404" << true;
+                         << "404" << true << false;
     QTest::newRow("410") << "/gone410"
                          << "broken"
-                         << "410" << true;
+                         << "410" << true << false;
     QTest::newRow("500 after the retry") << "/err500"
                                          << "broken"
-                                         << "500" << true;
+                                         << "500" << true << false;
     QTest::newRow("401") << "/login401"
                          << "unverified"
-                         << "401" << false;
+                         << "401" << false << false;
     QTest::newRow("403") << "/forbidden403"
                          << "unverified"
-                         << "403" << false;
+                         << "403" << false << false;
     QTest::newRow("429 that stays 429") << "/always429"
                                         << "unverified"
-                                        << "429" << false;
+                                        << "429" << false << false;
     QTest::newRow("999") << "/network999"
                          << "unverified"
-                         << "999" << false;
+                         << "999" << false << false;
     QTest::newRow("301") << "/moved301"
                          << "moved"
-                         << "moved" << false;
+                         << "moved" << false << false;
     QTest::newRow("15 redirects") << "/chain/15"
                                   << "moved"
-                                  << "moved" << false;
+                                  << "moved" << false << false;
     QTest::newRow("20 redirects, the limit") << "/chain/20"
                                              << "moved"
-                                             << "moved" << false;
+                                             << "moved" << false << false;
     QTest::newRow("21 redirects") << "/chain/21"
                                   << "broken"
-                                  << "redirects" << true;
+                                  << "redirects" << true << false;
     QTest::newRow("25 redirects") << "/chain/25"
                                   << "broken"
-                                  << "redirects" << true;
+                                  << "redirects" << true << false;
     QTest::newRow("redirect to a FIFO") << "/toFifo"
                                         << "broken"
-                                        << "redirects" << true;
+                                        << "redirects" << true << false;
     QTest::newRow("empty Location") << "/emptyLocation"
                                     << "broken"
-                                    << "redirects" << true;
+                                    << "redirects" << true << false;
     QTest::newRow("timeout after the retry") << "/stall"
                                              << "broken"
-                                             << "timeout" << true;
-    QTest::newRow("refused") << "REFUSED"
+                                             << "timeout" << true << false;
+    QTest::newRow("refused") << "/ok"
                              << "broken"
-                             << "refused" << true;
+                             << "refused" << true << true;
 }
 
 void TestCheck::verdictsAndMoves()
@@ -513,11 +514,12 @@ void TestCheck::verdictsAndMoves()
     QFETCH(QString, verdict);
     QFETCH(QString, reason);
     QFETCH(bool, moved);
+    QFETCH(bool, refusing);
     TestSite site;
     QVERIFY(site.ok);
-    RefusingPort refusing;
-    QVERIFY(refusing.ok());
-    const QString url = path == "REFUSED" ? refusing.base() + "/ok" : site.server.base() + path;
+    RefusingPort refusingPort;
+    QVERIFY(refusingPort.ok());
+    const QString url = (refusing ? refusingPort.base() : site.server.base()) + path;
     QTemporaryDir dir;
     const QString favourites = dir.filePath("Favorites");
     const QString dead = dir.filePath("Dead");
