@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <optional>
+
 using namespace zelm;
 
 Q_DECLARE_METATYPE(zelm::UrlOutcome)
@@ -20,6 +22,11 @@ class TestFavouriteEntry : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+    }
     void splitEntryPath_data();
     void splitEntryPath();
     void shortNameDoesNotInheritThePreviousEntry();
@@ -35,7 +42,7 @@ private Q_SLOTS:
     void shortcutWithUrl();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
 };
 
 void TestFavouriteEntry::splitEntryPath_data()
@@ -167,9 +174,9 @@ void TestFavouriteEntry::readEntryUrl()
     QFETCH(QByteArray, bytes);
     QFETCH(UrlOutcome, outcome);
     QFETCH(QString, url);
-    QVERIFY(test::writeBytes(m_dir.path(), "Site.url", bytes));
+    QVERIFY(test::writeBytes(m_dir->path(), "Site.url", bytes));
     FavouriteEntry entry{"old", "t", "k"};
-    QCOMPARE(ReadEntryUrl(m_dir.path(), QStringLiteral("Site.url"), entry), outcome);
+    QCOMPARE(ReadEntryUrl(m_dir->path(), QStringLiteral("Site.url"), entry), outcome);
     QCOMPARE(entry.EntryUrl, url);
     QCOMPARE(entry.EntryTitle, QStringLiteral("t"));
 }
@@ -177,7 +184,7 @@ void TestFavouriteEntry::readEntryUrl()
 void TestFavouriteEntry::missingFileFailsAndKeepsUrl()
 {
     FavouriteEntry entry{"old", "", ""};
-    QCOMPARE(ReadEntryUrl(m_dir.path(), QStringLiteral("missing.url"), entry), UrlOutcome::Failed);
+    QCOMPARE(ReadEntryUrl(m_dir->path(), QStringLiteral("missing.url"), entry), UrlOutcome::Failed);
     QCOMPARE(entry.EntryUrl, QStringLiteral("old"));
 }
 
@@ -198,22 +205,22 @@ void TestFavouriteEntry::joinsFolderAndEntryPath()
 {
     QFETCH(QString, folderSuffix);
     QFETCH(QString, entryPath);
-    QVERIFY(test::writeBytes(m_dir.path(), "News/Local/Site.url", test::shortcut("http://n/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "News/Local/Site.url", test::shortcut("http://n/")));
     FavouriteEntry entry;
-    QCOMPARE(ReadEntryUrl(m_dir.path() + folderSuffix, entryPath, entry), UrlOutcome::Found);
+    QCOMPARE(ReadEntryUrl(m_dir->path() + folderSuffix, entryPath, entry), UrlOutcome::Found);
     QCOMPARE(entry.EntryUrl, QStringLiteral("http://n/"));
 }
 
 void TestFavouriteEntry::closesTheFileWhateverTheOutcome()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "found.url", test::shortcut("http://f/")));
-    QVERIFY(test::writeBytes(m_dir.path(), "nourl.url", "a\r\nb\r\n"));
-    QVERIFY(test::writeBytes(m_dir.path(), "oneline.url", "a"));
-    QVERIFY(test::writeBytes(m_dir.path(), "fallback.url", "[InternetShortcut]\nURL=http://x\n"));
+    QVERIFY(test::writeBytes(m_dir->path(), "found.url", test::shortcut("http://f/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "nourl.url", "a\r\nb\r\n"));
+    QVERIFY(test::writeBytes(m_dir->path(), "oneline.url", "a"));
+    QVERIFY(test::writeBytes(m_dir->path(), "fallback.url", "[InternetShortcut]\nURL=http://x\n"));
     const int before = openFileCount();
     FavouriteEntry entry;
     for (const char* name : {"found.url", "nourl.url", "oneline.url", "fallback.url", "none.url"})
-        ReadEntryUrl(m_dir.path(), QString::fromLatin1(name), entry);
+        ReadEntryUrl(m_dir->path(), QString::fromLatin1(name), entry);
     QCOMPARE(openFileCount(), before);
 }
 

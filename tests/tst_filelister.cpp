@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 #include <unistd.h>
 
 using namespace zelm;
@@ -70,7 +72,11 @@ class TestFileLister : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { QVERIFY(m_dir.isValid()); }
+    void init()
+    {
+        m_dir.emplace(QDir::tempPath() + QStringLiteral("/zelm-lister-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+    }
     void cleanup();
     void listsRootAndLeafFoldersOnly();
     void comparesTheLastThreeCharacters_data();
@@ -86,8 +92,8 @@ private Q_SLOTS:
     void rootWithTrailingSeparator();
 
 private:
-    QString root() const { return m_dir.path() + QStringLiteral("/R"); }
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/zelm-lister-XXXXXX")};
+    QString root() const { return m_dir->path() + QStringLiteral("/R"); }
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
 };
 
 void TestFileLister::cleanup()
@@ -168,7 +174,7 @@ void TestFileLister::missingRootFailsBeforeTheListIsTouched()
 void TestFileLister::unreadableFolderEndsTheWalk()
 {
     QVERIFY(touch(root(), {"0.url", "A/a.url", "B/b.url"}));
-    QVERIFY(test::openToOthers(m_dir.path()));
+    QVERIFY(test::openToOthers(m_dir->path()));
     QVERIFY(QFile::setPermissions(root() + "/A", QFileDevice::Permissions()));
     const QString failure = test::asUnprivileged([this]() -> QString {
         const Listing l = list(root());
@@ -193,9 +199,9 @@ void TestFileLister::linkLoopIsNotFollowed()
 
 void TestFileLister::linkToAnotherFolderIsWalked()
 {
-    QVERIFY(touch(m_dir.path(), {"elsewhere/e.url"}));
+    QVERIFY(touch(m_dir->path(), {"elsewhere/e.url"}));
     QVERIFY(touch(root(), {"A/a.url"}));
-    QVERIFY(QFile::link(m_dir.path() + "/elsewhere", root() + "/L"));
+    QVERIFY(QFile::link(m_dir->path() + "/elsewhere", root() + "/L"));
     QCOMPARE(list(root()).list.items, (QStringList{"A\\a.url", "L\\e.url"}));
 }
 

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace zelm;
 
 class TestLinkPageBuilder : public QObject
@@ -26,12 +28,13 @@ private Q_SLOTS:
 
 private:
     FixedPageSource source(const QStringList& entries) const;
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
 };
 
 void TestLinkPageBuilder::init()
 {
-    QVERIFY(m_dir.isValid());
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
 }
 
 FixedPageSource TestLinkPageBuilder::source(const QStringList& entries) const
@@ -40,7 +43,7 @@ FixedPageSource TestLinkPageBuilder::source(const QStringList& entries) const
     s.Title = QStringLiteral("T");
     s.HeadPart = QStringLiteral("H");
     s.EntryPattern = QStringLiteral("<a href=\"#URL#\">#TITLE#</a> #KIND#");
-    s.FavouritesFolder = m_dir.path();
+    s.FavouritesFolder = m_dir->path();
     s.Entries = entries;
     return s;
 }
@@ -55,7 +58,7 @@ void TestLinkPageBuilder::emptyListGivesHeadAndEnd()
 
 void TestLinkPageBuilder::wholePageFromFixtureFolder()
 {
-    const QString root = m_dir.path();
+    const QString root = m_dir->path();
     QVERIFY(test::writeBytes(root, "Top.url", test::shortcut("http://top.example/")));
     QVERIFY(test::writeBytes(root, "News/Local/Town.url", test::shortcut("https://town.example/")));
     QVERIFY(test::writeBytes(root, "News/NoUrl.url", "[InternetShortcut]\r\nURL=ftp://x/\r\n"));
@@ -83,7 +86,7 @@ void TestLinkPageBuilder::wholePageFromFixtureFolder()
 
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, colors, entry);
-    const QString path = m_dir.filePath("page.html");
+    const QString path = m_dir->filePath("page.html");
     QVERIFY(WriteTextFile(path, page).ok);
 
     const QByteArray expected =
@@ -150,8 +153,8 @@ void TestLinkPageBuilder::entryValuesAreEscaped()
     QFETCH(QString, entryPath);
     QFETCH(QByteArray, url);
     QFETCH(QString, line);
-    QVERIFY(
-        test::writeBytes(m_dir.path(), QString(entryPath).replace('\\', '/'), test::shortcut(url)));
+    QVERIFY(test::writeBytes(m_dir->path(), QString(entryPath).replace('\\', '/'),
+                             test::shortcut(url)));
     FixedPageSource s = source({entryPath});
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, {}, entry);
@@ -172,7 +175,7 @@ void TestLinkPageBuilder::userHtmlStaysAsWritten()
 
 void TestLinkPageBuilder::valueHoldingItsOwnTagKeepsTheEntry()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "a#TITLE#b.url", test::shortcut("http://x/#URL#")));
+    QVERIFY(test::writeBytes(m_dir->path(), "a#TITLE#b.url", test::shortcut("http://x/#URL#")));
     FixedPageSource s = source({"a#TITLE#b.url"});
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, {}, entry);
@@ -183,9 +186,9 @@ void TestLinkPageBuilder::valueHoldingItsOwnTagKeepsTheEntry()
 
 void TestLinkPageBuilder::pausesOnlyAfterAppendedLines()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "a.url", test::shortcut("http://a/")));
-    QVERIFY(test::writeBytes(m_dir.path(), "b.url", test::shortcut("http://b/")));
-    QVERIFY(test::writeBytes(m_dir.path(), "c.url", "x\r\nno url\r\n"));
+    QVERIFY(test::writeBytes(m_dir->path(), "a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "b.url", test::shortcut("http://b/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "c.url", "x\r\nno url\r\n"));
     FixedPageSource s = source({"a.url", "missing.url", "c.url", "b.url", "one"});
     int pauses = 0;
     FavouriteEntry entry;
@@ -196,8 +199,8 @@ void TestLinkPageBuilder::pausesOnlyAfterAppendedLines()
 
 void TestLinkPageBuilder::changesDuringAPauseReachLaterEntries()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "a.url", test::shortcut("http://a/")));
-    QVERIFY(test::writeBytes(m_dir.path(), "b.url", test::shortcut("http://b/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "b.url", test::shortcut("http://b/")));
     FixedPageSource s = source({"a.url", "b.url"});
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, {}, entry, [&] {
@@ -211,7 +214,7 @@ void TestLinkPageBuilder::changesDuringAPauseReachLaterEntries()
 
 void TestLinkPageBuilder::entriesRemovedDuringAPauseAreSkipped()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "a.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "a.url", test::shortcut("http://a/")));
     FixedPageSource s = source({"a.url", "a.url", "a.url"});
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, {}, entry, [&] { s.Entries.clear(); });

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,11 @@ class TestTemplateFile : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+    }
     void parse_data();
     void parse();
     void readsEachLineWithCrLf_data();
@@ -50,7 +57,7 @@ private Q_SLOTS:
     void shippedTemplatesUseEveryTag();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
 };
 
 void TestTemplateFile::parse_data()
@@ -112,10 +119,10 @@ void TestTemplateFile::readsEachLineWithCrLf()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QVERIFY(test::writeBytes(m_dir.path(), "t.html", bytes));
+    QVERIFY(test::writeBytes(m_dir->path(), "t.html", bytes));
     QString read;
     int error = 0;
-    QVERIFY(ReadTemplateText(m_dir.filePath("t.html"), read, error));
+    QVERIFY(ReadTemplateText(m_dir->filePath("t.html"), read, error));
     QCOMPARE(read, text);
 }
 
@@ -123,17 +130,17 @@ void TestTemplateFile::unreadableTemplatesFail()
 {
     QString text;
     int error = 0;
-    QVERIFY(!ReadTemplateText(m_dir.filePath("missing.html"), text, error));
+    QVERIFY(!ReadTemplateText(m_dir->filePath("missing.html"), text, error));
     QVERIFY(error != 0);
-    QVERIFY(QDir().mkpath(m_dir.filePath("folder.html")));
+    QVERIFY(QDir().mkpath(m_dir->filePath("folder.html")));
     error = 0;
-    QVERIFY(!ReadTemplateText(m_dir.filePath("folder.html"), text, error));
+    QVERIFY(!ReadTemplateText(m_dir->filePath("folder.html"), text, error));
     QVERIFY(error != 0);
 }
 
 void TestTemplateFile::saveWritesTheFrame()
 {
-    const QString path = m_dir.filePath("saved.html");
+    const QString path = m_dir->filePath("saved.html");
     QVERIFY(WriteTextFile(path, ComposeTemplate({"T", "B\r\n", ""})).ok);
     QCOMPARE(test::readBytes(path), QByteArray("<Html>\r\n<Head><Title>T</Title>\r\nB\r\n\r\n"
                                                "<!--Start-->\r\n<!--End-->\r\n"
@@ -142,7 +149,7 @@ void TestTemplateFile::saveWritesTheFrame()
 
 void TestTemplateFile::saveThenLoad()
 {
-    const QString path = m_dir.filePath("cycle.html");
+    const QString path = m_dir->filePath("cycle.html");
     TemplateParts parts{QStringLiteral("題名"),
                         QStringLiteral("<STYLE>a{color:#LINK#}</STYLE>\r\n<p>dropped</p>\r\n") +
                             kCharset + QStringLiteral("<body text=\"#FONT#\">\r\n"),
@@ -225,7 +232,7 @@ void TestTemplateFile::previewPage()
 
 void TestTemplateFile::previewIsWrittenPrivately()
 {
-    const QString folder = m_dir.filePath("cache/zelm/preview");
+    const QString folder = m_dir->filePath("cache/zelm/preview");
     const PreviewFile file = WritePreview(folder, QStringLiteral("<Title>日本</Title>"));
     QVERIFY2(file.ok, qPrintable(ReasonText(file.error)));
     QCOMPARE(file.path, folder + "/Zelmora.html");

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +33,11 @@ class TestTextFile : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+    }
     // A write past the file size limit must fail with EFBIG, not end the test.
     void initTestCase() { std::signal(SIGXFSZ, SIG_IGN); }
     void readsLines_data();
@@ -64,7 +71,7 @@ private Q_SLOTS:
     void reasonsInJapanese();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
 };
 
 void TestTextFile::readsLines_data()
@@ -96,10 +103,10 @@ void TestTextFile::readsLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    QVERIFY(test::writeBytes(m_dir.path(), "read.txt", bytes));
+    QVERIFY(test::writeBytes(m_dir->path(), "read.txt", bytes));
 
     TextReader reader;
-    QVERIFY(reader.open(m_dir.filePath("read.txt")));
+    QVERIFY(reader.open(m_dir->filePath("read.txt")));
     QStringList got;
     while (!reader.atEnd()) {
         QString line;
@@ -111,16 +118,16 @@ void TestTextFile::readsLines()
 
 void TestTextFile::readingPastTheEndFailsAndCloses()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "one.txt", "only\r\n"));
+    QVERIFY(test::writeBytes(m_dir->path(), "one.txt", "only\r\n"));
     TextReader reader;
-    QVERIFY(reader.open(m_dir.filePath("one.txt")));
+    QVERIFY(reader.open(m_dir->filePath("one.txt")));
     QString line;
     QVERIFY(reader.readLine(line));
     QCOMPARE(line, QStringLiteral("only"));
     QVERIFY(!reader.readLine(line));
     QVERIFY(reader.error() != 0);
     // Closed after the failure: the same reader opens the next file.
-    QVERIFY(reader.open(m_dir.filePath("one.txt")));
+    QVERIFY(reader.open(m_dir->filePath("one.txt")));
     QVERIFY(reader.readLine(line));
     QCOMPARE(line, QStringLiteral("only"));
 }
@@ -128,7 +135,7 @@ void TestTextFile::readingPastTheEndFailsAndCloses()
 void TestTextFile::openingMissingFileFails()
 {
     TextReader reader;
-    QVERIFY(!reader.open(m_dir.filePath("missing.txt")));
+    QVERIFY(!reader.open(m_dir->filePath("missing.txt")));
     QVERIFY(reader.error() != 0);
     QVERIFY(reader.atEnd());
 }
@@ -200,13 +207,13 @@ void TestTextFile::singleBytesRoundTrip()
     QCOMPARE(text, QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3"));
     QCOMPARE(EncodeAnsi(text), bytes);
     // Through a file as well: read, write back, same bytes.
-    QVERIFY(test::writeBytes(m_dir.path(), "single.txt", bytes + "\r\n"));
+    QVERIFY(test::writeBytes(m_dir->path(), "single.txt", bytes + "\r\n"));
     TextReader reader;
-    QVERIFY(reader.open(m_dir.filePath("single.txt")));
+    QVERIFY(reader.open(m_dir->filePath("single.txt")));
     QString line;
     QVERIFY(reader.readLine(line));
-    QVERIFY(WriteTextFile(m_dir.filePath("single.txt"), line).ok);
-    QCOMPARE(test::readBytes(m_dir.filePath("single.txt")), bytes + "\r\n");
+    QVERIFY(WriteTextFile(m_dir->filePath("single.txt"), line).ok);
+    QCOMPARE(test::readBytes(m_dir->filePath("single.txt")), bytes + "\r\n");
 }
 
 void TestTextFile::everyCharacterOfTheFirstPlaneIsItselfOrAQuestionMark()
@@ -416,26 +423,26 @@ void TestTextFile::anEndedWriterLeavesNothing()
 
 void TestTextFile::replacedFileKeepsItsRights()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "rights.txt", "old"));
-    const QByteArray path = QFile::encodeName(m_dir.filePath("rights.txt"));
+    QVERIFY(test::writeBytes(m_dir->path(), "rights.txt", "old"));
+    const QByteArray path = QFile::encodeName(m_dir->filePath("rights.txt"));
     QCOMPARE(::chmod(path.constData(), 0640), 0);
-    QVERIFY(WriteTextFile(m_dir.filePath("rights.txt"), "new").ok);
+    QVERIFY(WriteTextFile(m_dir->filePath("rights.txt"), "new").ok);
     struct stat st
     {};
     QCOMPARE(::stat(path.constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
-    QCOMPARE(test::readBytes(m_dir.filePath("rights.txt")), QByteArray("new\r\n"));
+    QCOMPARE(test::readBytes(m_dir->filePath("rights.txt")), QByteArray("new\r\n"));
 }
 
 void TestTextFile::saveThroughALinkReplacesItsTarget()
 {
     // A page the user saves over a link goes where the link points, and the link stays.
-    QVERIFY(test::writeBytes(m_dir.path(), "real/page.html", "old"));
-    const QString link = m_dir.filePath("page-link.html");
+    QVERIFY(test::writeBytes(m_dir->path(), "real/page.html", "old"));
+    const QString link = m_dir->filePath("page-link.html");
     QVERIFY(QFile::link("real/page.html", link));
     QVERIFY(WriteTextFile(link, "new").ok);
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(test::readBytes(m_dir.filePath("real/page.html")), QByteArray("new\r\n"));
+    QCOMPARE(test::readBytes(m_dir->filePath("real/page.html")), QByteArray("new\r\n"));
 }
 
 void TestTextFile::reasonsInJapanese_data()
@@ -487,7 +494,7 @@ void TestTextFile::writesBytes()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    const QString path = m_dir.filePath("write.txt");
+    const QString path = m_dir->filePath("write.txt");
     const WriteResult result = WriteTextFile(path, text);
     QVERIFY2(result.ok, qPrintable(ReasonText(result.error)));
     QCOMPARE(test::readBytes(path), bytes);
@@ -495,33 +502,33 @@ void TestTextFile::writesBytes()
 
 void TestTextFile::writeEmptiesExistingFile()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "old.txt", QByteArray(1000, 'z')));
-    QVERIFY(WriteTextFile(m_dir.filePath("old.txt"), QStringLiteral("new")).ok);
-    QCOMPARE(test::readBytes(m_dir.filePath("old.txt")), QByteArray("new\r\n"));
+    QVERIFY(test::writeBytes(m_dir->path(), "old.txt", QByteArray(1000, 'z')));
+    QVERIFY(WriteTextFile(m_dir->filePath("old.txt"), QStringLiteral("new")).ok);
+    QCOMPARE(test::readBytes(m_dir->filePath("old.txt")), QByteArray("new\r\n"));
 }
 
 void TestTextFile::writeIntoMissingFolderFails()
 {
-    const WriteResult result = WriteTextFile(m_dir.filePath("no/such/folder/x.txt"), "x");
+    const WriteResult result = WriteTextFile(m_dir->filePath("no/such/folder/x.txt"), "x");
     QVERIFY(!result.ok);
     QVERIFY(result.error != 0);
 }
 
 void TestTextFile::privateWriteReplacesALinkItself()
 {
-    QVERIFY(test::writeBytes(m_dir.path(), "victim.txt", "keep"));
-    const QString link = m_dir.filePath("planted.html");
-    QVERIFY(QFile::link(m_dir.filePath("victim.txt"), link));
+    QVERIFY(test::writeBytes(m_dir->path(), "victim.txt", "keep"));
+    const QString link = m_dir->filePath("planted.html");
+    QVERIFY(QFile::link(m_dir->filePath("victim.txt"), link));
     const WriteResult result = WriteTextFile(link, "page", WriteMode::PrivateNoFollow);
     QVERIFY2(result.ok, qPrintable(ReasonText(result.error)));
     QVERIFY(!QFileInfo(link).isSymLink());
     QCOMPARE(test::readBytes(link), QByteArray("page\r\n"));
-    QCOMPARE(test::readBytes(m_dir.filePath("victim.txt")), QByteArray("keep"));
+    QCOMPARE(test::readBytes(m_dir->filePath("victim.txt")), QByteArray("keep"));
 }
 
 void TestTextFile::privateWriteIsOwnerOnly()
 {
-    const QString path = m_dir.filePath("private.html");
+    const QString path = m_dir->filePath("private.html");
     QVERIFY(WriteTextFile(path, "page", WriteMode::PrivateNoFollow).ok);
     QCOMPARE(test::readBytes(path), QByteArray("page\r\n"));
     struct stat st
