@@ -5,6 +5,7 @@
 #include "pagegen/LinkPageBuilder.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace zelm;
 using test::WindowFixture;
@@ -120,7 +121,13 @@ void TestCli::pageToStandardOutput()
     QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.out, test::readBytes(f.dir.path() + "/out.html"));
     QVERIFY(toStdout.out.endsWith("</Body></Html>\r\n"));
-    QCOMPARE(toStdout.out.count("<BR>"), 4); // every shortcut with a URL
+    // Every shortcut with a URL, once, in list order.
+    QStringList links;
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    for (auto it = href.globalMatch(QString::fromLatin1(toStdout.out)); it.hasNext();)
+        links << it.next().captured(1);
+    QCOMPARE(links,
+             (QStringList{"http://top/", "https://w/", "http://x/?a=1&amp;b=2", "http://cam/"}));
 }
 
 void TestCli::pageSelectsByCase()
