@@ -12,6 +12,8 @@ namespace zelm {
 
 void InstallQtTranslations()
 {
+    // The texts are Japanese; so are the dialogs' dates, sizes and columns, whatever the locale.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

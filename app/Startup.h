@@ -4,7 +4,10 @@ namespace zelm {
 
 class Desktop;
 
-/** Has Qt's own dialogs (colour, save, message boxes, buttons) speak Japanese, as Zelm does. */
+/**
+ * Has Qt's own dialogs (colour, save, message boxes, buttons) speak Japanese, as Zelm does,
+ * their dates, sizes and columns included: the default locale is Japanese too.
+ */
 void InstallQtTranslations();
 
 /**

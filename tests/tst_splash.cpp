@@ -4,7 +4,9 @@
 #include "platform/CodePage.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 
 using namespace zelm;
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void sequenceTickByTick();
     void closingTheMainWindowEndsTheProgram();
     void startsOnlyWithTheCodePage();
+    void speaksJapaneseThroughout();
 };
 
 void TestSplash::centresBySinglePrecisionHalves_data()
@@ -105,6 +108,16 @@ void TestSplash::startsOnlyWithTheCodePage()
     QVERIFY(!CodePageReady(desktop, false));
     QCOMPARE(desktop.warnings.size(), 1);
     QVERIFY(desktop.warnings.first().contains(QStringLiteral("Shift_JIS")));
+}
+
+void TestSplash::speaksJapaneseThroughout()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as a user's may be
+    InstallQtTranslations();
+    QCOMPARE(QLocale().language(), QLocale::Japanese);
+    // So the save dialog's dates and sizes read as the rest of the window does.
+    QCOMPARE(QLocale().toString(QDate(2026, 12, 20), QLocale::LongFormat),
+             QString::fromUtf8("2026年12月20日日曜日"));
 }
 
 QTEST_MAIN(TestSplash)

@@ -58,6 +58,9 @@ private Q_SLOTS:
     void wheelOverTheClosedBoxChangesNothing();
     void listGainingFocusLeavesAddDisabled();
     void tickingWithTheMouseMakesTheRowCurrent();
+    void tickingWithSpaceEnablesAdd();
+    void focusAfterCreateIsThePage_data();
+    void focusAfterCreateIsThePage();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void closingDuringCreateEndsAtTheNextPause();
@@ -184,6 +187,54 @@ void TestWindowMoments::tickingWithTheMouseMakesTheRowCurrent()
     QVERIFY(list->isTicked(1));
     QCOMPARE(list->currentIndex().row(), 1);
     QVERIFY(f.button("cmdAdd")->isEnabled());
+}
+
+void TestWindowMoments::tickingWithSpaceEnablesAdd()
+{
+    WindowFixture f;
+    QVERIFY(openWithTwoFavourites(f));
+    CheckList* list = f.lstFilePath();
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->hasFocus());
+    QVERIFY(!f.button("cmdAdd")->isEnabled());
+    QTest::keyClick(list, Qt::Key_Space);
+    QVERIFY(list->isTicked(list->currentIndex().row()));
+    QVERIFY(f.button("cmdAdd")->isEnabled());
+    // The program's own ticks are no user's: 全解除 leaves 「追加」 off.
+    f.click("cmdNot");
+    QVERIFY(!f.button("cmdAdd")->isEnabled());
+}
+
+void TestWindowMoments::focusAfterCreateIsThePage_data()
+{
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("作成 clicked") << false;
+    QTest::newRow("作成 by Enter") << true;
+}
+
+void TestWindowMoments::focusAfterCreateIsThePage()
+{
+    QFETCH(bool, byEnter);
+    WindowFixture f;
+    QVERIFY(f.writeTemplate("Cards.html", kCards));
+    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favorites());
+    f.addAllFavourites();
+    f.click("cmdNext");
+    QVERIFY(f.chooseTemplate("Cards.html"));
+    if (byEnter) {
+        f.button("cmdExe")->setFocus();
+        QTest::keyClick(f.button("cmdExe"), Qt::Key_Return);
+    } else {
+        f.click("cmdExe");
+    }
+    QVERIFY(f.get("txtRes")->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.get("txtRes"));
+    // One more Enter keeps the page: 「終了」 is not what it presses.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!f.window->isEnding());
+    QVERIFY(f.get("txtRes")->isVisible());
 }
 
 void TestWindowMoments::enterPressesTheFocusedButton_data()

@@ -25,6 +25,7 @@ bool CheckListModel::setData(const QModelIndex& index, const QVariant& value, in
     if (role != Qt::CheckStateRole || !index.isValid())
         return false;
     setTicked(index.row(), value.toInt() == Qt::Checked);
+    Q_EMIT tickedByUser(); // only the view sets data, when the user toggles a box
     return true;
 }
 
@@ -94,6 +95,9 @@ CheckList::CheckList(QWidget* parent) : QListView(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListView::clicked, this, &CheckList::Click);
+    // A tick is a click of the user's too, however it was made (a mend: the list of the design
+    // told only of clicks, so a tick by Space left 「追加」 off).
+    connect(&m_model, &CheckListModel::tickedByUser, this, &CheckList::Click);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && !m_gainingFocus)

@@ -35,6 +35,10 @@ public:
     /** Ticks every entry for which the test holds; the others keep their ticks. */
     void setTickedWhere(const std::function<bool(const QString&)>& test);
 
+Q_SIGNALS:
+    /** The user ticked or cleared a box, by Space or the mouse; not the program's own ticks. */
+    void tickedByUser();
+
 private:
     QStringList m_items;
     QList<QByteArray> m_nativePaths;
@@ -63,7 +67,10 @@ public:
     }
 
 Q_SIGNALS:
-    /** The user clicked an entry or its box, or moved the selection with the keyboard. */
+    /**
+     * The user clicked an entry or its box, ticked or cleared a box by Space, or moved the
+     * selection with the keyboard.
+     */
     void Click();
 
 protected:

@@ -12,6 +12,7 @@
 #include "ui/ClickLabel.h"
 #include "ui/ListTargets.h"
 #include "ui/MainWindow.h"
+#include "ui/PageView.h"
 #include "ui/ResultPage.h"
 #include "ui/TextBox.h"
 
@@ -200,6 +201,8 @@ void TemplatePage::cmdExe_Click()
         return;
     m_window.resultPage().showPage(state.PageText);
     m_window.ShowPage(Page::Result);
+    // The page, not 「終了」, takes the focus: one more Enter must not end the program.
+    m_window.require<PageView>("txtRes")->setFocus();
 }
 
 } // namespace zelm
