@@ -66,6 +66,9 @@ private Q_SLOTS:
     void closingDuringCreateEndsAtTheNextPause();
     void splashTitleStaysLargerThanTheCredit();
     void messagesBreakOnlyAtTheirLineBreaks();
+    void longMessagesFitTheScreen();
+    void lettersAnswerAQuestion_data();
+    void lettersAnswerAQuestion();
 };
 
 void TestWindowMoments::templateBoxHoldsOnlyWhatTheUserChose_data()
@@ -322,8 +325,8 @@ void TestWindowMoments::splashTitleStaysLargerThanTheCredit()
 
 void TestWindowMoments::messagesBreakOnlyAtTheirLineBreaks()
 {
-    const QString path =
-        "/home/someone/" + QString(40, u'x') + "/お気に入り/とても長い名前のフォルダ";
+    // Lines that fit two thirds of the screen are never broken.
+    const QString path = QStringLiteral("/home/someone/お気に入り/長い名前");
     const QString text = QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
                              .arg(path, QStringLiteral("ファイルまたはフォルダがありません。"));
     MessageDialog box(nullptr, QStyle::SP_MessageBoxWarning, "Zelm", text, QDialogButtonBox::Ok,
@@ -338,6 +341,56 @@ void TestWindowMoments::messagesBreakOnlyAtTheirLineBreaks()
     for (const QString& line : text.split(u'\n'))
         QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
     box.accept();
+}
+
+void TestWindowMoments::longMessagesFitTheScreen()
+{
+    QString path = QStringLiteral("/home/someone");
+    for (int i = 0; i < 12; ++i)
+        path += QStringLiteral("/フォルダ%1-").arg(i) + QString(8, u'x');
+    const QString text = QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
+                             .arg(path, QStringLiteral("ファイルまたはフォルダがありません。"));
+    MessageDialog box(nullptr, QStyle::SP_MessageBoxWarning, "Zelm", text, QDialogButtonBox::Ok,
+                      QDialogButtonBox::Ok);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    QVERIFY2(box.width() <= screen, qPrintable(QString::number(box.width())));
+    const QString shown = box.textLabel()->text();
+    const QStringList lines = shown.split(u'\n');
+    QVERIFY2(lines.size() > 2, qPrintable(shown)); // the path was broken
+    const QFontMetrics metrics(box.textLabel()->font());
+    for (const QString& line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= screen * 2 / 3, qPrintable(line));
+    // Broken after a separator, nothing lost: the lines run on into the text as it was.
+    for (qsizetype i = 0; i + 2 < lines.size(); ++i)
+        QVERIFY2(lines.at(i).endsWith(u'/'), qPrintable(lines.at(i)));
+    QCOMPARE(QString(shown).remove(u'\n'), QString(text).remove(u'\n'));
+    box.accept();
+}
+
+void TestWindowMoments::lettersAnswerAQuestion_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Y") << int(Qt::Key_Y) << int(QDialogButtonBox::Yes);
+    QTest::newRow("N") << int(Qt::Key_N) << int(QDialogButtonBox::No);
+    QTest::newRow("Enter takes the default, いいえ")
+        << int(Qt::Key_Return) << int(QDialogButtonBox::No);
+}
+
+void TestWindowMoments::lettersAnswerAQuestion()
+{
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    MessageDialog box(nullptr, QStyle::SP_MessageBoxQuestion, "Zelm",
+                      QStringLiteral("置き換えますか？"),
+                      QDialogButtonBox::Yes | QDialogButtonBox::No, QDialogButtonBox::No);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key(key));
+    QVERIFY(!box.isVisible());
+    QCOMPARE(box.result(), answer);
 }
 
 QTEST_MAIN(TestWindowMoments)

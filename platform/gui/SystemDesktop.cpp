@@ -3,20 +3,54 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace zelm {
 
+QString BreakLongLines(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QStringList out;
+    for (QString line : text.split(u'\n')) {
+        while (line.size() > 1 && metrics.horizontalAdvance(line) > width) {
+            // The longest head that fits, then back to a separator or blank inside it.
+            qsizetype fits = 1;
+            while (fits < line.size() && metrics.horizontalAdvance(line.left(fits + 1)) <= width)
+                ++fits;
+            qsizetype cut = fits;
+            for (qsizetype i = fits; i > 0; --i) {
+                const QChar c = line.at(i - 1);
+                if (c == u'/' || c == u'\\' || c == u' ' || c == QChar(0x3000)) {
+                    cut = i;
+                    break;
+                }
+            }
+            if (cut < line.size() && line.at(cut - 1).isHighSurrogate())
+                --cut; // never between the halves of a character
+            out << line.left(std::max<qsizetype>(cut, 1));
+            line = line.mid(std::max<qsizetype>(cut, 1));
+        }
+        out << line;
+    }
+    return out.join(u'\n');
+}
+
 MessageDialog::MessageDialog(QWidget* owner, QStyle::StandardPixmap icon, const QString& title,
                              const QString& text, QDialogButtonBox::StandardButtons buttons,
                              QDialogButtonBox::StandardButton defaultButton)
-    : QDialog(owner), m_text(new QLabel(text, this))
+    : QDialog(owner), m_text(new QLabel(this)), m_buttons(new QDialogButtonBox(buttons, this))
 {
     setWindowTitle(title);
+    const QScreen* screen =
+        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() * 2 / 3 : 640;
+    m_text->setText(BreakLongLines(text, m_text->fontMetrics(), widest));
     auto* picture = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     picture->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(side, side));
@@ -25,7 +59,7 @@ MessageDialog::MessageDialog(QWidget* owner, QStyle::StandardPixmap icon, const 
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(false);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* box = new QDialogButtonBox(buttons, this);
+    QDialogButtonBox* box = m_buttons;
     if (QPushButton* chosen = box->button(defaultButton)) {
         chosen->setDefault(true);
         chosen->setFocus();
@@ -40,6 +74,20 @@ MessageDialog::MessageDialog(QWidget* owner, QStyle::StandardPixmap icon, const 
     layout->addLayout(row);
     layout->addWidget(box);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* event)
+{
+    // The buttons say (Y) and (N): the plain letters answer, as on the system this came from.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    for (const auto& [key, button] : {std::pair{Qt::Key_Y, QDialogButtonBox::Yes},
+                                      std::pair{Qt::Key_N, QDialogButtonBox::No}}) {
+        if (plain && event->key() == key && m_buttons->button(button)) {
+            done(button);
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString SystemDesktop::BrowseForFolder(QWidget* owner, const QString& prompt,

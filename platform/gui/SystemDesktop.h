@@ -7,14 +7,24 @@
 #include <QDialogButtonBox>
 #include <QStyle>
 
+class QFontMetrics;
+class QKeyEvent;
 class QLabel;
 
 namespace zelm {
 
 /**
- * A message box whose text breaks only at the text's own line breaks, so that no word and no
- * path is cut in two: the box grows to fit its longest line. (Qt's own box wraps long lines
- * anywhere.) exec() answers the button pressed.
+ * Breaks each line of text that is wider than width (as metrics measure it) after its last
+ * path separator or blank that fits, else where it must; the text's own breaks stay, and no
+ * character is lost or changed.
+ */
+QString BreakLongLines(const QString& text, const QFontMetrics& metrics, int width);
+
+/**
+ * A message box whose text breaks at the text's own line breaks, and a line wider than two
+ * thirds of the screen at a path separator or a blank, so that the box and its buttons fit the
+ * screen. (Qt's own box wraps long lines anywhere.) Y and N answer a question, as the buttons'
+ * (Y) and (N) say. exec() answers the button pressed.
  */
 class MessageDialog final : public QDialog
 {
@@ -27,8 +37,12 @@ public:
 
     QLabel* textLabel() const { return m_text; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLabel* m_text;
+    QDialogButtonBox* m_buttons;
 };
 
 /** The real desktop: Qt's dialogs, the folder browser of this program, the desktop's "open". */
