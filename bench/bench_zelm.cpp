@@ -43,7 +43,7 @@ public:
     {
         std::fprintf(stderr, "warning: %s\n", qPrintable(text));
     }
-    void openDocument(const QString&) override {}
+    void openDocument(const QString&, std::function<void()>) override {}
 };
 
 struct Figures

@@ -36,6 +36,7 @@ public:
 
     QStringList warnings;
     QStringList opened;
+    bool noBrowser = false; // every open fails, as with no browser set
     int unscripted = 0;
 
     QString BrowseForFolder(QWidget*, const QString& prompt, const QString& initialFolder,
@@ -81,7 +82,12 @@ public:
 
     void warn(QWidget*, const QString&, const QString& text) override { warnings.append(text); }
 
-    void openDocument(const QString& nativePath) override { opened.append(nativePath); }
+    void openDocument(const QString& nativePath, std::function<void()> failed) override
+    {
+        opened.append(nativePath);
+        if (noBrowser)
+            failed();
+    }
 };
 
 } // namespace zelm::test

@@ -1,11 +1,13 @@
 #include "Fixture.h"
 #include "platform/gui/FolderBrowser.h"
+#include "platform/gui/SystemDesktop.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -72,6 +74,8 @@ class TestFolderBrowser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void theDesktopSaysWhenNoProgramOpensAFile_data();
+    void theDesktopSaysWhenNoProgramOpensAFile();
     void initializingSelectsThenMeasures();
     void widthIsKeptWhenTheDialogHasNoStatusLine();
     void selectionChange_data();
@@ -215,6 +219,36 @@ void TestFolderBrowser::realDialogCancelReturnsEmpty()
     });
     QCOMPARE(BrowseForFolder(nullptr, "p", QDir::homePath(), BIF_RETURNONLYFSDIRS, state),
              QString());
+}
+
+void TestFolderBrowser::theDesktopSaysWhenNoProgramOpensAFile_data()
+{
+    QTest::addColumn<QByteArray>("opener"); // the xdg-open the desktop finds; empty for none
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("a browser took it") << QByteArray("#!/bin/sh\nexit 0\n") << false;
+    QTest::newRow("no program for the type") << QByteArray("#!/bin/sh\nexit 3\n") << true;
+    QTest::newRow("no xdg-open at all") << QByteArray() << true;
+}
+
+void TestFolderBrowser::theDesktopSaysWhenNoProgramOpensAFile()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, failed);
+    QTemporaryDir bin;
+    if (!opener.isEmpty()) {
+        QVERIFY(test::writeBytes(bin.path(), "xdg-open", opener));
+        QVERIFY(QFile::setPermissions(bin.filePath("xdg-open"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    SystemDesktop desktop;
+    bool said = false;
+    desktop.openDocument(bin.filePath("page.html"), [&] { said = true; });
+    // The opener ends at once; its answer arrives on the event loop.
+    QTest::qWait(opener.isEmpty() ? 200 : 500);
+    QTRY_COMPARE_WITH_TIMEOUT(said, failed, 5000);
 }
 
 QTEST_MAIN(TestFolderBrowser)

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void splashTitleStaysLargerThanTheCredit();
     void messagesBreakOnlyAtTheirLineBreaks();
     void longMessagesFitTheScreen();
+    void aFileNoBrowserOpensIsNamed_data();
+    void aFileNoBrowserOpensIsNamed();
     void lettersAnswerAQuestion_data();
     void lettersAnswerAQuestion();
 };
@@ -391,6 +393,40 @@ void TestWindowMoments::lettersAnswerAQuestion()
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key(key));
     QVERIFY(!box.isVisible());
     QCOMPARE(box.result(), answer);
+}
+
+void TestWindowMoments::aFileNoBrowserOpensIsNamed_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("試見") << "cmdSample";
+    QTest::newRow("保存") << "cmdSaveFile";
+}
+
+void TestWindowMoments::aFileNoBrowserOpensIsNamed()
+{
+    QFETCH(QString, button);
+    WindowFixture f;
+    QVERIFY(f.writeTemplate("Cards.html", kCards));
+    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favorites());
+    f.addAllFavourites();
+    f.click("cmdNext");
+    QVERIFY(f.chooseTemplate("Cards.html"));
+    f.desktop.noBrowser = true;
+    const QString saved = f.dir.path() + "/page.html";
+    if (button == "cmdSaveFile") {
+        f.click("cmdExe");
+        f.desktop.saveAnswers << saved;
+    }
+    f.click(button.toLatin1().constData());
+    QCOMPARE(f.desktop.opened.size(), 1);
+    const QString path = f.desktop.opened.first();
+    QVERIFY(QFileInfo(path).isFile()); // written whole all the same
+    QCOMPARE(f.desktop.warnings,
+             QStringList{QStringLiteral("「%1」を開けるブラウザーがありませんでした。\n"
+                                        "ファイルを手で開いてください。")
+                             .arg(path)});
 }
 
 QTEST_MAIN(TestWindowMoments)

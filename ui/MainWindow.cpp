@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -202,6 +203,17 @@ void MainWindow::showWalking(const QString& folder)
 void MainWindow::warn(const QString& text)
 {
     m_desktop.warn(this, QStringLiteral("Zelm"), text);
+}
+
+void MainWindow::openInBrowser(const QString& path)
+{
+    const QPointer<MainWindow> self(this); // the answer may come after the window is gone
+    m_desktop.openDocument(path, [self, path] {
+        if (self && !self->isEnding())
+            self->warn(QStringLiteral("「%1」を開けるブラウザーがありませんでした。\n"
+                                      "ファイルを手で開いてください。")
+                           .arg(path));
+    });
 }
 
 void MainWindow::EndProgram()

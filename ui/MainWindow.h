@@ -65,6 +65,8 @@ public:
     void showWalking(const QString& folder);
     /** Tells the user what went wrong, in a warning box of the window's own. */
     void warn(const QString& text);
+    /** Opens the file in the user's browser; when none opens it, says so and names the file. */
+    void openInBrowser(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

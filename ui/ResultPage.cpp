@@ -43,7 +43,7 @@ void ResultPage::cmdSaveFile_Click()
         return;
     }
     QCoreApplication::processEvents();
-    desktop.openDocument(cdlMain.FileName);
+    m_window.openInBrowser(cdlMain.FileName);
 }
 
 } // namespace zelm

@@ -185,7 +185,7 @@ void TemplatePage::cmdSample_Click()
         return;
     }
     QCoreApplication::processEvents();
-    m_window.desktop().openDocument(preview.path);
+    m_window.openInBrowser(preview.path);
 }
 
 void TemplatePage::cmdExe_Click()

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -30,8 +31,11 @@ public:
     virtual bool askYesNo(QWidget* owner, const QString& title, const QString& text) = 0;
     /** A warning with OK. */
     virtual void warn(QWidget* owner, const QString& title, const QString& text) = 0;
-    /** Has the desktop open the file with the program associated with its type; no result. */
-    virtual void openDocument(const QString& nativePath) = 0;
+    /**
+     * Has the desktop open the file with the program associated with its type. When no program
+     * opens it (none is set, or it refuses to start), failed is called, perhaps later.
+     */
+    virtual void openDocument(const QString& nativePath, std::function<void()> failed) = 0;
 };
 
 } // namespace zelm

@@ -1,15 +1,14 @@
 #include "platform/gui/SystemDesktop.h"
 
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace zelm {
@@ -128,9 +127,27 @@ void SystemDesktop::warn(QWidget* owner, const QString& title, const QString& te
     box.exec();
 }
 
-void SystemDesktop::openDocument(const QString& nativePath)
+void SystemDesktop::openDocument(const QString& nativePath, std::function<void()> failed)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(nativePath));
+    // xdg-open says whether a program took the file; the desktop's own call only whether
+    // xdg-open started. A run still going when Zelm ends is left to go on, never killed.
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({nativePath});
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             failed();
+                         opener->deleteLater();
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         failed();
+                         opener->deleteLater();
+                     });
+    opener->start();
 }
 
 } // namespace zelm
