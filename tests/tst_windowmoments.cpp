@@ -40,6 +40,18 @@ const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
     return f.lstFilePath()->count() == 2;
 }
 
+// One favourite, added, and the Cards template chosen: the template page, ready for 作成.
+[[nodiscard]] bool openOnTemplatePageWithOneSite(WindowFixture& f)
+{
+    if (!f.writeTemplate("Cards.html", kCards) ||
+        !test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")) || !f.open())
+        return false;
+    f.txtFolder()->setText(f.favorites());
+    f.addAllFavourites();
+    f.click("cmdNext");
+    return f.chooseTemplate("Cards.html");
+}
+
 void typeTemplateName(const WindowFixture& f, const QString& name)
 {
     f.cmbMain()->lineEdit()->clear();
@@ -221,13 +233,7 @@ void TestWindowMoments::focusAfterCreateIsThePage()
 {
     QFETCH(bool, byEnter);
     WindowFixture f;
-    QVERIFY(f.writeTemplate("Cards.html", kCards));
-    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")));
-    QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
-    f.addAllFavourites();
-    f.click("cmdNext");
-    QVERIFY(f.chooseTemplate("Cards.html"));
+    QVERIFY(openOnTemplatePageWithOneSite(f));
     if (byEnter) {
         f.button("cmdExe")->setFocus();
         QTest::keyClick(f.button("cmdExe"), Qt::Key_Return);
@@ -406,13 +412,7 @@ void TestWindowMoments::aFileNoBrowserOpensIsNamed()
 {
     QFETCH(QString, button);
     WindowFixture f;
-    QVERIFY(f.writeTemplate("Cards.html", kCards));
-    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")));
-    QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
-    f.addAllFavourites();
-    f.click("cmdNext");
-    QVERIFY(f.chooseTemplate("Cards.html"));
+    QVERIFY(openOnTemplatePageWithOneSite(f));
     f.desktop.noBrowser = true;
     const QString saved = f.dir.path() + "/page.html";
     if (button == "cmdSaveFile") {
