@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     if (!zelm::CodePageReady(desktop, zelm::CodePageAvailable()))
         return 1;
     const zelm::AppFolders folders{zelm::ApplicationFolder(), zelm::PrivatePreviewFolder(),
-                                   zelm::DefaultFavoritesFolder()};
+                                   zelm::DefaultFavoritesFolder(),
+                                   zelm::OwnTemplateFolder(zelm::ApplicationFolder())};
     std::unique_ptr<zelm::MainWindow> mainWindow;
     zelm::SplashWindow splash([&] {
         mainWindow = std::make_unique<zelm::MainWindow>(desktop, folders);

@@ -215,7 +215,8 @@ Figures measure(int count)
     });
 
     SilentDesktop desktop;
-    MainWindow window(desktop, AppFolders{dir.path() + "/app", dir.path() + "/preview", favorites});
+    MainWindow window(desktop,
+                      AppFolders{dir.path() + "/app", dir.path() + "/preview", favorites, {}});
     window.show();
     qobject_cast<QLineEdit*>(window.control(QStringLiteral("txtFolder")))->setText(favorites);
     f.searchMs = bench::medianMs(runs, [&] { button(window, "cmdSearch")->click(); });

@@ -25,6 +25,15 @@ QString PrivatePreviewFolder()
            QStringLiteral("/zelm/preview");
 }
 
+QString OwnTemplateFolder(const QString& applicationFolder)
+{
+    const QFileInfo shipped(applicationFolder + QStringLiteral("/Sample"));
+    if (shipped.isDir() && shipped.isWritable())
+        return {};
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/zelm/Sample");
+}
+
 QString DefaultFavoritesFolder()
 {
     const QString favorites = QDir::homePath() + QStringLiteral("/Favorites");

@@ -17,6 +17,14 @@ QString ApplicationFolder();
 /** A folder of the user's own for the preview page ("zelm/preview" in the user's cache). */
 QString PrivatePreviewFolder();
 
+/**
+ * Where the user's own templates go: "zelm/Sample" in the user's data folder
+ * ($XDG_DATA_HOME, else ~/.local/share), when the "Sample" folder beside the program cannot be
+ * written, as once it is installed; empty when it can, as in a build folder, which then keeps
+ * the one folder of templates.
+ */
+QString OwnTemplateFolder(const QString& applicationFolder);
+
 /** Where the folder dialog starts: "Favorites" in the home folder when it exists, else home. */
 QString DefaultFavoritesFolder();
 

@@ -31,6 +31,9 @@ struct WindowFixture
     QString sampleFolder() const { return appFolder() + QStringLiteral("/Sample"); }
     QString previewFolder() const { return dir.path() + QStringLiteral("/preview"); }
     QString favorites() const { return dir.path() + QStringLiteral("/Favorites"); }
+    /** The user's own templates, as an installed program keeps them; empty: none, the build's
+     * behaviour. Set it before open(). */
+    QString ownTemplates;
 
     /** Opens the window and waits until it shows; false when something failed on the way. */
     [[nodiscard]] bool open()
@@ -38,7 +41,7 @@ struct WindowFixture
         if (!dir.isValid() || !QDir().mkpath(sampleFolder()) || !QDir().mkpath(favorites()))
             return false;
         window = std::make_unique<MainWindow>(
-            desktop, AppFolders{appFolder(), previewFolder(), favorites()});
+            desktop, AppFolders{appFolder(), previewFolder(), favorites(), ownTemplates});
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

@@ -85,7 +85,7 @@ void TestSplash::closingTheMainWindowEndsTheProgram()
     std::unique_ptr<MainWindow> mainWindow;
     SplashWindow splash([&] {
         mainWindow = std::make_unique<MainWindow>(
-            desktop, AppFolders{dir.path(), dir.path() + "/preview", dir.path()});
+            desktop, AppFolders{dir.path(), dir.path() + "/preview", dir.path(), {}});
         mainWindow->show();
     });
     splash.show();

@@ -1,5 +1,8 @@
 #include "WindowFixture.h"
+#include "platform/Paths.h"
 #include "templates/Preview.h"
+
+#include <QScopeGuard>
 
 using namespace zelm;
 using test::WindowFixture;
@@ -41,6 +44,9 @@ private Q_SLOTS:
     void colourDialogCarriesItsColour();
     void previewWritesAndOpensThePage();
     void previewReplacesAPlantedLink();
+    void ownTemplatesComeFirstAndWin();
+    void saveGoesIntoTheOwnFolder();
+    void ownFolderOnlyWhenTheProgramsCannotBeWritten();
 };
 
 void TestTemplatePage::templateListAndEnabling()
@@ -240,6 +246,65 @@ void TestTemplatePage::previewReplacesAPlantedLink()
     QVERIFY(!QFileInfo(preview).isSymLink());
     QVERIFY(test::readBytes(preview).startsWith("<Title>"));
     QCOMPARE(test::readBytes(f.dir.path() + "/victim.txt"), QByteArray("keep"));
+}
+
+void TestTemplatePage::ownTemplatesComeFirstAndWin()
+{
+    WindowFixture f;
+    f.ownTemplates = f.dir.path() + "/data/zelm/Sample";
+    QVERIFY(f.writeTemplate("Cards.html", "<title>shipped</title><!--start-->#URL#<!--end-->"));
+    QVERIFY(f.writeTemplate("Simple.html", kTemplate));
+    QVERIFY(test::writeBytes(f.ownTemplates, "Mine.html", kTemplate));
+    QVERIFY(test::writeBytes(f.ownTemplates, "Cards.html",
+                             "<title>mine</title><!--start-->#URL#<!--end-->"));
+    QVERIFY(f.open());
+    f.addAllFavourites();
+    f.click("cmdNext");
+    QStringList names;
+    for (int i = 0; i < f.cmbMain()->count(); ++i)
+        names << f.cmbMain()->itemText(i);
+    QCOMPARE(names, (QStringList{"Cards.html", "Mine.html", "Simple.html"}));
+    QVERIFY(f.chooseTemplate("Cards.html"));
+    QCOMPARE(f.get<QLineEdit>("txtTitle")->text(), "mine");
+    QVERIFY(f.chooseTemplate("Simple.html"));
+    QCOMPARE(f.get<QLineEdit>("txtTitle")->text(), "Links");
+    QCOMPARE(f.desktop.warnings, QStringList());
+}
+
+void TestTemplatePage::saveGoesIntoTheOwnFolder()
+{
+    WindowFixture f;
+    f.ownTemplates = f.dir.path() + "/data/zelm/Sample"; // not there yet
+    QVERIFY(openOnTemplatePage(f));
+    const QStringList shipped = test::filesUnder(f.sampleFolder());
+    f.cmbMain()->lineEdit()->clear();
+    QTest::keyClicks(f.cmbMain()->lineEdit(), "Mine.html");
+    f.click("cmdSave");
+    QCOMPARE(f.desktop.warnings, QStringList());
+    QCOMPARE(test::filesUnder(f.ownTemplates), QStringList{"Mine.html"});
+    QVERIFY(test::readBytes(f.ownTemplates + "/Mine.html").contains("<Title>Links</Title>"));
+    QCOMPARE(test::filesUnder(f.sampleFolder()), shipped);
+}
+
+void TestTemplatePage::ownFolderOnlyWhenTheProgramsCannotBeWritten()
+{
+    QTemporaryDir dir;
+    const QString app = dir.filePath("app");
+    QVERIFY(QDir().mkpath(app + "/Sample"));
+    QCOMPARE(OwnTemplateFolder(app), QString()); // a build folder keeps its one Sample
+    // Installed: the program's folder is not the user's to write.
+    QVERIFY(test::openToOthers(dir.path()) && test::openToOthers(app));
+    QVERIFY(QFile::setPermissions(app + "/Sample", QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                       QFileDevice::ReadOther |
+                                                       QFileDevice::ExeOther));
+    const QString data = dir.filePath("data");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    const QString failure = test::asUnprivileged([&] {
+        const QString own = OwnTemplateFolder(app);
+        return own == data + "/zelm/Sample" ? QString() : "got \"" + own + "\"";
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_MAIN(TestTemplatePage)

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     zelm::SplashWindow splash([&] {
         window = std::make_unique<zelm::MainWindow>(
             desktop,
-            zelm::AppFolders{appFolder, demo.path() + QStringLiteral("/preview"), favorites});
+            zelm::AppFolders{appFolder, demo.path() + QStringLiteral("/preview"), favorites, {}});
         window->show();
     });
     splash.timer()->stop(); // stepped by hand below

@@ -21,6 +21,8 @@ class TemplatePage;
 
 /** Where the items of lstEdit and cmbMain keep their files' real name bytes. */
 inline constexpr int kNativePathRole = Qt::UserRole;
+/** The folder a template of the list lies in, when it is not the "Sample" beside the program. */
+inline constexpr int kTemplateFolderRole = Qt::UserRole + 1;
 
 /**
  * The main window: three pages of controls in one fixed-size window, made from the control

@@ -1,7 +1,9 @@
 #include "ui/TemplatePage.h"
 
+#include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "pagegen/TemplateText.h"
+#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -93,9 +96,10 @@ void TemplatePage::ListTemplates()
     state.SampleFolder = NativePath(m_window.folders().application + QStringLiteral("\\Sample"));
     state.RootLength = RootLengthOf(state.SampleFolder);
     ComboListTarget target(*cmbMain);
+    const auto walking = [this](const QString& walked) { m_window.showWalking(walked); };
     const ListingResult result =
-        ListTemplateFiles(target, state.SampleFolder, state.RootLength,
-                          [this](const QString& walked) { m_window.showWalking(walked); });
+        ListTemplateFiles(target, state.SampleFolder, state.RootLength, walking);
+    addOwnTemplates(walking);
     // A list made anew has nothing chosen: Qt would show its first item, a template the user
     // never picked, and a 保存 would then overwrite it.
     cmbMain->setCurrentIndex(-1);
@@ -106,6 +110,24 @@ void TemplatePage::ListTemplates()
     }
 }
 
+void TemplatePage::addOwnTemplates(const WalkReport& walking)
+{
+    const QString own = m_window.folders().ownTemplates;
+    if (own.isEmpty() || !QFileInfo(own).isDir())
+        return;
+    ItemList mine;
+    if (!ListTemplateFiles(mine, own, RootLengthOf(own), walking).ok)
+        return;
+    // The user's own come first; a shipped one of the same name gives way to them.
+    for (qsizetype i = 0; i < mine.items.size(); ++i) {
+        const int shipped = cmbMain->findText(mine.items.at(i), Qt::MatchExactly);
+        if (shipped >= 0)
+            cmbMain->removeItem(shipped);
+        cmbMain->insertItem(int(i), mine.items.at(i), mine.nativePaths.at(i));
+        cmbMain->setItemData(int(i), own, kTemplateFolderRole);
+    }
+}
+
 void TemplatePage::cmbMain_Click(int index)
 {
     txtTitle->clear();
@@ -113,7 +135,8 @@ void TemplatePage::cmbMain_Click(int index)
     txtMain->setText(QString());
     cmdExe->setEnabled(true);
     cmdSample->setEnabled(true);
-    const QString sampleFolder = m_window.state().SampleFolder;
+    const QString ownFolder = cmbMain->itemData(index, kTemplateFolderRole).toString();
+    const QString sampleFolder = ownFolder.isEmpty() ? m_window.state().SampleFolder : ownFolder;
     const QString path = NativePath(sampleFolder + QLatin1Char('\\') + cmbMain->itemText(index));
     const QByteArray nativeName = cmbMain->itemData(index, kNativePathRole).toByteArray();
     const QByteArray nativePath = nativeName.isEmpty()
@@ -151,8 +174,19 @@ void TemplatePage::cmdSave_Click()
         return;
     }
     const QString text = ComposeTemplate({txtTitle->text(), txtBody->text(), txtMain->text()});
+    const QString own = m_window.folders().ownTemplates;
+    if (!own.isEmpty()) {
+        int error = 0;
+        if (!MakeFolderPath(QFile::encodeName(own), error)) {
+            m_window.warn(QStringLiteral("テンプレートのフォルダ「%1」を作れませんでした。\n%2")
+                              .arg(own, JapaneseReasonText(error)));
+            return;
+        }
+    }
     const QString path =
-        NativePath(m_window.folders().application + QStringLiteral("\\Sample\\") + name);
+        own.isEmpty()
+            ? NativePath(m_window.folders().application + QStringLiteral("\\Sample\\") + name)
+            : NativePath(own + QLatin1Char('\\') + name);
     const WriteResult written = WriteTextFile(path, text);
     if (!written.ok) {
         m_window.warn(QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")

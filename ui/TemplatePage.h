@@ -1,5 +1,7 @@
 #pragma once
 
+#include "listing/FileLister.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -29,6 +31,8 @@ public:
     void ListTemplates();
 
 private:
+    /** The user's own templates, first in the list, in place of shipped ones of their names. */
+    void addOwnTemplates(const WalkReport& walking);
     void cmbMain_Click(int index);
     void cmbMain_Change();
     void cmdSave_Click();
