@@ -145,6 +145,7 @@ void TestTemplatePage::refusedNamesWriteNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("empty") << "";
+    QTest::newRow("blanks only") << "   ";
     QTest::newRow("climbing out") << "../outside.html";
     QTest::newRow("absolute") << "ABSOLUTE";
 }

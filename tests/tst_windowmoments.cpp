@@ -5,10 +5,13 @@
 #include "WindowFixture.h"
 #include "app/SplashWindow.h"
 #include "platform/gui/SystemDesktop.h"
+#include "ui/PageView.h"
 
 #include <QDialogButtonBox>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <optional>
 
 using namespace zelm;
 using test::WindowFixture;
@@ -76,6 +79,8 @@ private Q_SLOTS:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void closingDuringCreateEndsAtTheNextPause();
+    void createIsOffDuringItsPauses();
+    void messagesShowTheirTextAsTyped();
     void splashTitleStaysLargerThanTheCredit();
     void messagesBreakOnlyAtTheirLineBreaks();
     void longMessagesFitTheScreen();
@@ -314,6 +319,37 @@ void TestWindowMoments::closingDuringCreateEndsAtTheNextPause()
     QVERIFY2(last.mid(1).toInt() < 100, qPrintable(last));
     QVERIFY(f.window->state().PageText.count("<BR>") < 100);
     QVERIFY(!f.get("txtRes")->isVisible());
+    QCOMPARE(f.get<PageView>("txtRes")->toPlainText(), QString()); // never filled
+}
+
+void TestWindowMoments::createIsOffDuringItsPauses()
+{
+    WindowFixture f;
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(test::writeBytes(f.favorites(), QStringLiteral("e%1.url").arg(i),
+                                 test::shortcut("http://e/")));
+    QVERIFY(f.openOnTemplatePage("Cards.html", kCards));
+    // A timer that fires in the first pause of 作成 sees the button as the user would.
+    std::optional<bool> enabledInAPause;
+    QTimer::singleShot(0, f.window.get(),
+                       [&] { enabledInAPause = f.button("cmdExe")->isEnabled(); });
+    f.click("cmdExe");
+    QVERIFY(enabledInAPause.has_value());
+    QCOMPARE(*enabledInAPause, false);
+    QVERIFY(f.get("txtRes")->isVisible());
+}
+
+void TestWindowMoments::messagesShowTheirTextAsTyped()
+{
+    const QString text = QStringLiteral("「/home/a/<b>bold</b> &amp; co」を保存できませんでした。");
+    MessageDialog box(nullptr, QStyle::SP_MessageBoxWarning, "Zelm", text, QDialogButtonBox::Ok,
+                      QDialogButtonBox::Ok);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    // What the label shows, as a selection gives it back: markup would show "bold & co".
+    box.textLabel()->setSelection(0, int(text.size()));
+    QCOMPARE(box.textLabel()->selectedText(), text);
+    box.accept();
 }
 
 void TestWindowMoments::splashTitleStaysLargerThanTheCredit()
