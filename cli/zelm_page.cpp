@@ -1,10 +1,10 @@
 // zelm-page: builds a link page from a favourites folder and a template without the window,
 // by the same rules and code as the window's search, template choice, Create and save.
 
-#include "cli/PageStream.h"
 #include "cli/Tool.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "pagegen/PageStream.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemError.h"
 #include "templates/ColorChoice.h"

@@ -14,6 +14,14 @@
 
 namespace zelm {
 
+/** The three parts of a template the template page edits, and a page is built of. */
+struct TemplateParts
+{
+    QString title; // txtTitle
+    QString body;  // txtBody: the style element, the character-set line, the body tag
+    QString main;  // txtMain: the entry pattern
+};
+
 /** An item of the list of chosen entries: its entry path and its file's real name bytes. */
 struct ListedEntry
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listing/FileLister.h"
+#include "pagegen/LinkPageBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,14 +13,6 @@ namespace zelm {
 /** The line every loaded head part carries, so the page declares its code page. */
 inline constexpr char kCharsetLine[] =
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
-
-/** The three parts of a template the template page edits. */
-struct TemplateParts
-{
-    QString title; // txtTitle
-    QString body;  // txtBody: the style element, the character-set line, the body tag
-    QString main;  // txtMain: the entry pattern
-};
 
 /**
  * Reads a whole template file into one text, each line followed by CR LF. Only a regular file

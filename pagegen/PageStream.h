@@ -2,7 +2,6 @@
 
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
-#include "templates/TemplateFile.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "cli/PageStream.h"
+#include "pagegen/PageStream.h"
 
 #include "pagegen/FavouriteEntry.h"
 #include "platform/CodePage.h"
