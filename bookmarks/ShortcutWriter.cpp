@@ -201,11 +201,19 @@ QString familyOf(const QString& stem)
     return cutToBytes(family, kFamilyBytes).toCaseFolded();
 }
 
-class Importer
+// A folder whose shortcuts are to be written: where, and which folder of the tree.
+struct FolderJob
+{
+    std::shared_ptr<FolderState> target;
+    int folder;
+};
+
+// The first half of an import, on one thread: the folders made or entered, in order, each
+// under a name of its own, and what each holds already; what is not written is counted here.
+class FolderPlanner
 {
 public:
-    Importer(const BookmarkTree& tree, bool force, ImportReport& report)
-        : m_tree(tree), m_force(force), m_report(report)
+    FolderPlanner(const BookmarkTree& tree, ImportReport& report) : m_tree(tree), m_report(report)
     {
         // Each folder's count of links below it, children after their parents.
         m_links.assign(tree.folders.size(), 0);
@@ -217,43 +225,13 @@ public:
         }
     }
 
-    void run(const std::shared_ptr<FolderHandle>& root, const QString& dir)
+    std::vector<FolderJob> plan(const std::shared_ptr<FolderHandle>& root, const QString& dir)
     {
         makeFolders(root, dir);
-        writeFiles();
+        return std::move(m_jobs);
     }
 
 private:
-    // The folders are made first, in order, by one thread; their shortcuts are then written by
-    // several at once, each folder by one of them, as a disk takes many writes best together.
-    void writeFiles()
-    {
-        const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-        std::atomic<size_t> next{0};
-        std::vector<ImportReport> reports(threads);
-        std::vector<std::thread> writers;
-        for (unsigned t = 0; t < threads; ++t) {
-            writers.emplace_back([&, t] {
-                for (size_t job = next++; job < m_jobs.size(); job = next++) {
-                    const BookmarkTree::Folder& folder = m_tree.folders[size_t(m_jobs[job].folder)];
-                    for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
-                        if (isWeb(bookmark))
-                            writeBookmark(*m_jobs[job].target, bookmark, reports[t]);
-                    }
-                }
-            });
-        }
-        for (std::thread& writer : writers)
-            writer.join();
-        for (const ImportReport& part : reports) {
-            m_report.written += part.written;
-            m_report.existing += part.existing;
-            m_report.refused += part.refused;
-            m_report.failed += part.failed;
-            m_report.failures += part.failures;
-        }
-    }
-
     void makeFolders(const std::shared_ptr<FolderHandle>& root, const QString& dir)
     {
         struct Frame
@@ -423,6 +401,49 @@ private:
         return state;
     }
 
+    const BookmarkTree& m_tree;
+    ImportReport& m_report;
+    std::vector<FolderJob> m_jobs;
+    std::vector<int> m_links;
+};
+
+// The second half: the shortcuts of the planned folders, each named and written whole.
+class ShortcutFiles
+{
+public:
+    ShortcutFiles(const BookmarkTree& tree, bool force) : m_tree(tree), m_force(force) {}
+
+    // The folders are made first, in order, by one thread; their shortcuts are then written by
+    // several at once, each folder by one of them, as a disk takes many writes best together.
+    void writeAll(const std::vector<FolderJob>& jobs, ImportReport& report)
+    {
+        const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        std::atomic<size_t> next{0};
+        std::vector<ImportReport> reports(threads);
+        std::vector<std::thread> writers;
+        for (unsigned t = 0; t < threads; ++t) {
+            writers.emplace_back([&, t] {
+                for (size_t job = next++; job < jobs.size(); job = next++) {
+                    const BookmarkTree::Folder& folder = m_tree.folders[size_t(jobs[job].folder)];
+                    for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
+                        if (isWeb(bookmark))
+                            writeBookmark(*jobs[job].target, bookmark, reports[t]);
+                    }
+                }
+            });
+        }
+        for (std::thread& writer : writers)
+            writer.join();
+        for (const ImportReport& part : reports) {
+            report.written += part.written;
+            report.existing += part.existing;
+            report.refused += part.refused;
+            report.failed += part.failed;
+            report.failures += part.failures;
+        }
+    }
+
+private:
     void refuse(const FolderState& here, const QString& name, const QString& why, ImportReport& out)
     {
         ++out.refused;
@@ -541,17 +562,8 @@ private:
         return error;
     }
 
-    struct Job
-    {
-        std::shared_ptr<FolderState> target;
-        int folder;
-    };
-
     const BookmarkTree& m_tree;
     const bool m_force;
-    std::vector<Job> m_jobs; // the folders whose shortcuts are to be written
-    ImportReport& m_report;
-    std::vector<int> m_links;
 };
 
 } // namespace
@@ -623,7 +635,9 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
     }
     report.refused += tree.refused;
     report.failures += tree.problems;
-    Importer(tree, force, report).run(std::make_shared<FolderHandle>(std::move(handle)), dir);
+    const std::vector<FolderJob> jobs =
+        FolderPlanner(tree, report).plan(std::make_shared<FolderHandle>(std::move(handle)), dir);
+    ShortcutFiles(tree, force).writeAll(jobs, report);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
         report.syncError = SyncFileSystem(root);
