@@ -314,10 +314,10 @@ void TestWindowMoments::closingDuringCreateEndsAtTheNextPause()
     failsafe.start(60000);
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!f.window->isVisible());
-    // The entry built last is one of the first: the rest was never read.
-    const QString last = f.window->state().entry.EntryTitle;
-    QVERIFY2(last.mid(1).toInt() < 100, qPrintable(last));
-    QVERIFY(f.window->state().PageText.count("<BR>") < 100);
+    // The close came in the first pause, after the first entry: that one was built, no other
+    // was read.
+    QCOMPARE(f.window->state().entry.EntryTitle, QStringLiteral("e0"));
+    QCOMPARE(f.window->state().PageText.count("<BR>"), 1);
     QVERIFY(!f.get("txtRes")->isVisible());
     QCOMPARE(f.get<PageView>("txtRes")->toPlainText(), QString()); // never filled
 }
