@@ -44,13 +44,21 @@ int main(int argc, char** argv)
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("List the bookmark stores of this user's "
                                                  "browsers, the default ones marked *."));
-    parser.addOptions({force, list});
+    const QCommandLineOption browsers(QStringLiteral("browsers"),
+                                      QStringLiteral("Print the browser names SOURCE may be, one "
+                                                     "a line."));
+    parser.addOptions({force, list, browsers});
     parser.addPositionalArgument(QStringLiteral("SOURCE"),
                                  QStringLiteral("The bookmarks: a file, or a browser's name."));
     parser.addPositionalArgument(QStringLiteral("DIR"),
                                  QStringLiteral("The folder to write the shortcuts into."));
     ParseArguments(parser);
     const QStringList arguments = parser.positionalArguments();
+    if (parser.isSet(browsers)) {
+        for (const QString& name : KnownBrowsers())
+            std::printf("%s\n", qPrintable(name));
+        return 0;
+    }
     // The browsers' folders are looked into only when asked for.
     if (parser.isSet(list)) {
         for (const BrowserStore& store : FindBrowserStores(QDir::homePath()))
