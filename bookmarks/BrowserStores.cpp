@@ -165,16 +165,19 @@ std::optional<QByteArray> unpackMozLz4(const QByteArray& bytes, QString& error)
     return json;
 }
 
+// The roots of a Firefox profile's folder trees, by their fixed ids, with the folder each
+// becomes; the tags root is no folder tree.
+constexpr std::pair<const char*, const char*> kFirefoxRoots[] = {
+    {"menu________", "Bookmarks Menu"},
+    {"toolbar_____", "Bookmarks Toolbar"},
+    {"unfiled_____", "Other Bookmarks"},
+    {"mobile______", "Mobile Bookmarks"},
+};
+
 // The folder a Firefox root becomes, by its fixed id; nothing for the tags, which hold none.
 std::optional<QString> firefoxRootName(const QString& guid, const QString& title)
 {
-    static const std::pair<const char*, const char*> roots[] = {
-        {"menu________", "Bookmarks Menu"},
-        {"toolbar_____", "Bookmarks Toolbar"},
-        {"unfiled_____", "Other Bookmarks"},
-        {"mobile______", "Mobile Bookmarks"},
-    };
-    for (const auto& [id, name] : roots) {
+    for (const auto& [id, name] : kFirefoxRoots) {
         if (guid == QLatin1String(id))
             return QString::fromUtf8(name);
     }
@@ -285,6 +288,45 @@ constexpr std::pair<const char*, const char*> kChromiumRoots[] = {
     {"shared", "Shared bookmarks"},
 };
 
+// How a JSON bookmark file spells its nodes: the type of a link and of a folder, and the keys
+// of a title and an address.
+struct JsonSpelling
+{
+    const char* link;
+    const char* folder;
+    const char* title;
+    const char* address;
+};
+constexpr JsonSpelling kChromiumSpelling{"url", "folder", "name", "url"};
+constexpr JsonSpelling kFirefoxSpelling{"text/x-moz-place", "text/x-moz-place-container", "title",
+                                        "uri"};
+
+// Fills the tree below its roots, given in order with the folder each became: without
+// recursion, each folder's children are taken from a stack of (node, folder).
+void addJsonChildren(BookmarkTree& tree, std::vector<std::pair<QJsonObject, int>> stack,
+                     const JsonSpelling& spelling)
+{
+    std::reverse(stack.begin(), stack.end());
+    const QString title = QLatin1String(spelling.title);
+    while (!stack.empty()) {
+        const auto [node, folder] = stack.back();
+        stack.pop_back();
+        std::vector<std::pair<QJsonObject, int>> subfolders;
+        for (const QJsonValue& value : node.value(QStringLiteral("children")).toArray()) {
+            const QJsonObject child = value.toObject();
+            const QString type = child.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String(spelling.link))
+                tree.folders[size_t(folder)].bookmarks.push_back(
+                    {child.value(title).toString(),
+                     child.value(QLatin1String(spelling.address)).toString()});
+            else if (type == QLatin1String(spelling.folder))
+                subfolders.emplace_back(child,
+                                        tree.addFolder(folder, child.value(title).toString()));
+        }
+        stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
+    }
+}
+
 bool isFolderNode(const QJsonObject& node)
 {
     return node.value(QStringLiteral("type")).toString() == u"folder" ||
@@ -339,37 +381,17 @@ bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    const QJsonObject roots = document.object().value(QStringLiteral("roots")).toObject();
-    if (parseError.error != QJsonParseError::NoError || roots.isEmpty()) {
+    const QJsonObject top = document.object().value(QStringLiteral("roots")).toObject();
+    if (parseError.error != QJsonParseError::NoError || top.isEmpty()) {
         error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                              : QStringLiteral("no \"roots\"");
         return false;
     }
     tree = BookmarkTree{};
-    // Without recursion: each folder's children are taken from a stack of (node, folder).
-    std::vector<std::pair<QJsonObject, int>> stack;
-    for (const auto& [key, root] : chromiumRoots(roots))
-        stack.emplace_back(root, tree.addFolder(0, rootName(key)));
-    std::reverse(stack.begin(), stack.end());
-    while (!stack.empty()) {
-        const auto [node, folder] = stack.back();
-        stack.pop_back();
-        const QJsonArray children = node.value(QStringLiteral("children")).toArray();
-        std::vector<std::pair<QJsonObject, int>> subfolders;
-        for (const QJsonValue& value : children) {
-            const QJsonObject child = value.toObject();
-            const QString type = child.value(QStringLiteral("type")).toString();
-            if (type == u"url") {
-                tree.folders[size_t(folder)].bookmarks.push_back(
-                    {child.value(QStringLiteral("name")).toString(),
-                     child.value(QStringLiteral("url")).toString()});
-            } else if (type == u"folder") {
-                subfolders.emplace_back(
-                    child, tree.addFolder(folder, child.value(QStringLiteral("name")).toString()));
-            }
-        }
-        stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
-    }
+    std::vector<std::pair<QJsonObject, int>> roots;
+    for (const auto& [key, root] : chromiumRoots(top))
+        roots.emplace_back(root, tree.addFolder(0, rootName(key)));
+    addJsonChildren(tree, std::move(roots), kChromiumSpelling);
     return true;
 }
 
@@ -387,41 +409,24 @@ bool ParseFirefoxBackup(const QByteArray& bytes, BookmarkTree& tree, QString& er
     QJsonParseError parseError{};
     const QJsonObject top = QJsonDocument::fromJson(json, &parseError).object();
     if (parseError.error != QJsonParseError::NoError ||
-        top.value(QStringLiteral("type")).toString() != u"text/x-moz-place-container") {
+        top.value(QStringLiteral("type")).toString() != QLatin1String(kFirefoxSpelling.folder)) {
         error = parseError.error != QJsonParseError::NoError
                     ? parseError.errorString()
                     : QStringLiteral("no Firefox bookmark backup");
         return false;
     }
     tree = BookmarkTree{};
-    const QString container = QStringLiteral("text/x-moz-place-container");
-    std::vector<std::pair<QJsonObject, int>> stack;
+    std::vector<std::pair<QJsonObject, int>> roots;
     for (const QJsonValue& value : top.value(QStringLiteral("children")).toArray()) {
         const QJsonObject root = value.toObject();
-        if (root.value(QStringLiteral("type")).toString() != container)
+        if (root.value(QStringLiteral("type")).toString() != QLatin1String(kFirefoxSpelling.folder))
             continue;
         if (const std::optional<QString> name =
                 firefoxRootName(root.value(QStringLiteral("guid")).toString(),
                                 root.value(QStringLiteral("title")).toString()))
-            stack.emplace_back(root, tree.addFolder(0, *name));
+            roots.emplace_back(root, tree.addFolder(0, *name));
     }
-    std::reverse(stack.begin(), stack.end());
-    while (!stack.empty()) {
-        const auto [node, folder] = stack.back();
-        stack.pop_back();
-        std::vector<std::pair<QJsonObject, int>> subfolders;
-        for (const QJsonValue& value : node.value(QStringLiteral("children")).toArray()) {
-            const QJsonObject child = value.toObject();
-            const QString type = child.value(QStringLiteral("type")).toString();
-            const QString title = child.value(QStringLiteral("title")).toString();
-            if (type == u"text/x-moz-place")
-                tree.folders[size_t(folder)].bookmarks.push_back(
-                    {title, child.value(QStringLiteral("uri")).toString()});
-            else if (type == container)
-                subfolders.emplace_back(child, tree.addFolder(folder, title));
-        }
-        stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
-    }
+    addJsonChildren(tree, std::move(roots), kFirefoxSpelling);
     return true;
 }
 
@@ -460,13 +465,8 @@ bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString
     if (!children)
         return false;
     tree = BookmarkTree{};
-    // The roots of the folder trees, by their fixed ids; the tags root is no folder tree.
-    const std::pair<const char*, const char*> roots[] = {{"menu________", "Bookmarks Menu"},
-                                                         {"toolbar_____", "Bookmarks Toolbar"},
-                                                         {"unfiled_____", "Other Bookmarks"},
-                                                         {"mobile______", "Mobile Bookmarks"}};
     std::vector<std::pair<qint64, int>> stack; // (bookmark id of a folder, its folder index)
-    for (const auto& [guid, name] : roots) {
+    for (const auto& [guid, name] : kFirefoxRoots) {
         for (const std::vector<PlacesRow>& rows : *children) {
             for (const PlacesRow& row : rows) {
                 if (row.guid == guid)
