@@ -545,10 +545,10 @@ std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& 
     return std::nullopt;
 }
 
-bool ReadBookmarkSource(const QByteArray& bytes, const QByteArray& nativePath, BookmarkTree& tree,
-                        QString& error)
+bool ReadBookmarkSource(SourceKind kind, const QByteArray& bytes, const QByteArray& nativePath,
+                        BookmarkTree& tree, QString& error)
 {
-    switch (KindOfSource(bytes)) {
+    switch (kind) {
     case SourceKind::Export:
         tree = ParseBookmarkFile(bytes);
         return true;

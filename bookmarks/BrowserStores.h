@@ -82,11 +82,11 @@ std::vector<IniSection> ParseIni(const QByteArray& bytes);
 std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& home);
 
 /**
- * Reads a source of any kind KindOfSource tells (not Unknown) into the tree: the bytes, and the
+ * Reads a source of the kind KindOfSource told of its bytes into the tree: the bytes, and the
  * file's path for places.sqlite, which is read from a copy of its own. False, with the reason.
  */
-bool ReadBookmarkSource(const QByteArray& bytes, const QByteArray& nativePath, BookmarkTree& tree,
-                        QString& error);
+bool ReadBookmarkSource(SourceKind kind, const QByteArray& bytes, const QByteArray& nativePath,
+                        BookmarkTree& tree, QString& error);
 
 /** The browser names FindBrowserStores knows, for the command line. */
 QStringList KnownBrowsers();

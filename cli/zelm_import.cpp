@@ -89,11 +89,12 @@ int main(int argc, char** argv)
 
     BookmarkTree tree;
     QString error;
-    if (KindOfSource(bytes) == SourceKind::Unknown)
+    const SourceKind kind = KindOfSource(bytes); // a look through all of a large file
+    if (kind == SourceKind::Unknown)
         Fail(QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite or "
                             "Firefox bookmark backup")
                  .arg(sourcePath));
-    if (!ReadBookmarkSource(bytes, QFile::encodeName(sourcePath), tree, error))
+    if (!ReadBookmarkSource(kind, bytes, QFile::encodeName(sourcePath), tree, error))
         Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
     const ImportReport report = WriteShortcuts(tree, dir, parser.isSet(force));
     for (const QString& line : report.summary(dir))
