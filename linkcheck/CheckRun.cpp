@@ -217,12 +217,12 @@ std::optional<ResolvedTarget> ResolveTarget(const QString& path)
     return std::nullopt;
 }
 
-QString MoveTargetProblem(const QString& moveTo, const QString& folder)
+QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTarget>& target,
+                          const QString& folder)
 {
     const QString container = QFileInfo(folder).canonicalFilePath();
     if (container.isEmpty())
         return {}; // a folder that does not exist fails as such when it is listed
-    const std::optional<ResolvedTarget> target = ResolveTarget(moveTo);
     if (!target)
         return QStringLiteral("--move-to %1 passes through a link that leads nowhere").arg(moveTo);
     if (isInside(target->full, container))
@@ -249,8 +249,11 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
         if (output.warn)
             output.warn(message);
     };
+    // Resolved once: what is checked here is where the folders are made at the end.
+    std::optional<ResolvedTarget> moveTarget;
     if (!options.moveTo.isEmpty()) {
-        const QString problem = MoveTargetProblem(options.moveTo, options.folder);
+        moveTarget = ResolveTarget(options.moveTo);
+        const QString problem = MoveTargetProblem(options.moveTo, moveTarget, options.folder);
         if (!problem.isEmpty()) {
             warn(problem);
             return kCheckUnusable;
@@ -372,9 +375,8 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     }
 
     const int brokenCount = tally.kinds.value(CheckResult::Kind::Broken);
-    if (!options.moveTo.isEmpty() && brokenCount > 0) {
-        // Made where the target was resolved to, so that what was checked is what is made.
-        const QByteArray root = QFile::encodeName(ResolveTarget(options.moveTo)->full);
+    if (moveTarget && brokenCount > 0) {
+        const QByteArray root = QFile::encodeName(moveTarget->full);
         int error = 0;
         if (!MakeFolderPath(root, error)) {
             warn(QStringLiteral("cannot make %1: %2").arg(options.moveTo, ReasonText(error)));

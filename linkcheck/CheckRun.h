@@ -58,11 +58,13 @@ struct ResolvedTarget
 std::optional<ResolvedTarget> ResolveTarget(const QString& path);
 
 /**
- * Why DIR cannot take the broken shortcuts of FOLDER: it lies in FOLDER or is FOLDER (the
- * moved shortcuts would still be listed), it lies on another file system (they could not be
- * moved, only copied), or a link on its way leads nowhere. Empty when it can.
+ * Why DIR, resolved to target, cannot take the broken shortcuts of FOLDER: it lies in FOLDER or
+ * is FOLDER (the moved shortcuts would still be listed), it lies on another file system (they
+ * could not be moved, only copied), or a link on its way leads nowhere (no target). Empty when
+ * it can.
  */
-QString MoveTargetProblem(const QString& moveTo, const QString& folder);
+QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTarget>& target,
+                          const QString& folder);
 
 /**
  * Lists the shortcuts under the folder as 「検索」 does, reads each address as 「作成」 does,
