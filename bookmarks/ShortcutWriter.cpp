@@ -298,7 +298,8 @@ private:
     void countSkipped(const BookmarkTree::Folder& folder, const QString& path)
     {
         for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
-            switch (kindOf(bookmark)) {
+            const AddressKind kind = kindOf(bookmark);
+            switch (kind) {
             case AddressKind::Web:
                 break;
             case AddressKind::OtherScheme:
@@ -308,7 +309,7 @@ private:
             case AddressKind::Unwritable:
                 ++m_report.refused;
                 m_report.failures << path + u'/' + bookmark.title + QStringLiteral(": ") +
-                                         (kindOf(bookmark) == AddressKind::TooLong
+                                         (kind == AddressKind::TooLong
                                               ? QStringLiteral("an address of over 64 KiB")
                                               : QStringLiteral("a line break in the address")) +
                                          QStringLiteral(", not written");
