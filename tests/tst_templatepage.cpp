@@ -20,6 +20,15 @@ QColor swatchColor(const WindowFixture& f, int index)
     return f.get("lblColor", index)->palette().color(QPalette::Window);
 }
 
+// The names the template list offers, in its order.
+QStringList templateNames(const WindowFixture& f)
+{
+    QStringList names;
+    for (int i = 0; i < f.cmbMain()->count(); ++i)
+        names << f.cmbMain()->itemText(i);
+    return names;
+}
+
 // On the template page with a template chosen, ready for its commands.
 [[nodiscard]] bool openOnTemplatePage(WindowFixture& f)
 {
@@ -59,10 +68,7 @@ void TestTemplatePage::templateListAndEnabling()
     QVERIFY(f.open());
     f.addAllFavourites();
     f.click("cmdNext");
-    QStringList names;
-    for (int i = 0; i < f.cmbMain()->count(); ++i)
-        names << f.cmbMain()->itemText(i);
-    QCOMPARE(names, (QStringList{"a.tml", "b.html", "sub\\c.html"}));
+    QCOMPARE(templateNames(f), (QStringList{"a.tml", "b.html", "sub\\c.html"}));
     QCOMPARE(f.window->windowTitle(), "Zelmora " + f.sampleFolder() + "/sub");
     QVERIFY(!f.button("cmdExe")->isEnabled());
     QVERIFY(!f.button("cmdSample")->isEnabled());
@@ -261,10 +267,7 @@ void TestTemplatePage::ownTemplatesComeFirstAndWin()
     QVERIFY(f.open());
     f.addAllFavourites();
     f.click("cmdNext");
-    QStringList names;
-    for (int i = 0; i < f.cmbMain()->count(); ++i)
-        names << f.cmbMain()->itemText(i);
-    QCOMPARE(names, (QStringList{"Cards.html", "Mine.html", "Simple.html"}));
+    QCOMPARE(templateNames(f), (QStringList{"Cards.html", "Mine.html", "Simple.html"}));
     QVERIFY(f.chooseTemplate("Cards.html"));
     QCOMPARE(f.get<QLineEdit>("txtTitle")->text(), "mine");
     QVERIFY(f.chooseTemplate("Simple.html"));

@@ -55,6 +55,13 @@ const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
     return f.chooseTemplate("Cards.html");
 }
 
+// The warning a folder that cannot be searched gives: a path, then the reason on a line.
+QString notSearched(const QString& path)
+{
+    return QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
+        .arg(path, QStringLiteral("ファイルまたはフォルダがありません。"));
+}
+
 void typeTemplateName(const WindowFixture& f, const QString& name)
 {
     f.cmbMain()->lineEdit()->clear();
@@ -371,8 +378,7 @@ void TestWindowMoments::messagesBreakOnlyAtTheirLineBreaks()
 {
     // Lines that fit two thirds of the screen are never broken.
     const QString path = QStringLiteral("/home/someone/お気に入り/長い名前");
-    const QString text = QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                             .arg(path, QStringLiteral("ファイルまたはフォルダがありません。"));
+    const QString text = notSearched(path);
     MessageDialog box(nullptr, QStyle::SP_MessageBoxWarning, "Zelm", text, QDialogButtonBox::Ok,
                       QDialogButtonBox::Ok);
     box.show();
@@ -392,8 +398,7 @@ void TestWindowMoments::longMessagesFitTheScreen()
     QString path = QStringLiteral("/home/someone");
     for (int i = 0; i < 12; ++i)
         path += QStringLiteral("/フォルダ%1-").arg(i) + QString(8, u'x');
-    const QString text = QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                             .arg(path, QStringLiteral("ファイルまたはフォルダがありません。"));
+    const QString text = notSearched(path);
     MessageDialog box(nullptr, QStyle::SP_MessageBoxWarning, "Zelm", text, QDialogButtonBox::Ok,
                       QDialogButtonBox::Ok);
     box.show();
