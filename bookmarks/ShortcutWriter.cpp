@@ -548,7 +548,10 @@ private:
             return EMLINK;
         }
         SafeFileWriter writer;
-        SafeWriteOptions options{replace, false, false, false}; // swept once, when entered
+        SafeWriteOptions options;
+        options.replace = replace;
+        options.durable = false; // one flush of the file system at the end
+        options.sweep = false;   // the folder was swept once, when entered
         int error = writer.openAt(here.handle->duplicate(), fileName, options);
         if (error == 0)
             error = writer.write(ShortcutFileBytes(address));
