@@ -236,7 +236,7 @@ Figures measure(int count)
         source.HeadPart = parts.body;
         source.EntryPattern = parts.main;
         source.FavouritesFolder = favorites;
-        source.Entries = entries;
+        source.Entries = EntriesFor(entries);
         FavouriteEntry entry;
         if (BuildLinkPage(source, {}, entry).count(QStringLiteral("<BR>")) != count)
             std::exit(1);

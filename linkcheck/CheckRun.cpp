@@ -3,6 +3,7 @@
 #include "linkcheck/CheckCache.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
+#include "pagegen/ShortcutStream.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -25,26 +26,10 @@ namespace {
 
 struct Shortcut
 {
-    QString entry;     // as the list shows it
-    QByteArray native; // its bytes below the folder, where the entry does not spell them
-    QString url;       // as the shortcut holds it
+    ListedEntry listed;
+    QString url; // as the shortcut holds it
     bool fixed = false;
 };
-
-// The shortcut's path below the folder as the file system names it.
-QByteArray relativeBytes(const Shortcut& shortcut)
-{
-    if (!shortcut.native.isEmpty())
-        return shortcut.native;
-    QString path = shortcut.entry;
-    path.replace(u'\\', u'/');
-    return QFile::encodeName(path);
-}
-
-QByteArray pathOf(const QString& folder, const Shortcut& shortcut)
-{
-    return QFile::encodeName(folder) + '/' + relativeBytes(shortcut);
-}
 
 bool isInside(const QString& inner, const QString& outer)
 {
@@ -85,7 +70,7 @@ QString jsonReason(const CheckResult& result)
 QByteArray jsonLine(const Shortcut& shortcut, const CheckResult& result)
 {
     QJsonObject object{
-        {QStringLiteral("entry"), shortcut.entry},
+        {QStringLiteral("entry"), shortcut.listed.path},
         {QStringLiteral("url"), shortcut.url},
         {QStringLiteral("final_url"), finalText(result)},
         {QStringLiteral("status"), result.status},
@@ -102,7 +87,7 @@ QByteArray jsonLine(const Shortcut& shortcut, const CheckResult& result)
 QByteArray reportLine(const Shortcut& shortcut, const CheckResult& result,
                       const CheckRunOptions& options)
 {
-    const QString head = shortcut.entry + u'\t' + shortcut.url + u'\t';
+    const QString head = shortcut.listed.path + u'\t' + shortcut.url + u'\t';
     switch (result.kind) {
     case CheckResult::Kind::Broken:
         return (head + result.reason + u'\n').toUtf8();
@@ -156,32 +141,29 @@ struct Listed
     int excludedLinks = 0;
 };
 
-Listed listShortcuts(const CheckRunOptions& options, const ItemList& list)
+ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
 {
-    Listed listed;
-    for (qsizetype i = 0; i < list.items.size(); ++i) {
-        FavouriteEntry entry;
-        if (ReadEntryUrl(options.folder, list.items.at(i), entry, list.nativePaths.at(i)) !=
-            UrlOutcome::Found)
-            continue;
-        const QString text = entry.EntryUrl.trimmed();
+    return StreamShortcuts(options.folder, {}, [&](const StreamedShortcut& shortcut) {
+        if (shortcut.outcome != UrlOutcome::Found)
+            return true;
+        const QString text = shortcut.url.trimmed();
         const QUrl url(text, QUrl::TolerantMode);
         if (!url.isValid() || !IsWebScheme(url))
-            continue;
+            return true;
         if (excluded(text, options.excludes)) {
             ++listed.excludedLinks;
-            continue;
+            return true;
         }
-        listed.shortcuts.push_back({list.items.at(i), list.nativePaths.at(i), text});
+        listed.shortcuts.push_back({shortcut.entry, text});
         listed.addresses.insert(text, url);
-    }
-    return listed;
+        return true;
+    });
 }
 
 // Rewrites a shortcut to the address its link moved to for good; why it could not, or empty.
 QString fixShortcut(const QString& folder, const Shortcut& shortcut, const CheckResult& result)
 {
-    const QByteArray path = pathOf(folder, shortcut);
+    const QByteArray path = EntryFilePath(folder, shortcut.listed);
     if (TypeOfEntry(path) != EntryType::File)
         return QStringLiteral("it is a link, not a file of its own");
     const ReadResult read = ReadRegularFile(path, kShortcutReadLimit);
@@ -260,15 +242,13 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
         }
     }
 
-    ItemList list;
-    const ListingResult listing =
-        ListShortcuts(list, options.folder, RootLengthOf(options.folder), {});
+    Listed listed;
+    const ListingResult listing = listShortcuts(options, listed);
     if (!listing.ok) {
         warn(QStringLiteral("cannot list the folder %1: %2")
                  .arg(listing.failedPath, ReasonText(listing.error)));
         return kCheckUnusable;
     }
-    Listed listed = listShortcuts(options, list);
 
     const qint64 startedAt = QDateTime::currentSecsSinceEpoch();
     CheckCache kept;
@@ -357,7 +337,7 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
             const QString why = fixShortcut(options.folder, shortcut, result);
             if (!why.isEmpty()) {
                 ++failures;
-                warn(QStringLiteral("cannot fix %1: %2").arg(shortcut.entry, why));
+                warn(QStringLiteral("cannot fix %1: %2").arg(shortcut.listed.path, why));
                 continue;
             }
             shortcut.fixed = true;
@@ -385,11 +365,11 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
         for (const Shortcut& shortcut : listed.shortcuts) {
             if (results[shortcut.url].kind != CheckResult::Kind::Broken)
                 continue;
-            if (const int moveError =
-                    MoveFileInto(pathOf(options.folder, shortcut), root, relativeBytes(shortcut))) {
+            if (const int moveError = MoveFileInto(EntryFilePath(options.folder, shortcut.listed),
+                                                   root, EntryNameBytes(shortcut.listed))) {
                 ++failures;
                 warn(QStringLiteral("cannot move %1: %2")
-                         .arg(shortcut.entry, ReasonText(moveError)));
+                         .arg(shortcut.listed.path, ReasonText(moveError)));
             }
         }
     }

@@ -122,10 +122,10 @@ void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& fold
             continue;
         // Most names spell their bytes exactly; only the others carry their bytes along.
         const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(file.shown);
-        walk.list.AddFile(itemText(folderPath.shown, file.shown, walk.RootLength + 1),
-                          plain                           ? QByteArray()
-                          : folderPath.relative.isEmpty() ? file.name
-                                                          : folderPath.relative + '/' + file.name,
+        walk.list.AddFile({itemText(folderPath.shown, file.shown, walk.RootLength + 1),
+                           plain                           ? QByteArray()
+                           : folderPath.relative.isEmpty() ? file.name
+                                                           : folderPath.relative + '/' + file.name},
                           handle, file.name);
     }
 }
@@ -202,6 +202,35 @@ private:
 };
 
 } // namespace
+
+ListedEntries EntriesFor(const QStringList& paths)
+{
+    ListedEntries entries;
+    entries.reserve(paths.size());
+    for (const QString& path : paths)
+        entries.append({path, {}});
+    return entries;
+}
+
+QStringList PathsOf(const ListedEntries& entries)
+{
+    QStringList paths;
+    paths.reserve(entries.size());
+    for (const ListedEntry& entry : entries)
+        paths.append(entry.path);
+    return paths;
+}
+
+QByteArray EntryNameBytes(const ListedEntry& entry)
+{
+    return entry.nativePath.isEmpty() ? QFile::encodeName(NativePath(entry.path))
+                                      : entry.nativePath;
+}
+
+QByteArray EntryFilePath(const QString& root, const ListedEntry& entry)
+{
+    return QFile::encodeName(NativePath(root)) + '/' + EntryNameBytes(entry);
+}
 
 int RootLengthOf(const QString& root)
 {

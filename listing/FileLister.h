@@ -14,27 +14,48 @@ class FolderHandle;
 /** An open folder that a target may keep, to read its files after the call. */
 using SharedFolder = std::shared_ptr<const FolderHandle>;
 
+/** A listed file: its path as the list shows it, and the real name bytes of that path. */
+struct ListedEntry
+{
+    QString path;          // below the root, "\" between folders
+    QByteArray nativePath; // "/" between folders; empty when path spells the bytes exactly
+
+    bool operator==(const ListedEntry& other) const
+    {
+        return path == other.path && nativePath == other.nativePath;
+    }
+};
+using ListedEntries = QList<ListedEntry>;
+
+/** Entries for paths that spell their files' names exactly, as a caller without a lister has. */
+ListedEntries EntriesFor(const QStringList& paths);
+
+/** The shown paths of the entries, in their order. */
+QStringList PathsOf(const ListedEntries& entries);
+
+/** The entry's path below its root as the file system names it ("/" between folders). */
+QByteArray EntryNameBytes(const ListedEntry& entry);
+
+/** The path that opens the entry's file: the root as the box spells it, then the entry's bytes. */
+QByteArray EntryFilePath(const QString& root, const ListedEntry& entry);
+
 /** The list the lister fills: the check list of favourites or the list of templates. */
 class ListTarget
 {
 public:
     virtual ~ListTarget() = default;
     virtual void Clear() = 0;
+    virtual void AddItem(const ListedEntry& entry) = 0;
     /**
-     * item is what the list shows; nativePath the file's real name bytes below the root, or
-     * empty when the item spells them exactly ("\" for "/", in UTF-8).
+     * The lister's call: the entry, and where its file lies: name in the open folder, which the
+     * target may keep to read the file later. Adds the entry by default.
      */
-    virtual void AddItem(const QString& item, const QByteArray& nativePath) = 0;
-    /**
-     * The lister's call: the item, and where its file lies: name in the open folder, which the
-     * target may keep to read the file later. Adds the item by default.
-     */
-    virtual void AddFile(const QString& item, const QByteArray& nativePath,
-                         const SharedFolder& folder, const QByteArray& name)
+    virtual void AddFile(const ListedEntry& entry, const SharedFolder& folder,
+                         const QByteArray& name)
     {
         Q_UNUSED(folder);
         Q_UNUSED(name);
-        AddItem(item, nativePath);
+        AddItem(entry);
     }
     virtual void SetVisible(bool visible) = 0;
 };
@@ -43,18 +64,9 @@ public:
 class ItemList final : public ListTarget
 {
 public:
-    QStringList items;
-    QList<QByteArray> nativePaths;
-    void Clear() override
-    {
-        items.clear();
-        nativePaths.clear();
-    }
-    void AddItem(const QString& item, const QByteArray& nativePath) override
-    {
-        items.append(item);
-        nativePaths.append(nativePath);
-    }
+    ListedEntries entries;
+    void Clear() override { entries.clear(); }
+    void AddItem(const ListedEntry& entry) override { entries.append(entry); }
     void SetVisible(bool) override {}
 };
 

@@ -1,5 +1,6 @@
 #include "pagegen/FavouriteEntry.h"
 
+#include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -326,12 +327,9 @@ void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
 UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
                         FavouriteEntry& entry, const QByteArray& nativePath, int* failure)
 {
-    const QByteArray path =
-        nativePath.isEmpty()
-            ? QFile::encodeName(NativePath(favouritesFolder + QLatin1Char('\\') + entryPath))
-            : QFile::encodeName(NativePath(favouritesFolder)) + '/' + nativePath;
     // One bounded read of the whole file serves both the second line and the section.
-    const ReadResult file = ReadRegularFile(path, kShortcutReadLimit);
+    const ReadResult file = ReadRegularFile(
+        EntryFilePath(favouritesFolder, {entryPath, nativePath}), kShortcutReadLimit);
     if (file.error != 0) {
         if (failure)
             *failure = file.error;

@@ -15,7 +15,7 @@ std::optional<ListedEntry> FixedPageSource::entryAt(int i) const
 {
     if (i < 0 || i >= Entries.size())
         return std::nullopt;
-    return ListedEntry{Entries.at(i), i < NativePaths.size() ? NativePaths.at(i) : QByteArray()};
+    return Entries.at(i);
 }
 
 namespace {
@@ -158,6 +158,20 @@ void AppendEntryLine(QString& page, const EntryPattern& pattern, const Favourite
     page += kCrLf;
 }
 
+bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
+                        const StreamedShortcut& shortcut, FavouriteEntry& entry,
+                        const EntryFailed& entryFailed)
+{
+    SplitEntryPath(shortcut.entry.path, entry);
+    if (shortcut.outcome == UrlOutcome::Failed && entryFailed)
+        entryFailed(shortcut.entry.path, shortcut.reason);
+    if (shortcut.outcome != UrlOutcome::Found)
+        return false;
+    entry.EntryUrl = shortcut.url;
+    AppendEntryLine(page, pattern, entry);
+    return true;
+}
+
 QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteEntry& entry,
                       const std::function<void()>& handlePendingEvents,
                       const EntryFailed& entryFailed)
@@ -167,31 +181,22 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
 
     QString page = PageHead(source.title(), source.headPart());
     // The pattern and the folder are read anew for each entry, as edits made during a pause
-    // count for the entries after it; each is prepared again only when it changed.
+    // count for the entries after it; the pattern is prepared again only when it changed.
     EntryPattern pattern;
-    const int count = source.entryCount();
-    for (int i = 0; i < count; ++i) {
-        const std::optional<ListedEntry> listed = source.entryAt(i);
-        if (!listed)
-            continue;
-        SplitEntryPath(listed->path, entry);
-        int failure = 0;
-        const UrlOutcome outcome = ReadEntryUrl(source.favouritesFolder(), listed->path, entry,
-                                                listed->nativePath, &failure);
-        if (outcome == UrlOutcome::Failed && entryFailed)
-            entryFailed(listed->path, failure);
-        if (outcome != UrlOutcome::Found)
-            continue;
+    bool stopped = false;
+    StreamShortcuts(source, [&](const StreamedShortcut& shortcut) {
         const QString text = source.entryPattern();
         if (text != pattern.text())
             pattern = EntryPattern(text);
-        AppendEntryLine(page, pattern, entry);
+        if (!AppendShortcutLine(page, pattern, shortcut, entry, entryFailed))
+            return true;
         if (handlePendingEvents)
             handlePendingEvents();
-        if (source.stopped())
-            return page;
-    }
-    page += kPageEnd;
+        stopped = source.stopped();
+        return !stopped;
+    });
+    if (!stopped)
+        page += kPageEnd;
     return page;
 }
 

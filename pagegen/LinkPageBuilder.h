@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pagegen/FavouriteEntry.h"
+#include "pagegen/ShortcutStream.h"
 #include "pagegen/TemplateText.h"
 #include "platform/TextFile.h"
 
@@ -22,30 +23,18 @@ struct TemplateParts
     QString main;  // txtMain: the entry pattern
 };
 
-/** An item of the list of chosen entries: its entry path and its file's real name bytes. */
-struct ListedEntry
-{
-    QString path;
-    QByteArray nativePath; // empty: the file is found by the entry path itself
-};
-
 /**
  * What the Create command reads. The window reads its controls at the moment each value is
  * asked for, so edits made while the command lets events run reach the entries after them.
  */
-class LinkPageSource
+class LinkPageSource : public EntrySource
 {
 public:
-    virtual ~LinkPageSource() = default;
     virtual QString title() const = 0;
     virtual QString headPart() const = 0;
     virtual void setHeadPart(const QString& text) = 0;
     virtual QString entryPattern() const = 0;
     virtual void setEntryPattern(const QString& text) = 0;
-    virtual QString favouritesFolder() const = 0;
-    virtual int entryCount() const = 0;
-    /** The entry at index i, or nothing when the list no longer holds it. */
-    virtual std::optional<ListedEntry> entryAt(int i) const = 0;
     /** True once the page is no longer wanted (the program is ending); asked after each pause. */
     virtual bool stopped() const { return false; }
 };
@@ -58,8 +47,7 @@ public:
     QString HeadPart;
     QString EntryPattern;
     QString FavouritesFolder;
-    QStringList Entries;
-    QList<QByteArray> NativePaths; // beside Entries, where the lister gave them
+    ListedEntries Entries;
 
     QString title() const override { return Title; }
     QString headPart() const override { return HeadPart; }
@@ -101,6 +89,15 @@ void AppendEntryLine(QString& page, const EntryPattern& pattern, const Favourite
 
 /** Told of each entry whose file could not be read, with the reason (a FileReason or errno). */
 using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
+
+/**
+ * The page's line for a streamed shortcut, appended when it has an address: entry takes its
+ * title, kind and address (an entry without an address changes only title and kind), and
+ * entryFailed hears of one whose file could not be read. True when a line was appended.
+ */
+bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
+                        const StreamedShortcut& shortcut, FavouriteEntry& entry,
+                        const EntryFailed& entryFailed);
 
 /**
  * Builds the link page: fills the colour tags of the head part and the entry pattern (and

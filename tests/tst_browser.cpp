@@ -64,7 +64,7 @@ void TestBrowser::browserReadsThePageBack()
     source.HeadPart = parts.body;
     source.EntryPattern = parts.main;
     source.FavouritesFolder = favorites;
-    source.Entries = entryPaths;
+    source.Entries = EntriesFor(entryPaths);
     const ColorSet colors{"#FFFDF5", "#333333", "#1A5FB4", "#E01B24", "#813D9C"};
     FavouriteEntry entry;
     const QString page = BuildLinkPage(source, colors, entry);

@@ -159,8 +159,8 @@ void TestCli::pageKeepsListOrderPastEveryBatch()
     ItemList list;
     QVERIFY(ListShortcuts(list, dir.path(), RootLengthOf(dir.path()), {}).ok);
     QStringList expected;
-    for (const QString& item : list.items)
-        expected << QString(item).replace(u'\\', u'/').chopped(4);
+    for (const ListedEntry& item : list.entries)
+        expected << QString(item.path).replace(u'\\', u'/').chopped(4);
     // Each entry is its line, then "<BR>".
     QStringList got;
     const QList<QByteArray> lines = r.out.split('\n');
@@ -351,7 +351,7 @@ void TestCli::importsAChromiumExport()
     FixedPageSource source;
     source.EntryPattern = QStringLiteral("#URL#|#KIND#");
     source.FavouritesFolder = target;
-    source.Entries = list.items;
+    source.Entries = list.entries;
     FavouriteEntry entry;
     const QString built = BuildLinkPage(source, {}, entry);
     for (const char* url :

@@ -23,7 +23,7 @@ QStringList listAll(const QString& root, ListingResult* result = nullptr)
     const ListingResult r = ListFiles(list, root, QStringLiteral("url"), RootLengthOf(root), {});
     if (result)
         *result = r;
-    return list.items;
+    return PathsOf(list.entries);
 }
 
 QString build(const QString& root, const QStringList& entries)
@@ -33,7 +33,7 @@ QString build(const QString& root, const QStringList& entries)
     source.HeadPart = QStringLiteral("<body>");
     source.EntryPattern = QStringLiteral("<a href=\"#URL#\">#TITLE#</a>|#KIND#");
     source.FavouritesFolder = root;
-    source.Entries = entries;
+    source.Entries = EntriesFor(entries);
     FavouriteEntry entry;
     return BuildLinkPage(source, {}, entry);
 }

@@ -27,10 +27,10 @@ public:
         nativePaths.clear();
         calls << "Clear";
     }
-    void AddItem(const QString& item, const QByteArray& nativePath) override
+    void AddItem(const ListedEntry& entry) override
     {
-        items << item;
-        nativePaths << nativePath;
+        items << entry.path;
+        nativePaths << entry.nativePath;
         if (calls.isEmpty() || calls.last() != "AddItem")
             calls << "AddItem";
     }

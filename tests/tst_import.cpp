@@ -53,10 +53,9 @@ QStringList addressesUnder(const QString& root)
     ItemList list;
     ListShortcuts(list, root, RootLengthOf(root), {});
     QStringList out;
-    for (qsizetype i = 0; i < list.items.size(); ++i) {
+    for (const ListedEntry& listed : list.entries) {
         FavouriteEntry entry;
-        if (ReadEntryUrl(root, list.items.at(i), entry, list.nativePaths.at(i)) ==
-            UrlOutcome::Found)
+        if (ReadEntryUrl(root, listed.path, entry, listed.nativePath) == UrlOutcome::Found)
             out << entry.EntryUrl;
     }
     out.sort();

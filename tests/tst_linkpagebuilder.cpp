@@ -44,7 +44,7 @@ FixedPageSource TestLinkPageBuilder::source(const QStringList& entries) const
     s.HeadPart = QStringLiteral("H");
     s.EntryPattern = QStringLiteral("<a href=\"#URL#\">#TITLE#</a> #KIND#");
     s.FavouritesFolder = m_dir->path();
-    s.Entries = entries;
+    s.Entries = EntriesFor(entries);
     return s;
 }
 
@@ -73,13 +73,8 @@ void TestLinkPageBuilder::wholePageFromFixtureFolder()
     s.EntryPattern = QStringLiteral("<a href=\"#URL#\" style=\"color:#FONT#\">#TITLE#</a>"
                                     "[#KIND#]\r\n");
     s.FavouritesFolder = root;
-    s.Entries = {"News\\Local\\Town.url",
-                 "Missing.url",
-                 "News\\NoUrl.url",
-                 "Gone.url",
-                 "News\\OneLine.url",
-                 "Top.url",
-                 QStringLiteral("日本\\Site.url")};
+    s.Entries = EntriesFor({"News\\Local\\Town.url", "Missing.url", "News\\NoUrl.url", "Gone.url",
+                            "News\\OneLine.url", "Top.url", QStringLiteral("日本\\Site.url")});
     ColorSet colors;
     colors.ColorBack = QStringLiteral("#FFFFFF");
     colors.ColorFont = QStringLiteral("#112233");
@@ -205,7 +200,7 @@ void TestLinkPageBuilder::changesDuringAPauseReachLaterEntries()
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, {}, entry, [&] {
         s.EntryPattern = QStringLiteral("[#TITLE#]");
-        s.Entries << "a.url"; // the count was fixed when the loop began
+        s.Entries.append(ListedEntry{"a.url", {}}); // the count was fixed when the loop began
     });
     QCOMPARE(page, QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n"
                                   "<a href=\"http://a/\">a</a> Favorites<BR>\r\n"

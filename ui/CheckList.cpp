@@ -6,15 +6,15 @@ namespace zelm {
 
 int CheckListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
 }
 
 QVariant CheckListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_items.size())
+    if (!index.isValid() || index.row() >= m_entries.size())
         return {};
     if (role == Qt::DisplayRole)
-        return m_items.at(index.row());
+        return m_entries.at(index.row()).path;
     if (role == Qt::CheckStateRole)
         return m_ticked[index.row()] ? Qt::Checked : Qt::Unchecked;
     return {};
@@ -40,22 +40,19 @@ Qt::ItemFlags CheckListModel::flags(const QModelIndex& index) const
 void CheckListModel::clear()
 {
     beginResetModel();
-    m_items.clear();
-    m_nativePaths.clear();
+    m_entries.clear();
     m_ticked.clear();
     endResetModel();
 }
 
-void CheckListModel::append(const QStringList& items, const QList<QByteArray>& nativePaths)
+void CheckListModel::append(const ListedEntries& entries)
 {
-    if (items.isEmpty())
+    if (entries.isEmpty())
         return;
     const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
-    m_items.append(items);
-    m_nativePaths.append(nativePaths);
-    m_nativePaths.resize(m_items.size());
-    m_ticked.resize(m_items.size(), false);
+    beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
+    m_entries.append(entries);
+    m_ticked.resize(m_entries.size(), false);
     endInsertRows();
 }
 
@@ -70,7 +67,7 @@ void CheckListModel::setTicked(int row, bool ticked)
 
 void CheckListModel::setAllTicked(bool ticked)
 {
-    if (m_items.isEmpty())
+    if (m_entries.isEmpty())
         return;
     std::fill(m_ticked.begin(), m_ticked.end(), ticked);
     Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
@@ -79,8 +76,8 @@ void CheckListModel::setAllTicked(bool ticked)
 void CheckListModel::setTickedWhere(const std::function<bool(const QString&)>& test)
 {
     bool changed = false;
-    for (int row = 0; row < m_items.size(); ++row) {
-        if (!m_ticked[row] && test(m_items.at(row))) {
+    for (int row = 0; row < m_entries.size(); ++row) {
+        if (!m_ticked[row] && test(m_entries.at(row).path)) {
             m_ticked[row] = true;
             changed = true;
         }
@@ -127,9 +124,9 @@ void CheckList::Clear()
     m_model.clear();
 }
 
-void CheckList::AddItems(const QStringList& items, const QList<QByteArray>& nativePaths)
+void CheckList::AddItems(const ListedEntries& entries)
 {
-    m_model.append(items, nativePaths);
+    m_model.append(entries);
 }
 
 } // namespace zelm

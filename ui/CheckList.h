@@ -1,5 +1,7 @@
 #pragma once
 
+#include "listing/FileLister.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QList>
@@ -25,10 +27,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void clear();
-    /** Appends the items, each with the real name bytes of its file. */
-    void append(const QStringList& items, const QList<QByteArray>& nativePaths);
-    const QString& item(int row) const { return m_items.at(row); }
-    const QByteArray& nativePath(int row) const { return m_nativePaths.at(row); }
+    void append(const ListedEntries& entries);
+    const ListedEntry& entry(int row) const { return m_entries.at(row); }
     bool isTicked(int row) const { return m_ticked.at(row); }
     void setTicked(int row, bool ticked);
     void setAllTicked(bool ticked);
@@ -40,8 +40,7 @@ Q_SIGNALS:
     void tickedByUser();
 
 private:
-    QStringList m_items;
-    QList<QByteArray> m_nativePaths;
+    ListedEntries m_entries;
     std::vector<bool> m_ticked;
 };
 
@@ -54,10 +53,10 @@ public:
     explicit CheckList(QWidget* parent = nullptr);
 
     void Clear();
-    void AddItems(const QStringList& items, const QList<QByteArray>& nativePaths);
+    void AddItems(const ListedEntries& entries);
     int count() const { return m_model.rowCount(); }
-    QString item(int row) const { return m_model.item(row); }
-    QByteArray nativePath(int row) const { return m_model.nativePath(row); }
+    QString item(int row) const { return m_model.entry(row).path; }
+    const ListedEntry& entry(int row) const { return m_model.entry(row); }
     bool isTicked(int row) const { return m_model.isTicked(row); }
     void setTicked(int row, bool ticked) { m_model.setTicked(row, ticked); }
     void setAllTicked(bool ticked) { m_model.setAllTicked(ticked); }

@@ -10,16 +10,14 @@ namespace zelm {
 void BatchedListTarget::Clear()
 {
     m_pending.clear();
-    m_pendingNative.clear();
     clearWidget();
 }
 
 void BatchedListTarget::SetVisible(bool visible)
 {
     if (visible) {
-        appendToWidget(m_pending, m_pendingNative);
+        appendToWidget(m_pending);
         m_pending.clear();
-        m_pendingNative.clear();
     }
     widget().setVisible(visible);
 }
@@ -34,9 +32,9 @@ void CheckListTarget::clearWidget()
     m_list.Clear();
 }
 
-void CheckListTarget::appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths)
+void CheckListTarget::appendToWidget(const ListedEntries& entries)
 {
-    m_list.AddItems(items, nativePaths);
+    m_list.AddItems(entries);
 }
 
 QWidget& ComboListTarget::widget()
@@ -49,10 +47,10 @@ void ComboListTarget::clearWidget()
     m_combo.clear();
 }
 
-void ComboListTarget::appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths)
+void ComboListTarget::appendToWidget(const ListedEntries& entries)
 {
-    for (qsizetype i = 0; i < items.size(); ++i)
-        m_combo.addItem(items.at(i), nativePaths.value(i));
+    for (const ListedEntry& entry : entries)
+        m_combo.addItem(entry.path, entry.nativePath);
 }
 
 } // namespace zelm

@@ -2,8 +2,6 @@
 
 #include "listing/FileLister.h"
 
-#include <QStringList>
-
 class QComboBox;
 class QWidget;
 
@@ -20,21 +18,16 @@ class BatchedListTarget : public ListTarget
 {
 public:
     void Clear() override;
-    void AddItem(const QString& item, const QByteArray& nativePath) override
-    {
-        m_pending.append(item);
-        m_pendingNative.append(nativePath);
-    }
+    void AddItem(const ListedEntry& entry) override { m_pending.append(entry); }
     void SetVisible(bool visible) override;
 
 protected:
     virtual QWidget& widget() = 0;
     virtual void clearWidget() = 0;
-    virtual void appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths) = 0;
+    virtual void appendToWidget(const ListedEntries& entries) = 0;
 
 private:
-    QStringList m_pending;
-    QList<QByteArray> m_pendingNative;
+    ListedEntries m_pending;
 };
 
 /** The check list of favourites. */
@@ -46,7 +39,7 @@ public:
 protected:
     QWidget& widget() override;
     void clearWidget() override;
-    void appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths) override;
+    void appendToWidget(const ListedEntries& entries) override;
 
 private:
     CheckList& m_list;
@@ -61,7 +54,7 @@ public:
 protected:
     QWidget& widget() override;
     void clearWidget() override;
-    void appendToWidget(const QStringList& items, const QList<QByteArray>& nativePaths) override;
+    void appendToWidget(const ListedEntries& entries) override;
 
 private:
     QComboBox& m_combo;

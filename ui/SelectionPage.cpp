@@ -118,8 +118,9 @@ void SelectionPage::cmdAdd_Click()
     for (int i = 0; i < lstFilePath->count(); ++i) {
         if (!lstFilePath->isTicked(i))
             continue;
-        auto* item = new QListWidgetItem(lstFilePath->item(i));
-        item->setData(kNativePathRole, lstFilePath->nativePath(i));
+        const ListedEntry& entry = lstFilePath->entry(i);
+        auto* item = new QListWidgetItem(entry.path);
+        item->setData(kNativePathRole, entry.nativePath);
         lstEdit->addItem(item);
     }
 }

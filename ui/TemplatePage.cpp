@@ -119,11 +119,12 @@ void TemplatePage::addOwnTemplates(const WalkReport& walking)
     if (!ListTemplateFiles(mine, own, RootLengthOf(own), walking).ok)
         return;
     // The user's own come first; a shipped one of the same name gives way to them.
-    for (qsizetype i = 0; i < mine.items.size(); ++i) {
-        const int shipped = cmbMain->findText(mine.items.at(i), Qt::MatchExactly);
+    for (qsizetype i = 0; i < mine.entries.size(); ++i) {
+        const ListedEntry& entry = mine.entries.at(i);
+        const int shipped = cmbMain->findText(entry.path, Qt::MatchExactly);
         if (shipped >= 0)
             cmbMain->removeItem(shipped);
-        cmbMain->insertItem(int(i), mine.items.at(i), mine.nativePaths.at(i));
+        cmbMain->insertItem(int(i), entry.path, entry.nativePath);
         cmbMain->setItemData(int(i), own, kTemplateFolderRole);
     }
 }
@@ -138,10 +139,9 @@ void TemplatePage::cmbMain_Click(int index)
     const QString ownFolder = cmbMain->itemData(index, kTemplateFolderRole).toString();
     const QString sampleFolder = ownFolder.isEmpty() ? m_window.state().SampleFolder : ownFolder;
     const QString path = NativePath(sampleFolder + QLatin1Char('\\') + cmbMain->itemText(index));
-    const QByteArray nativeName = cmbMain->itemData(index, kNativePathRole).toByteArray();
-    const QByteArray nativePath = nativeName.isEmpty()
-                                      ? QFile::encodeName(path)
-                                      : QFile::encodeName(sampleFolder) + '/' + nativeName;
+    const QByteArray nativePath =
+        EntryFilePath(sampleFolder, {cmbMain->itemText(index),
+                                     cmbMain->itemData(index, kNativePathRole).toByteArray()});
     TemplateParts parts;
     int error = 0;
     if (!LoadTemplate(nativePath, parts, error)) {

@@ -1,0 +1,241 @@
+#include "pagegen/ShortcutStream.h"
+
+#include "platform/FileAccess.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zelm {
+namespace {
+
+// What reading a shortcut's file gave, by the one rule of UrlOfShortcut.
+void takeRead(StreamedShortcut& shortcut, const ReadResult& read)
+{
+    if (read.error != 0) {
+        shortcut.outcome = UrlOutcome::Failed;
+        shortcut.reason = read.error;
+        return;
+    }
+    FavouriteEntry entry;
+    shortcut.outcome = UrlOfShortcut(read.bytes, entry, &shortcut.reason);
+    if (shortcut.outcome == UrlOutcome::Found)
+        shortcut.url = std::move(entry.EntryUrl);
+}
+
+constexpr size_t kBatchLength = 128; // shortcuts handed on together
+constexpr size_t kBatchesAhead = 64; // batches listed ahead of the builder at most
+constexpr int kReaders = 2;          // threads reading shortcuts
+
+// A listed shortcut on its way: where to read it until it is read, then what it gave.
+struct Shortcut
+{
+    StreamedShortcut streamed;
+    SharedFolder folder;
+    QByteArray name;
+};
+
+struct Batch
+{
+    std::vector<Shortcut> shortcuts;
+    bool read = false;
+};
+
+// The shortcuts on their way: the walking thread lists them in batches, the reading threads
+// read whole batches, and the building thread takes them in list order once read. Batches keep
+// the threads from waiting on each other's lock for every single file.
+class Pipeline
+{
+public:
+    /** From the walker: false once the builder has given up. */
+    bool listed(std::shared_ptr<Batch> batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_inOrder.size() < kBatchesAhead || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_inOrder.push_back(batch);
+        m_toRead.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+
+    void listingEnded()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_listingEnded = true;
+        m_changed.notify_all();
+    }
+
+    /** For a reader: the next batch to read, or nothing once there is none to come. */
+    std::shared_ptr<Batch> toRead()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_toRead.empty() || m_listingEnded || m_stopped; });
+        if (m_toRead.empty() || m_stopped)
+            return nullptr;
+        std::shared_ptr<Batch> batch = std::move(m_toRead.front());
+        m_toRead.pop_front();
+        return batch;
+    }
+
+    void wasRead(Batch& batch)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        batch.read = true;
+        m_changed.notify_all();
+    }
+
+    /** For the builder: the next batch in list order once it is read; nothing at the end. */
+    std::shared_ptr<Batch> next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return (!m_inOrder.empty() && m_inOrder.front()->read) ||
+                   (m_inOrder.empty() && m_listingEnded);
+        });
+        if (m_inOrder.empty())
+            return nullptr;
+        std::shared_ptr<Batch> batch = std::move(m_inOrder.front());
+        m_inOrder.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+
+    /** The builder gives up: nothing more is listed or read. */
+    void stop()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Batch>> m_inOrder;
+    std::deque<std::shared_ptr<Batch>> m_toRead;
+    bool m_listingEnded = false;
+    bool m_stopped = false;
+};
+
+// The lister's target on the walking thread: the picked shortcuts, with their open folders.
+class ListingTarget final : public ListTarget
+{
+public:
+    ListingTarget(Pipeline& pipeline, const EntryFilter& picked)
+        : m_pipeline(pipeline), m_picked(picked)
+    {}
+    ListingTarget(const ListingTarget&) = delete;
+    ListingTarget& operator=(const ListingTarget&) = delete;
+
+    void Clear() override {}
+    void SetVisible(bool) override {}
+    void AddItem(const ListedEntry& entry) override
+    {
+        // Only reached for a target used without folder handles; nothing to read it by.
+        add({{entry, UrlOutcome::Failed, {}, ENOENT}, {}, {}});
+    }
+    void AddFile(const ListedEntry& entry, const SharedFolder& folder,
+                 const QByteArray& name) override
+    {
+        if (!m_picked || m_picked(entry.path))
+            add({{entry, UrlOutcome::Failed, {}, 0}, folder, name});
+    }
+
+    /** Hands the last batch on, as the walk ends. */
+    void send()
+    {
+        if (m_batch && !m_batch->shortcuts.empty() && !m_pipeline.listed(m_batch))
+            m_stopped = true;
+        m_batch.reset();
+    }
+
+private:
+    void add(Shortcut shortcut)
+    {
+        if (m_stopped)
+            return;
+        if (!m_batch)
+            m_batch = std::make_shared<Batch>();
+        m_batch->shortcuts.push_back(std::move(shortcut));
+        if (m_batch->shortcuts.size() >= kBatchLength)
+            send();
+    }
+
+    Pipeline& m_pipeline;
+    const EntryFilter& m_picked;
+    std::shared_ptr<Batch> m_batch;
+    bool m_stopped = false;
+};
+
+void readBatches(Pipeline& pipeline)
+{
+    while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
+        for (Shortcut& shortcut : batch->shortcuts) {
+            if (!shortcut.folder)
+                continue;
+            takeRead(shortcut.streamed,
+                     ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit));
+            shortcut.folder.reset(); // its folder may close once no shortcut needs it
+        }
+        pipeline.wasRead(*batch);
+    }
+}
+
+} // namespace
+
+void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink)
+{
+    // The count is taken once: entries added during the run belong to the next one.
+    const int count = source.entryCount();
+    for (int i = 0; i < count; ++i) {
+        const std::optional<ListedEntry> listed = source.entryAt(i);
+        if (!listed)
+            continue;
+        StreamedShortcut shortcut{*listed, UrlOutcome::Failed, {}, 0};
+        takeRead(shortcut, ReadRegularFile(EntryFilePath(source.favouritesFolder(), *listed),
+                                           kShortcutReadLimit));
+        if (!sink(shortcut))
+            return;
+    }
+}
+
+ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter& picked,
+                              const ShortcutSink& sink)
+{
+    Pipeline pipeline;
+    ListingResult listing;
+    std::thread walker([&] {
+        ListingTarget target(pipeline, picked);
+        listing = ListShortcuts(target, favouritesFolder, RootLengthOf(favouritesFolder), {});
+        target.send();
+        pipeline.listingEnded();
+    });
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&] { readBatches(pipeline); });
+
+    bool wanted = true;
+    while (wanted) {
+        const std::shared_ptr<Batch> batch = pipeline.next();
+        if (!batch)
+            break;
+        for (const Shortcut& shortcut : batch->shortcuts) {
+            wanted = sink(shortcut.streamed);
+            if (!wanted)
+                break;
+        }
+    }
+    if (!wanted)
+        pipeline.stop();
+    walker.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    return listing;
+}
+
+} // namespace zelm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "listing/FileLister.h"
+#include "pagegen/FavouriteEntry.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zelm {
+
+/** A shortcut as the stream hands it on: where it is listed, and what reading it gave. */
+struct StreamedShortcut
+{
+    ListedEntry entry;
+    UrlOutcome outcome = UrlOutcome::Failed;
+    QString url; // as the file holds it, when outcome is Found
+    int reason =
+        0; // why the file could not be read, when outcome is Failed (a FileReason or errno)
+};
+
+/** Takes each shortcut in list order; false stops the stream, and nothing more is read. */
+using ShortcutSink = std::function<bool(const StreamedShortcut&)>;
+
+/**
+ * A list of entries that may change while the stream runs, as the window's list does while
+ * the Create command lets events run: each entry and the folder are asked for when the entry's
+ * turn comes.
+ */
+class EntrySource
+{
+public:
+    virtual ~EntrySource() = default;
+    virtual QString favouritesFolder() const = 0;
+    virtual int entryCount() const = 0;
+    /** The entry at index i, or nothing when the list no longer holds it. */
+    virtual std::optional<ListedEntry> entryAt(int i) const = 0;
+};
+
+/**
+ * Reads the source's entries in order on this thread, each under the folder the source names
+ * at that moment, and hands each on.
+ */
+void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink);
+
+/** Which listed entries are read and handed on, by their shown path; empty: all. */
+using EntryFilter = std::function<bool(const QString& entryPath)>;
+
+/**
+ * Lists the shortcuts under the folder (ListShortcuts) and hands on those the filter picks, in
+ * list order. One thread walks the folder and others read each shortcut relative to its open
+ * folder, so memory stays bounded however many there are. The listing's result is returned;
+ * on a failed listing the shortcuts handed on so far are not all there are.
+ */
+ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter& picked,
+                              const ShortcutSink& sink);
+
+} // namespace zelm

@@ -1,0 +1,235 @@
+#include "Fixture.h"
+#include "pagegen/LinkPageBuilder.h"
+#include "pagegen/ShortcutStream.h"
+#include "platform/SystemError.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zelm;
+
+namespace {
+
+// What a sink saw of one shortcut, in a form QCOMPARE can print.
+QString describe(const StreamedShortcut& s)
+{
+    const char* outcome = s.outcome == UrlOutcome::Found   ? "found"
+                          : s.outcome == UrlOutcome::NoUrl ? "no-url"
+                                                           : "failed";
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(s.entry.path, QString::fromLatin1(s.entry.nativePath.toHex()), QLatin1String(outcome),
+             s.url)
+        .arg(s.outcome == UrlOutcome::Failed ? s.reason : 0);
+}
+
+constexpr char kRawName[] = "/Sub/c\xE9.url";
+
+// A file by its name's bytes, which need not be UTF-8.
+bool writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QStringList streamFolder(const QString& folder, const EntryFilter& picked = {},
+                         ListingResult* listing = nullptr)
+{
+    QStringList seen;
+    const ListingResult result = StreamShortcuts(folder, picked, [&](const StreamedShortcut& s) {
+        seen << describe(s);
+        return true;
+    });
+    if (listing)
+        *listing = result;
+    return seen;
+}
+
+QStringList streamSource(const EntrySource& source)
+{
+    QStringList seen;
+    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+        seen << describe(s);
+        return true;
+    });
+    return seen;
+}
+
+} // namespace
+
+class TestShortcutStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void folderStreamTellsEachShortcutInListOrder();
+    void bothStreamsReadAnEntryAlike();
+    void orderHoldsPastManyBatches();
+    void filterPicksByShownPath();
+    void sinkStopsTheStream_data();
+    void sinkStopsTheStream();
+    void unlistableFolderFailsWithItsReason();
+    void sourceIsAskedAnewForEachEntry();
+
+private:
+    [[nodiscard]] bool makeMixedFolder() const;
+    QString root() const { return m_dir->path(); }
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
+};
+
+void TestShortcutStream::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestShortcutStream::cleanup()
+{
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    ::unlink((QFile::encodeName(root()) + kRawName).constData());
+}
+
+// A found address, a file without one, a name that is not UTF-8, and a FIFO that must not hang.
+bool TestShortcutStream::makeMixedFolder() const
+{
+    return test::writeBytes(root(), "a.url", test::shortcut("http://a.example/")) &&
+           test::writeBytes(root(), "b.url", "[InternetShortcut]\r\nIconIndex=0\r\n") &&
+           QDir(root()).mkdir("Sub") &&
+           writeRaw(QFile::encodeName(root()) + kRawName, test::shortcut("https://c.example/x")) &&
+           ::mkfifo(QFile::encodeName(root() + "/d.url").constData(), 0600) == 0;
+}
+
+void TestShortcutStream::folderStreamTellsEachShortcutInListOrder()
+{
+    QVERIFY(test::writeBytes(root(), "a.url", test::shortcut("http://a.example/")));
+    QVERIFY(test::writeBytes(root(), "b.url", "[InternetShortcut]\r\nIconIndex=0\r\n"));
+    QVERIFY(test::writeBytes(root(), "Sub/c.url", test::shortcut("https://c.example/x")));
+    QVERIFY(::mkfifo(QFile::encodeName(root() + "/d.url").constData(), 0600) == 0);
+    ListingResult listing;
+    const QStringList seen = streamFolder(root(), {}, &listing);
+    QVERIFY(listing.ok);
+    QCOMPARE(seen, (QStringList{
+                       "a.url||found|http://a.example/|0",
+                       "b.url||no-url||0",
+                       QStringLiteral("d.url||failed||%1").arg(kNotRegularFile),
+                       "Sub\\c.url||found|https://c.example/x|0",
+                   }));
+}
+
+void TestShortcutStream::bothStreamsReadAnEntryAlike()
+{
+    QVERIFY(makeMixedFolder());
+    ItemList list;
+    QVERIFY(ListShortcuts(list, root(), RootLengthOf(root()), {}).ok);
+    FixedPageSource source;
+    source.FavouritesFolder = root();
+    source.Entries = list.entries;
+    const QStringList fromFolder = streamFolder(root());
+    QCOMPARE(fromFolder.size(), 4);
+    // The name that is not UTF-8 travels by its bytes and is read by them.
+    QVERIFY(
+        fromFolder.contains(QStringLiteral("Sub\\c\uFFFD.url|%1|found|https://c.example/x|0")
+                                .arg(QString::fromLatin1(QByteArray("Sub/c\xE9.url").toHex()))));
+    QCOMPARE(streamSource(source), fromFolder);
+}
+
+void TestShortcutStream::orderHoldsPastManyBatches()
+{
+    QStringList expected;
+    for (int i = 0; i < 700; ++i) {
+        const QString name = QStringLiteral("F%1/e%2.url").arg(i / 40).arg(i, 4, 10, QChar(u'0'));
+        const QByteArray url = "http://e" + QByteArray::number(i) + ".example/";
+        QVERIFY(test::writeBytes(root(), name, test::shortcut(url)));
+    }
+    ItemList list;
+    QVERIFY(ListShortcuts(list, root(), RootLengthOf(root()), {}).ok);
+    for (const ListedEntry& entry : list.entries)
+        expected << entry.path;
+    QStringList streamed;
+    StreamShortcuts(root(), {}, [&](const StreamedShortcut& s) {
+        streamed << s.entry.path;
+        return true;
+    });
+    QCOMPARE(streamed, expected);
+}
+
+void TestShortcutStream::filterPicksByShownPath()
+{
+    QVERIFY(test::writeBytes(root(), "News/a.url", test::shortcut("http://a.example/")));
+    QVERIFY(test::writeBytes(root(), "news/b.url", test::shortcut("http://b.example/")));
+    QVERIFY(test::writeBytes(root(), "c.url", test::shortcut("http://c.example/")));
+    QStringList asked;
+    const QStringList seen = streamFolder(root(), [&](const QString& path) {
+        asked << path;
+        return path.startsWith(QLatin1String("News\\"));
+    });
+    QCOMPARE(seen, QStringList{"News\\a.url||found|http://a.example/|0"});
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"News\\a.url", "c.url", "news\\b.url"}));
+}
+
+void TestShortcutStream::sinkStopsTheStream_data()
+{
+    QTest::addColumn<int>("shortcuts");
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("within the first batch") << 300 << 3;
+    QTest::newRow("at the last one") << 300 << 300;
+    // More than the walker may list ahead: it must not wait for room forever.
+    QTest::newRow("with the walker far ahead") << 9000 << 1;
+}
+
+void TestShortcutStream::sinkStopsTheStream()
+{
+    QFETCH(int, shortcuts);
+    QFETCH(int, stopAfter);
+    for (int i = 0; i < shortcuts; ++i)
+        QVERIFY(test::writeBytes(root(), QStringLiteral("F%1/%2.url").arg(i / 100).arg(i),
+                                 test::shortcut("http://x.example/")));
+    int handed = 0;
+    const ListingResult listing =
+        StreamShortcuts(root(), {}, [&](const StreamedShortcut&) { return ++handed < stopAfter; });
+    QCOMPARE(handed, stopAfter);
+    QVERIFY(listing.ok);
+}
+
+void TestShortcutStream::unlistableFolderFailsWithItsReason()
+{
+    ListingResult listing;
+    const QStringList seen = streamFolder(root() + "/missing", {}, &listing);
+    QVERIFY(seen.isEmpty());
+    QVERIFY(!listing.ok);
+    QCOMPARE(listing.error, ENOENT);
+    QCOMPARE(listing.failedPath, root() + "/missing");
+}
+
+void TestShortcutStream::sourceIsAskedAnewForEachEntry()
+{
+    // Two folders holding the same names: the folder named at an entry's turn is read.
+    QVERIFY(test::writeBytes(root(), "one/a.url", test::shortcut("http://one.example/a")));
+    QVERIFY(test::writeBytes(root(), "one/b.url", test::shortcut("http://one.example/b")));
+    QVERIFY(test::writeBytes(root(), "two/a.url", test::shortcut("http://two.example/a")));
+    QVERIFY(test::writeBytes(root(), "two/b.url", test::shortcut("http://two.example/b")));
+    FixedPageSource source;
+    source.FavouritesFolder = root() + "/one";
+    source.Entries = EntriesFor({"a.url", "b.url", "gone.url"});
+    QStringList urls;
+    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+        urls << s.url;
+        source.FavouritesFolder = root() + "/two";
+        source.Entries.removeLast(); // the list shrinks: the third is no longer there
+        return true;
+    });
+    QCOMPARE(urls, (QStringList{"http://one.example/a", "http://two.example/b"}));
+}
+
+QTEST_GUILESS_MAIN(TestShortcutStream)
+#include "tst_shortcutstream.moc"
