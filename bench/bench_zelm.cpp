@@ -226,10 +226,11 @@ Figures measure(int count)
     auto* templates = qobject_cast<QComboBox*>(window.control(QStringLiteral("cmbMain")));
     Q_EMIT templates->activated(0);
     // The builder alone gets what Create gets: the same template, entries and folder.
-    TemplateParts parts;
-    int error = 0;
-    if (!LoadTemplate(QByteArrayLiteral(ZELM_SAMPLE_DIR "/Table.html"), parts, error))
+    const Result<TemplateParts> loaded =
+        LoadTemplate(QByteArrayLiteral(ZELM_SAMPLE_DIR "/Table.html"));
+    if (!loaded)
         std::exit(1);
+    const TemplateParts& parts = *loaded;
     const auto buildAlone = [&] {
         FixedPageSource source;
         source.Title = parts.title;

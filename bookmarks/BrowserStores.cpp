@@ -47,10 +47,10 @@ constexpr qint64 kSettingsReadLimit = 16 * 1024 * 1024;
 
 std::optional<QByteArray> readSettings(const QString& path)
 {
-    const ReadResult read = ReadRegularFile(QFile::encodeName(path), kSettingsReadLimit);
-    if (read.error != 0)
+    Result<QByteArray> read = ReadRegularFile(QFile::encodeName(path), kSettingsReadLimit);
+    if (!read)
         return std::nullopt;
-    return read.bytes;
+    return std::move(*read);
 }
 
 void firefoxStores(const QString& home, const Family& family, std::vector<BrowserStore>& out)
@@ -136,32 +136,24 @@ struct DatabaseCloser
 constexpr char kMozLz4Magic[] = {'m', 'o', 'z', 'L', 'z', '4', '0', '\0'};
 constexpr qint64 kBackupLimit = 256 * 1024 * 1024; // the decompressed JSON at most
 
-// The JSON of a .jsonlz4 file; nothing, with the reason, when it is damaged or too large.
-std::optional<QByteArray> unpackMozLz4(const QByteArray& bytes, QString& error)
+// The JSON of a .jsonlz4 file; a failure when it is damaged or too large.
+Result<QByteArray> unpackMozLz4(const QByteArray& bytes)
 {
     const qsizetype head = qsizetype(sizeof kMozLz4Magic) + 4;
-    if (bytes.size() < head) {
-        error = QStringLiteral("a .jsonlz4 file cut short");
-        return std::nullopt;
-    }
+    if (bytes.size() < head)
+        return Fail(0, QStringLiteral("a .jsonlz4 file cut short"));
     const auto byte = [&](qsizetype i) { return quint32(static_cast<unsigned char>(bytes[i])); };
     const quint32 size = byte(8) | byte(9) << 8 | byte(10) << 16 | byte(11) << 24;
-    if (size > kBackupLimit) {
-        error = QStringLiteral("a .jsonlz4 file of over 256 MiB unpacked");
-        return std::nullopt;
-    }
+    if (size > kBackupLimit)
+        return Fail(0, QStringLiteral("a .jsonlz4 file of over 256 MiB unpacked"));
     // LZ4 packs 255 bytes into one at best: a length beyond that is a lie, and no room is made.
-    if (qint64(size) > (bytes.size() - head) * 255 + 16) {
-        error = QStringLiteral("a damaged .jsonlz4 file");
-        return std::nullopt;
-    }
+    if (qint64(size) > (bytes.size() - head) * 255 + 16)
+        return Fail(0, QStringLiteral("a damaged .jsonlz4 file"));
     QByteArray json(qsizetype(size), Qt::Uninitialized);
     const int got = LZ4_decompress_safe(bytes.constData() + head, json.data(),
                                         int(bytes.size() - head), int(size));
-    if (got < 0 || quint32(got) != size) {
-        error = QStringLiteral("a damaged .jsonlz4 file");
-        return std::nullopt;
-    }
+    if (got < 0 || quint32(got) != size)
+        return Fail(0, QStringLiteral("a damaged .jsonlz4 file"));
     return json;
 }
 
@@ -196,49 +188,46 @@ struct PlacesRow
     QByteArray guid;
 };
 
+Failure sqliteFailure(sqlite3* db)
+{
+    return Fail(0, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 // The two tables the bookmarks are read from must be tables: a view could be anything, a
 // recursive one without end.
-bool placesTablesAreTables(sqlite3* db, QString& error)
+Result<> placesTablesAreTables(sqlite3* db)
 {
     for (const char* name : {"moz_bookmarks", "moz_places"}) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name = ?1", -1, &raw,
-                               nullptr) != SQLITE_OK) {
-            error = QString::fromUtf8(sqlite3_errmsg(db));
-            return false;
-        }
+                               nullptr) != SQLITE_OK)
+            return sqliteFailure(db);
         const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
         sqlite3_bind_text(statement.get(), 1, name, -1, SQLITE_STATIC);
         const int step = sqlite3_step(statement.get());
-        if (step != SQLITE_ROW && step != SQLITE_DONE) {
-            error = QString::fromUtf8(sqlite3_errmsg(db));
-            return false;
-        }
+        if (step != SQLITE_ROW && step != SQLITE_DONE)
+            return sqliteFailure(db);
         const char* type =
             step == SQLITE_ROW
                 ? reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0))
                 : nullptr;
-        if (!type || qstrcmp(type, "table") != 0) {
-            error = QStringLiteral("%1 is no table").arg(QLatin1String(name));
-            return false;
-        }
+        if (!type || qstrcmp(type, "table") != 0)
+            return Fail(0, QStringLiteral("%1 is no table").arg(QLatin1String(name)));
     }
-    return true;
+    return {};
 }
 
 // Every row of moz_bookmarks by its parent, in the order of the folders; an untitled bookmark
-// takes its page's title. Nothing, with SQLite's reason, when a row cannot be read.
-std::optional<QHash<qint64, std::vector<PlacesRow>>> placesRows(sqlite3* db, QString& error)
+// takes its page's title. SQLite's reason when a row cannot be read.
+Result<QHash<qint64, std::vector<PlacesRow>>> placesRows(sqlite3* db)
 {
     sqlite3_stmt* raw = nullptr;
     const char* query =
         "SELECT b.id, b.parent, b.type, COALESCE(NULLIF(b.title, ''), p.title, ''), "
         "IFNULL(p.url, ''), IFNULL(b.guid, '') FROM moz_bookmarks b LEFT JOIN moz_places p "
         "ON b.fk = p.id ORDER BY b.parent, b.position, b.id";
-    if (sqlite3_prepare_v2(db, query, -1, &raw, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
-        return std::nullopt;
-    }
+    if (sqlite3_prepare_v2(db, query, -1, &raw, nullptr) != SQLITE_OK)
+        return sqliteFailure(db);
     const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
     const auto text = [&](int column) {
         return QString::fromUtf8(
@@ -252,10 +241,8 @@ std::optional<QHash<qint64, std::vector<PlacesRow>>> placesRows(sqlite3* db, QSt
              text(3), text(4),
              QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 5)))});
     }
-    if (step != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
-        return std::nullopt;
-    }
+    if (step != SQLITE_DONE)
+        return sqliteFailure(db);
     return children;
 }
 
@@ -377,31 +364,30 @@ QString rootName(const QString& key)
 
 } // namespace
 
-bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString& error)
+Result<BookmarkTree> ParseChromiumBookmarks(const QByteArray& bytes)
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     const QJsonObject top = document.object().value(QStringLiteral("roots")).toObject();
-    if (parseError.error != QJsonParseError::NoError || top.isEmpty()) {
-        error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                             : QStringLiteral("no \"roots\"");
-        return false;
-    }
-    tree = BookmarkTree{};
+    if (parseError.error != QJsonParseError::NoError || top.isEmpty())
+        return Fail(0, parseError.error != QJsonParseError::NoError
+                           ? parseError.errorString()
+                           : QStringLiteral("no \"roots\""));
+    BookmarkTree tree;
     std::vector<std::pair<QJsonObject, int>> roots;
     for (const auto& [key, root] : chromiumRoots(top))
         roots.emplace_back(root, tree.addFolder(0, rootName(key)));
     addJsonChildren(tree, std::move(roots), kChromiumSpelling);
-    return true;
+    return tree;
 }
 
-bool ParseFirefoxBackup(const QByteArray& bytes, BookmarkTree& tree, QString& error)
+Result<BookmarkTree> ParseFirefoxBackup(const QByteArray& bytes)
 {
     QByteArray json;
     if (bytes.startsWith(QByteArrayView(kMozLz4Magic, sizeof kMozLz4Magic))) {
-        std::optional<QByteArray> unpacked = unpackMozLz4(bytes, error);
+        Result<QByteArray> unpacked = unpackMozLz4(bytes);
         if (!unpacked)
-            return false;
+            return unpacked.failure();
         json = std::move(*unpacked);
     } else {
         json = bytes;
@@ -409,13 +395,11 @@ bool ParseFirefoxBackup(const QByteArray& bytes, BookmarkTree& tree, QString& er
     QJsonParseError parseError{};
     const QJsonObject top = QJsonDocument::fromJson(json, &parseError).object();
     if (parseError.error != QJsonParseError::NoError ||
-        top.value(QStringLiteral("type")).toString() != QLatin1String(kFirefoxSpelling.folder)) {
-        error = parseError.error != QJsonParseError::NoError
-                    ? parseError.errorString()
-                    : QStringLiteral("no Firefox bookmark backup");
-        return false;
-    }
-    tree = BookmarkTree{};
+        top.value(QStringLiteral("type")).toString() != QLatin1String(kFirefoxSpelling.folder))
+        return Fail(0, parseError.error != QJsonParseError::NoError
+                           ? parseError.errorString()
+                           : QStringLiteral("no Firefox bookmark backup"));
+    BookmarkTree tree;
     std::vector<std::pair<QJsonObject, int>> roots;
     for (const QJsonValue& value : top.value(QStringLiteral("children")).toArray()) {
         const QJsonObject root = value.toObject();
@@ -427,44 +411,36 @@ bool ParseFirefoxBackup(const QByteArray& bytes, BookmarkTree& tree, QString& er
             roots.emplace_back(root, tree.addFolder(0, *name));
     }
     addJsonChildren(tree, std::move(roots), kFirefoxSpelling);
-    return true;
+    return tree;
 }
 
-bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString& error)
+Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& nativePath)
 {
     // A private copy of the database and its log, made by reading alone.
     const QTemporaryDir copy;
-    if (!copy.isValid()) {
-        error = QStringLiteral("no private folder for the copy");
-        return false;
-    }
+    if (!copy.isValid())
+        return Fail(0, QStringLiteral("no private folder for the copy"));
     const QByteArray target = QFile::encodeName(copy.path()) + "/places.sqlite";
     for (const char* suffix : {"", "-wal"}) {
-        const ReadResult read = ReadRegularFile(nativePath + suffix, kSourceReadLimit);
-        if (read.error == ENOENT && *suffix)
+        const Result<QByteArray> read = ReadRegularFile(nativePath + suffix, kSourceReadLimit);
+        if (!read && read.error() == ENOENT && *suffix)
             continue; // no write-ahead log: everything is in the database
-        if (read.error != 0) {
-            error = ReasonText(read.error);
-            return false;
-        }
-        if (const int written = WriteFileSafely(target + suffix, read.bytes)) {
-            error = ReasonText(written);
-            return false;
-        }
+        if (!read)
+            return read.failure();
+        if (Result<> written = WriteFileSafely(target + suffix, *read); !written)
+            return written.failure();
     }
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(target.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     const std::unique_ptr<sqlite3, DatabaseCloser> db(raw);
-    if (opened != SQLITE_OK) {
-        error = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
-        return false;
-    }
-    if (!placesTablesAreTables(db.get(), error))
-        return false;
-    std::optional<QHash<qint64, std::vector<PlacesRow>>> children = placesRows(db.get(), error);
+    if (opened != SQLITE_OK)
+        return Fail(0, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened)));
+    if (Result<> tables = placesTablesAreTables(db.get()); !tables)
+        return tables.failure();
+    const Result<QHash<qint64, std::vector<PlacesRow>>> children = placesRows(db.get());
     if (!children)
-        return false;
-    tree = BookmarkTree{};
+        return children.failure();
+    BookmarkTree tree;
     std::vector<std::pair<qint64, int>> stack; // (bookmark id of a folder, its folder index)
     for (const auto& [guid, name] : kFirefoxRoots) {
         for (const std::vector<PlacesRow>& rows : *children) {
@@ -500,7 +476,7 @@ bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString
         }
         stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
     }
-    return true;
+    return tree;
 }
 
 std::vector<IniSection> ParseIni(const QByteArray& bytes)
@@ -545,24 +521,22 @@ std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& 
     return std::nullopt;
 }
 
-bool ReadBookmarkSource(SourceKind kind, const QByteArray& bytes, const QByteArray& nativePath,
-                        BookmarkTree& tree, QString& error)
+Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes,
+                                        const QByteArray& nativePath)
 {
     switch (kind) {
     case SourceKind::Export:
-        tree = ParseBookmarkFile(bytes);
-        return true;
+        return ParseBookmarkFile(bytes);
     case SourceKind::ChromiumJson:
-        return ParseChromiumBookmarks(bytes, tree, error);
+        return ParseChromiumBookmarks(bytes);
     case SourceKind::FirefoxBackup:
-        return ParseFirefoxBackup(bytes, tree, error);
+        return ParseFirefoxBackup(bytes);
     case SourceKind::FirefoxPlaces:
-        return ReadFirefoxPlaces(nativePath, tree, error);
+        return ReadFirefoxPlaces(nativePath);
     case SourceKind::Unknown:
         break;
     }
-    error = QStringLiteral("no bookmark store");
-    return false;
+    return Fail(0, QStringLiteral("no bookmark store"));
 }
 
 QStringList KnownBrowsers()

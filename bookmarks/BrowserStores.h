@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmarks/BookmarkFile.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -27,9 +28,9 @@ SourceKind KindOfSource(const QByteArray& bytes);
 /**
  * A Chromium-family "Bookmarks" file: the roots bookmark_bar, other and synced, each a folder
  * under its own name ("Bookmarks bar", "Other bookmarks", "Mobile bookmarks"), with their nested
- * folder and url nodes. False, with the reason, for a file that is no such JSON.
+ * folder and url nodes. A failure, with the reason, for a file that is no such JSON.
  */
-bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString& error);
+Result<BookmarkTree> ParseChromiumBookmarks(const QByteArray& bytes);
 
 /**
  * A Firefox-family "places.sqlite": the bookmarks of the menu, toolbar, other and mobile roots
@@ -38,15 +39,15 @@ bool ParseChromiumBookmarks(const QByteArray& bytes, BookmarkTree& tree, QString
  * first and read there, so a running browser's locks do not matter, its latest committed
  * bookmarks are included, and its files are never written, locked or changed.
  */
-bool ReadFirefoxPlaces(const QByteArray& nativePath, BookmarkTree& tree, QString& error);
+Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& nativePath);
 
 /**
  * A Firefox-family bookmark backup: the JSON of "Backup…" (bookmarks-*.json), or the profile's
  * own daily one compressed ("mozLz40\0", the length, one LZ4 block: bookmarks-*.jsonlz4). The
- * same roots as places.sqlite, tags and separators left out. False, with the reason, for a file
- * that is no such backup.
+ * same roots as places.sqlite, tags and separators left out. A failure, with the reason, for a
+ * file that is no such backup.
  */
-bool ParseFirefoxBackup(const QByteArray& bytes, BookmarkTree& tree, QString& error);
+Result<BookmarkTree> ParseFirefoxBackup(const QByteArray& bytes);
 
 /** A bookmark store found in a home folder. */
 struct BrowserStore
@@ -83,10 +84,10 @@ std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& 
 
 /**
  * Reads a source of the kind KindOfSource told of its bytes into the tree: the bytes, and the
- * file's path for places.sqlite, which is read from a copy of its own. False, with the reason.
+ * file's path for places.sqlite, which is read from a copy of its own.
  */
-bool ReadBookmarkSource(SourceKind kind, const QByteArray& bytes, const QByteArray& nativePath,
-                        BookmarkTree& tree, QString& error);
+Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes,
+                                        const QByteArray& nativePath);
 
 /** The browser names FindBrowserStores knows, for the command line. */
 QStringList KnownBrowsers();

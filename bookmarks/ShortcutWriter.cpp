@@ -184,11 +184,11 @@ std::optional<QString> addressIn(const FolderHandle& folder, const QByteArray& n
     const EntryStat stat = StatEntryAt(folder, name);
     if (stat.type != EntryType::File || stat.links != 1)
         return std::nullopt;
-    const ReadResult read = ReadRegularFileAt(folder, name, kShortcutReadLimit);
-    FavouriteEntry favourite;
-    if (read.error != 0 || UrlOfShortcut(read.bytes, favourite) != UrlOutcome::Found)
+    const Result<QByteArray> file = ReadRegularFileAt(folder, name, kShortcutReadLimit);
+    const ShortcutUrl url = file ? UrlOfShortcut(*file) : file.failure();
+    if (!url || !*url)
         return QString();
-    return favourite.EntryUrl.trimmed();
+    return (*url)->trimmed();
 }
 
 // A shortcut's title family: its name without ".url" and without a " (n)" behind it.
@@ -356,11 +356,11 @@ private:
 
     std::shared_ptr<FolderState> openChild(FolderState& parent, const QString& name, int links)
     {
-        int error = 0;
         bool made = false;
-        FolderHandle handle = MakeFolderAt(*parent.handle, QFile::encodeName(name), error, &made);
+        Result<FolderHandle> handle = MakeFolderAt(*parent.handle, QFile::encodeName(name), &made);
         const QString path = parent.path + u'/' + name;
-        if (!handle.isOpen()) {
+        if (!handle) {
+            const int error = handle.error();
             const bool refused = error == kLinkRefused || error == ENOTDIR;
             (refused ? m_report.refused : m_report.failed) += links;
             m_report.failures << path + QStringLiteral(": ") +
@@ -369,7 +369,7 @@ private:
             return nullptr;
         }
         ++m_report.folders;
-        return enter(std::make_shared<FolderHandle>(std::move(handle)), path, made);
+        return enter(std::make_shared<FolderHandle>(std::move(*handle)), path, made);
     }
 
     // Takes stock of what a folder holds already, once, so that each bookmark finds its file.
@@ -382,8 +382,7 @@ private:
         if (madeNow)
             return state; // a folder this run just made holds nothing yet
         RemoveStaleTemporaries(state->handle->fd());
-        int error = 0;
-        const std::optional<FolderContents> contents = ReadFolderAt(*state->handle, ".", error);
+        const Result<FolderContents> contents = ReadFolderAt(*state->handle, ".");
         if (!contents)
             return state;
         for (const auto* list : {&contents->files, &contents->subfolders}) {
@@ -552,12 +551,13 @@ private:
         options.replace = replace;
         options.durable = false; // one flush of the file system at the end
         options.sweep = false;   // the folder was swept once, when entered
-        int error = writer.openAt(here.handle->duplicate(), fileName, options);
-        if (error == 0)
-            error = writer.write(ShortcutFileBytes(address));
-        if (error == 0)
-            error = writer.commit();
-        if (error == 0) {
+        Result<> written = writer.openAt(here.handle->duplicate(), fileName, options);
+        if (written)
+            written = writer.write(ShortcutFileBytes(address));
+        if (written)
+            written = writer.commit();
+        const int error = written.error();
+        if (written) {
             ++out.written;
         } else if (error != EEXIST || reportClash) {
             ++out.failed;
@@ -625,26 +625,24 @@ QString ShortcutFileName(const QString& stem, int n)
 ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool force)
 {
     ImportReport report;
-    int error = 0;
     const QByteArray root = QFile::encodeName(dir);
-    FolderHandle handle;
-    if (MakeFolderPath(root, error))
-        handle = OpenFolder(root, false, error);
-    if (!handle.isOpen()) {
+    const Result<> made = MakeFolderPath(root);
+    Result<FolderHandle> handle = made ? OpenFolder(root, false) : made.failure();
+    if (!handle) {
         report.failed = int(tree.bookmarkCount());
         report.refused = tree.refused;
         report.failures = tree.problems;
-        report.failures << dir + QStringLiteral(": ") + ReasonText(error);
+        report.failures << dir + QStringLiteral(": ") + ReasonText(handle.error());
         return report;
     }
     report.refused += tree.refused;
     report.failures += tree.problems;
     const std::vector<FolderJob> jobs =
-        FolderPlanner(tree, report).plan(std::make_shared<FolderHandle>(std::move(handle)), dir);
+        FolderPlanner(tree, report).plan(std::make_shared<FolderHandle>(std::move(*handle)), dir);
     ShortcutFiles(tree, force).writeAll(jobs, report);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
-        report.syncError = SyncFileSystem(root);
+        report.syncError = SyncFileSystem(root).error();
         if (report.syncError != 0)
             report.failures << dir + QStringLiteral(": ") + ReasonText(report.syncError);
     }

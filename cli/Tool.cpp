@@ -12,7 +12,7 @@
 
 namespace zelm {
 
-void Fail(const QString& message, int status)
+void ExitWith(const QString& message, int status)
 {
     Warn(message);
     std::exit(status);
@@ -45,13 +45,13 @@ void ParseArguments(QCommandLineParser& parser)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(QCoreApplication::arguments()))
-        Fail(parser.errorText());
+        ExitWith(parser.errorText());
     if (parser.isSet(help))
         parser.showHelp(0);
     if (parser.isSet(version))
         parser.showVersion();
     if (!CodePageAvailable())
-        Fail(ReasonText(kNoCodePage));
+        ExitWith(ReasonText(kNoCodePage));
 }
 
 } // namespace zelm

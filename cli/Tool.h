@@ -19,14 +19,14 @@ void NameTool(const char* name);
 void KeepQtMessagesOffStandardError();
 
 /** Ends a command-line tool with one line "TOOL: message" on standard error. */
-[[noreturn]] void Fail(const QString& message, int status = 2);
+[[noreturn]] void ExitWith(const QString& message, int status = 2);
 
 /** One line "TOOL: message" on standard error; the tool goes on. */
 void Warn(const QString& message);
 
 /**
  * Parses the tool's arguments: --help and --version answer and end the program, an argument
- * the parser does not know ends it through Fail. The application name names the tool. A
+ * the parser does not know ends it through ExitWith. The application name names the tool. A
  * system without the Shift_JIS converter ends here too, before any text could be spoiled.
  */
 void ParseArguments(QCommandLineParser& parser);

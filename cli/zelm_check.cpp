@@ -23,8 +23,8 @@ int positiveOption(const QCommandLineParser& parser, const QCommandLineOption& o
     bool ok = false;
     const int value = parser.value(option).toInt(&ok);
     if (!ok || value <= 0)
-        Fail(QStringLiteral("--%1 takes a whole number above 0, got \"%2\"")
-                 .arg(option.names().constLast(), parser.value(option)));
+        ExitWith(QStringLiteral("--%1 takes a whole number above 0, got \"%2\"")
+                     .arg(option.names().constLast(), parser.value(option)));
     return value;
 }
 
@@ -123,8 +123,8 @@ int main(int argc, char** argv)
                                  QStringLiteral("The favourites folder to check."));
     ParseArguments(parser);
     if (parser.positionalArguments().size() != 1)
-        Fail(QStringLiteral("expected one FOLDER, got %1 arguments")
-                 .arg(parser.positionalArguments().size()));
+        ExitWith(QStringLiteral("expected one FOLDER, got %1 arguments")
+                     .arg(parser.positionalArguments().size()));
 
     CheckRunOptions options;
     options.folder = parser.positionalArguments().first();
@@ -135,13 +135,13 @@ int main(int argc, char** argv)
     if (parser.isSet(userAgent)) {
         options.check.userAgent = parser.value(userAgent).trimmed();
         if (options.check.userAgent.isEmpty())
-            Fail(QStringLiteral("--user-agent takes a text"));
+            ExitWith(QStringLiteral("--user-agent takes a text"));
     }
     for (const QString& pattern : parser.values(exclude)) {
         const QRegularExpression expression(pattern);
         if (!expression.isValid())
-            Fail(QStringLiteral("--exclude \"%1\" is no regular expression: %2")
-                     .arg(pattern, expression.errorString()));
+            ExitWith(QStringLiteral("--exclude \"%1\" is no regular expression: %2")
+                         .arg(pattern, expression.errorString()));
         options.excludes.append(expression);
     }
     options.json = parser.isSet(json);
@@ -152,11 +152,11 @@ int main(int argc, char** argv)
     options.cachePath = parser.value(cache);
     options.maxAgeHours = positiveOption(parser, maxAge, 0);
     if (parser.isSet(maxAge) && !parser.isSet(cache))
-        Fail(QStringLiteral("--max-age needs --cache FILE"));
+        ExitWith(QStringLiteral("--max-age needs --cache FILE"));
 
     QFile report;
     if (!report.open(stdout, QIODevice::WriteOnly))
-        Fail(QStringLiteral("cannot write to standard output"), 1);
+        ExitWith(QStringLiteral("cannot write to standard output"), 1);
     Progress progress;
     CheckRunOutput output;
     output.report = &report;
@@ -169,6 +169,6 @@ int main(int argc, char** argv)
     };
     const int status = RunCheck(options, output);
     if (!report.flush())
-        Fail(QStringLiteral("cannot write to standard output"), 1);
+        ExitWith(QStringLiteral("cannot write to standard output"), 1);
     return status;
 }

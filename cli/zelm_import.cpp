@@ -67,41 +67,43 @@ int main(int argc, char** argv)
         return 0;
     }
     if (arguments.size() != 2)
-        Fail(QStringLiteral("expected SOURCE and DIR, got %1 arguments").arg(arguments.size()));
+        ExitWith(QStringLiteral("expected SOURCE and DIR, got %1 arguments").arg(arguments.size()));
 
     QString sourcePath = arguments[0];
     if (KnownBrowsers().contains(sourcePath) && !QFileInfo::exists(sourcePath)) {
         const std::optional<BrowserStore> store = DefaultStore(sourcePath, QDir::homePath());
         if (!store)
-            Fail(QStringLiteral("no default %1 profile with bookmarks under %2 (see --list)")
-                     .arg(sourcePath, QDir::homePath()));
+            ExitWith(QStringLiteral("no default %1 profile with bookmarks under %2 (see --list)")
+                         .arg(sourcePath, QDir::homePath()));
         sourcePath = store->path;
     }
-    const ReadResult source = ReadRegularFile(QFile::encodeName(sourcePath), kSourceReadLimit);
-    if (source.error != 0)
-        Fail(QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(source.error)));
-    const QByteArray& bytes = source.bytes;
+    const Result<QByteArray> source =
+        ReadRegularFile(QFile::encodeName(sourcePath), kSourceReadLimit);
+    if (!source)
+        ExitWith(QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(source.error())));
+    const QByteArray& bytes = *source;
     const QString dir = arguments[1];
     // A missing folder is made, with its parents; a file in its place is an error.
     const EntryType dirType = TypeOfEntry(QFile::encodeName(dir));
     if (dirType != EntryType::Missing && !QFileInfo(dir).isDir())
-        Fail(QStringLiteral("%1 is not a folder").arg(dir));
+        ExitWith(QStringLiteral("%1 is not a folder").arg(dir));
 
-    BookmarkTree tree;
-    QString error;
     const SourceKind kind = KindOfSource(bytes); // a look through all of a large file
     if (kind == SourceKind::Unknown)
-        Fail(QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite or "
-                            "Firefox bookmark backup")
-                 .arg(sourcePath));
-    if (!ReadBookmarkSource(kind, bytes, QFile::encodeName(sourcePath), tree, error))
-        Fail(QStringLiteral("cannot read the bookmarks of %1: %2").arg(sourcePath, error));
-    const ImportReport report = WriteShortcuts(tree, dir, parser.isSet(force));
+        ExitWith(QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite or "
+                                "Firefox bookmark backup")
+                     .arg(sourcePath));
+    const Result<BookmarkTree> tree =
+        ReadBookmarkSource(kind, bytes, QFile::encodeName(sourcePath));
+    if (!tree)
+        ExitWith(QStringLiteral("cannot read the bookmarks of %1: %2")
+                     .arg(sourcePath, ReasonText(tree.failure())));
+    const ImportReport report = WriteShortcuts(*tree, dir, parser.isSet(force));
     for (const QString& line : report.summary(dir))
         std::printf("zelm-import: %s\n", qPrintable(line));
     for (const QString& failure : report.failures)
         std::fprintf(stderr, "zelm-import: %s\n", qPrintable(failure));
-    const qsizetype total = tree.bookmarkCount() + tree.refused;
+    const qsizetype total = tree->bookmarkCount() + tree->refused;
     if (report.accounted() != total)
         std::fprintf(stderr, "zelm-import: %d of %lld bookmarks accounted for\n",
                      report.accounted(), static_cast<long long>(total));

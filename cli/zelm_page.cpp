@@ -24,7 +24,7 @@ ColorSet parseColors(const QString& text)
 {
     const QStringList values = text.split(u',');
     if (values.size() > int(kColorSlots.size()))
-        Fail(QStringLiteral("--colors takes at most five colours, got %1").arg(values.size()));
+        ExitWith(QStringLiteral("--colors takes at most five colours, got %1").arg(values.size()));
     ColorSet colors;
     for (int i = 0; i < values.size(); ++i) {
         const QString value = values[i].trimmed();
@@ -32,8 +32,8 @@ ColorSet parseColors(const QString& text)
             continue; // as in the window before that colour is picked
         const std::optional<QString> color = ParseColorString(value);
         if (!color)
-            Fail(QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
-                     .arg(value, QLatin1String(kColorSlots[i].tag)));
+            ExitWith(QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
+                         .arg(value, QLatin1String(kColorSlots[i].tag)));
         colors.*kColorSlots[i].value = *color;
     }
     return colors;
@@ -79,12 +79,12 @@ int main(int argc, char** argv)
     parser.addOptions({folder, templ, colors, title, select, output, quiet});
     ParseArguments(parser);
     if (!parser.positionalArguments().isEmpty())
-        Fail(
+        ExitWith(
             QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
     if (!parser.isSet(folder))
-        Fail(QStringLiteral("--folder DIR is required"));
+        ExitWith(QStringLiteral("--folder DIR is required"));
     if (!parser.isSet(templ))
-        Fail(QStringLiteral("--template FILE is required"));
+        ExitWith(QStringLiteral("--template FILE is required"));
     const ColorSet colorSet = parser.isSet(colors) ? parseColors(parser.value(colors)) : ColorSet{};
 
     PageRequest request;
@@ -94,15 +94,16 @@ int main(int argc, char** argv)
         request.title = parser.value(title);
     if (parser.isSet(select))
         request.select = parser.value(select);
-    int error = 0;
-    if (!LoadTemplate(QFile::encodeName(parser.value(templ)), request.parts, error))
-        Fail(QStringLiteral("cannot read the template %1: %2")
-                 .arg(parser.value(templ), ReasonText(error)));
+    const Result<TemplateParts> parts = LoadTemplate(QFile::encodeName(parser.value(templ)));
+    if (!parts)
+        ExitWith(QStringLiteral("cannot read the template %1: %2")
+                     .arg(parser.value(templ), ReasonText(parts.error())));
+    request.parts = *parts;
     // Without a pattern every entry would be a bare "<BR>": a wrong file, not a page.
     if (request.parts.main.isEmpty())
-        Fail(QStringLiteral("the template %1 has no entry pattern between <!--start--> and "
-                            "<!--end-->")
-                 .arg(parser.value(templ)));
+        ExitWith(QStringLiteral("the template %1 has no entry pattern between <!--start--> and "
+                                "<!--end-->")
+                     .arg(parser.value(templ)));
 
     const bool warn = !parser.isSet(quiet);
     const EntryFailed leftOut = [warn](const QString& entryPath, int reason) {
@@ -110,8 +111,8 @@ int main(int argc, char** argv)
             Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(reason)));
     };
     const auto listingFailed = [](const ListingResult& listing) {
-        Fail(QStringLiteral("cannot list the folder %1: %2")
-                 .arg(listing.failedPath, ReasonText(listing.error)));
+        ExitWith(QStringLiteral("cannot list the folder %1: %2")
+                     .arg(listing.path(), ReasonText(listing.error())));
     };
 
     if (parser.isSet(output)) {
@@ -119,21 +120,22 @@ int main(int argc, char** argv)
         // target only once it is complete.
         const QString path = parser.value(output);
         SafeFileWriter writer;
-        int written = writer.open(QFile::encodeName(path));
+        Result<> written = writer.open(QFile::encodeName(path));
         const ListingResult listing = StreamLinkPage(
             request,
             [&](QByteArrayView bytes) {
-                if (written == 0)
+                if (written)
                     written = writer.write(bytes);
-                return written == 0;
+                return written.ok();
             },
             leftOut);
-        if (!listing.ok)
+        if (!listing.ok())
             listingFailed(listing);
-        if (written == 0)
+        if (written)
             written = writer.commit();
-        if (written != 0)
-            Fail(QStringLiteral("cannot write %1: %2").arg(path, ReasonText(written)), 1);
+        if (!written)
+            ExitWith(QStringLiteral("cannot write %1: %2").arg(path, ReasonText(written.error())),
+                     1);
         return 0;
     }
     // Standard output gets the page only whole, so a failed listing writes nothing there.
@@ -145,10 +147,10 @@ int main(int argc, char** argv)
             return true;
         },
         leftOut);
-    if (!listing.ok)
+    if (!listing.ok())
         listingFailed(listing);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-        Fail(QStringLiteral("cannot write the page to standard output"), 1);
+        ExitWith(QStringLiteral("cannot write the page to standard output"), 1);
     return 0;
 }

@@ -13,12 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto read = [](auto parse, const QByteArray& input) {
-        BookmarkTree tree;
-        QString error;
-        if (parse(input, tree, error))
-            fuzz::checkTree(tree);
+        const Result<BookmarkTree> tree = parse(input);
+        if (tree)
+            fuzz::checkTree(*tree);
         else
-            fuzz::check(!error.isEmpty());
+            fuzz::check(!tree.reason().isEmpty());
     };
     read(ParseChromiumBookmarks, bytes);
     read(ParseFirefoxBackup, bytes);

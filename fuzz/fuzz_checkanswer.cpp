@@ -33,7 +33,7 @@ Answer answerOf(QByteArrayView head)
             answer.status = 0;
     }
     if (answer.status == 0)
-        answer.failure = Failure(lines.value(0).size() % 7);
+        answer.failure = NetworkFailure(lines.value(0).size() % 7);
     for (const QByteArray& line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
         if (colon < 0)

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     TextReader reader;
-    check(reader.open(path));
+    check(reader.open(path).ok());
     qsizetype characters = 0;
     qsizetype lines = 0;
     while (!reader.atEnd()) {
@@ -57,17 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     check(characters <= qsizetype(size));
 
-    FavouriteEntry entry;
-    const UrlOutcome outcome = ReadEntryUrl(folder(), QStringLiteral("entry.url"), entry);
-    if (outcome == UrlOutcome::Found)
-        check(entry.EntryUrl.startsWith(QStringLiteral("http")));
-    else
-        check(entry.EntryUrl.isEmpty());
+    const ShortcutUrl url = ReadEntryUrl(folder(), QStringLiteral("entry.url"));
+    if (url && *url)
+        check((*url)->startsWith(QStringLiteral("http")));
 
-    QString text;
-    int error = 0;
-    check(ReadTemplateText(path, text, error));
-    const TemplateParts parts = ParseTemplate(text);
-    check(parts.title.size() <= text.size() && parts.main.size() <= text.size() + 2);
+    const Result<QString> text = ReadTemplateText(path);
+    check(text.ok());
+    const TemplateParts parts = ParseTemplate(*text);
+    check(parts.title.size() <= text->size() && parts.main.size() <= text->size() + 2);
     return 0;
 }

@@ -118,15 +118,13 @@ std::optional<std::pair<QString, CachedResult>> parseLine(QByteArrayView line, q
 
 } // namespace
 
-int CheckCache::load(const QByteArray& nativePath, qint64 nowSecs)
+Result<> CheckCache::load(const QByteArray& nativePath, qint64 nowSecs)
 {
     m_results.clear();
-    const ReadResult read = ReadRegularFile(nativePath, kCacheLimit);
-    if (read.error == ENOENT)
-        return 0;
-    if (read.error != 0)
-        return read.error;
-    return parse(read.bytes, nowSecs) ? 0 : int(kNotOwnFile);
+    const Result<QByteArray> read = ReadRegularFile(nativePath, kCacheLimit);
+    if (!read)
+        return read.error() == ENOENT ? Result<>() : read.failure();
+    return parse(*read, nowSecs) ? Result<>() : Fail(kNotOwnFile);
 }
 
 bool CheckCache::parse(QByteArrayView bytes, qint64 nowSecs)
@@ -165,7 +163,7 @@ QByteArray CheckCache::bytes() const
     return out;
 }
 
-int CheckCache::save(const QByteArray& nativePath) const
+Result<> CheckCache::save(const QByteArray& nativePath) const
 {
     SafeWriteOptions options;
     options.ownerOnly = true; // addresses may hold a user name and password

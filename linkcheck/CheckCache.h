@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linkcheck/CheckJudge.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,10 +36,10 @@ class CheckCache
 {
 public:
     /**
-     * Reads the file; a missing file is an empty cache. 0, or the reason: kNotOwnFile for a
-     * file without the header, which is then never written over.
+     * Reads the file; a missing file is an empty cache. A file without the header fails with
+     * kNotOwnFile, and is then never written over.
      */
-    int load(const QByteArray& nativePath, qint64 nowSecs);
+    Result<> load(const QByteArray& nativePath, qint64 nowSecs);
     /**
      * Takes the lines of a cache file's bytes; false when the header is missing. Lines with a
      * field out of shape, over kCacheLineLimit, or checked after nowSecs are skipped.
@@ -46,8 +47,8 @@ public:
     bool parse(QByteArrayView bytes, qint64 nowSecs);
     /** The file's bytes, header first, addresses in order. */
     QByteArray bytes() const;
-    /** Writes the file anew; 0 or the reason. */
-    int save(const QByteArray& nativePath) const;
+    /** Writes the file anew. */
+    Result<> save(const QByteArray& nativePath) const;
 
     std::optional<CachedResult> find(const QString& url) const;
     void insert(const QString& url, const CachedResult& result) { m_results.insert(url, result); }

@@ -22,13 +22,13 @@ constexpr std::array<std::pair<CheckResult::Kind, const char*>, 4> kKindNames{{
 constexpr std::array<int, 6> kUnverifiedStatuses{401, 403, 407, 429, 451, 999};
 
 // The reasons of the failures that come before any HTTP status.
-constexpr std::array<std::pair<Failure, const char*>, 6> kFailureReasons{{
-    {Failure::Timeout, "timeout"},
-    {Failure::Reset, "error"},
-    {Failure::Refused, "refused"},
-    {Failure::HostNotFound, "dns"},
-    {Failure::Tls, "tls"},
-    {Failure::Other, "error"},
+constexpr std::array<std::pair<NetworkFailure, const char*>, 6> kFailureReasons{{
+    {NetworkFailure::Timeout, "timeout"},
+    {NetworkFailure::Reset, "error"},
+    {NetworkFailure::Refused, "refused"},
+    {NetworkFailure::HostNotFound, "dns"},
+    {NetworkFailure::Tls, "tls"},
+    {NetworkFailure::Other, "error"},
 }};
 
 bool isRedirect(int status)
@@ -171,12 +171,14 @@ Step JudgeAnswer(Chain& chain, const Answer& answer, const JudgeLimits& limits, 
 {
     const int status = answer.status;
     if (status == 0) {
-        const Failure failure = answer.failure == Failure::None ? Failure::Other : answer.failure;
-        if (failure == Failure::Reset && !chain.useGet) {
+        const NetworkFailure failure =
+            answer.failure == NetworkFailure::None ? NetworkFailure::Other : answer.failure;
+        if (failure == NetworkFailure::Reset && !chain.useGet) {
             chain.useGet = true; // a server that cannot answer HEAD may answer GET
             return sendNow();
         }
-        if ((failure == Failure::Timeout || failure == Failure::Reset) && !chain.retried)
+        if ((failure == NetworkFailure::Timeout || failure == NetworkFailure::Reset) &&
+            !chain.retried)
             return retryLater(chain, limits.retryPauseMs, false);
         QString reason;
         for (const auto& [f, name] : kFailureReasons) {

@@ -35,7 +35,7 @@ QString KindName(CheckResult::Kind kind);
 std::optional<CheckResult::Kind> KindNamed(QStringView name);
 
 /** How a request ended before any HTTP status came. */
-enum class Failure
+enum class NetworkFailure
 {
     None,
     Timeout,
@@ -50,7 +50,7 @@ enum class Failure
 struct Answer
 {
     int status = 0;
-    Failure failure = Failure::None;
+    NetworkFailure failure = NetworkFailure::None;
     QByteArray location;   // the raw Location header
     QByteArray retryAfter; // the raw Retry-After header
 };

@@ -144,9 +144,9 @@ struct Listed
 ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
 {
     return StreamShortcuts(options.folder, {}, [&](const StreamedShortcut& shortcut) {
-        if (shortcut.outcome != UrlOutcome::Found)
+        if (!shortcut.url())
             return true;
-        const QString text = shortcut.url.trimmed();
+        const QString text = shortcut.url()->trimmed();
         const QUrl url(text, QUrl::TolerantMode);
         if (!url.isValid() || !IsWebScheme(url))
             return true;
@@ -166,15 +166,14 @@ QString fixShortcut(const QString& folder, const Shortcut& shortcut, const Check
     const QByteArray path = EntryFilePath(folder, shortcut.listed);
     if (TypeOfEntry(path) != EntryType::File)
         return QStringLiteral("it is a link, not a file of its own");
-    const ReadResult read = ReadRegularFile(path, kShortcutReadLimit);
-    if (read.error != 0)
-        return ReasonText(read.error);
-    const std::optional<QByteArray> bytes =
-        ShortcutWithUrl(read.bytes, shortcut.url, finalText(result));
+    const Result<QByteArray> read = ReadRegularFile(path, kShortcutReadLimit);
+    if (!read)
+        return ReasonText(read.error());
+    const std::optional<QByteArray> bytes = ShortcutWithUrl(*read, shortcut.url, finalText(result));
     if (!bytes)
         return QStringLiteral("its address cannot be told apart from the rest of the file");
-    const int error = WriteFileSafely(path, *bytes);
-    return error == 0 ? QString() : ReasonText(error);
+    const Result<> written = WriteFileSafely(path, *bytes);
+    return written ? QString() : ReasonText(written.error());
 }
 
 } // namespace
@@ -211,13 +210,11 @@ QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTar
         return QStringLiteral("--move-to %1 lies inside %2: the moved shortcuts would still be "
                               "listed")
             .arg(moveTo, folder);
-    int error = 0;
-    const std::optional<unsigned long long> from = DeviceOf(QFile::encodeName(container), error);
-    const std::optional<unsigned long long> to =
-        DeviceOf(QFile::encodeName(target->existing), error);
+    const Result<unsigned long long> from = DeviceOf(QFile::encodeName(container));
+    const Result<unsigned long long> to = DeviceOf(QFile::encodeName(target->existing));
     if (!from || !to)
         return QStringLiteral("cannot tell where --move-to %1 lies: %2")
-            .arg(moveTo, ReasonText(error));
+            .arg(moveTo, ReasonText(from ? to.error() : from.error()));
     if (*from != *to)
         return QStringLiteral("--move-to %1 lies on another file system than %2: shortcuts are "
                               "moved, never copied, so choose a folder on the same one")
@@ -244,9 +241,9 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
 
     Listed listed;
     const ListingResult listing = listShortcuts(options, listed);
-    if (!listing.ok) {
+    if (!listing) {
         warn(QStringLiteral("cannot list the folder %1: %2")
-                 .arg(listing.failedPath, ReasonText(listing.error)));
+                 .arg(listing.path(), ReasonText(listing.error())));
         return kCheckUnusable;
     }
 
@@ -254,9 +251,9 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     CheckCache kept;
     const QByteArray cachePath = QFile::encodeName(options.cachePath);
     if (!options.cachePath.isEmpty()) {
-        if (const int error = kept.load(cachePath, startedAt)) {
+        if (const Result<> loaded = kept.load(cachePath, startedAt); !loaded) {
             warn(QStringLiteral("cannot use the cache %1: %2")
-                     .arg(options.cachePath, ReasonText(error)));
+                     .arg(options.cachePath, ReasonText(loaded.error())));
             return kCheckUnusable;
         }
     }
@@ -281,7 +278,7 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     const auto saveCache = [&] {
         if (options.cachePath.isEmpty() || cacheError != 0)
             return;
-        cacheError = kept.save(cachePath);
+        cacheError = kept.save(cachePath).error();
         if (cacheError != 0)
             warn(QStringLiteral("cannot write the cache %1: %2")
                      .arg(options.cachePath, ReasonText(cacheError)));
@@ -357,19 +354,20 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     const int brokenCount = tally.kinds.value(CheckResult::Kind::Broken);
     if (moveTarget && brokenCount > 0) {
         const QByteArray root = QFile::encodeName(moveTarget->full);
-        int error = 0;
-        if (!MakeFolderPath(root, error)) {
-            warn(QStringLiteral("cannot make %1: %2").arg(options.moveTo, ReasonText(error)));
+        if (const Result<> made = MakeFolderPath(root); !made) {
+            warn(
+                QStringLiteral("cannot make %1: %2").arg(options.moveTo, ReasonText(made.error())));
             return kCheckSomeBroken;
         }
         for (const Shortcut& shortcut : listed.shortcuts) {
             if (results[shortcut.url].kind != CheckResult::Kind::Broken)
                 continue;
-            if (const int moveError = MoveFileInto(EntryFilePath(options.folder, shortcut.listed),
-                                                   root, EntryNameBytes(shortcut.listed))) {
+            const Result<> moved = MoveFileInto(EntryFilePath(options.folder, shortcut.listed),
+                                                root, EntryNameBytes(shortcut.listed));
+            if (!moved) {
                 ++failures;
                 warn(QStringLiteral("cannot move %1: %2")
-                         .arg(shortcut.listed.path, ReasonText(moveError)));
+                         .arg(shortcut.listed.path, ReasonText(moved.error())));
             }
         }
     }

@@ -30,26 +30,26 @@ qint64 now()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-Failure failureOf(QNetworkReply::NetworkError error)
+NetworkFailure failureOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::NoError:
-        return Failure::None;
+        return NetworkFailure::None;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-        return Failure::Timeout;
+        return NetworkFailure::Timeout;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::UnknownNetworkError:
-        return Failure::Reset;
+        return NetworkFailure::Reset;
     case QNetworkReply::ConnectionRefusedError:
-        return Failure::Refused;
+        return NetworkFailure::Refused;
     case QNetworkReply::HostNotFoundError:
-        return Failure::HostNotFound;
+        return NetworkFailure::HostNotFound;
     case QNetworkReply::SslHandshakeFailedError:
-        return Failure::Tls;
+        return NetworkFailure::Tls;
     default:
-        return Failure::Other;
+        return NetworkFailure::Other;
     }
 }
 
@@ -164,7 +164,7 @@ void LinkChecker::answered(const std::shared_ptr<Check>& item, QNetworkReply* re
     answer.status = item->headerStatus != 0
                         ? item->headerStatus
                         : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.failure = answer.status == 0 ? failureOf(reply->error()) : Failure::None;
+    answer.failure = answer.status == 0 ? failureOf(reply->error()) : NetworkFailure::None;
     answer.location = reply->rawHeader("Location");
     answer.retryAfter = reply->rawHeader("Retry-After");
 

@@ -169,12 +169,10 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
                 const WalkPath& folderPath)
 {
     report(walk.walking, folderPath.shown);
-    int error = 0;
     const auto handle = std::make_shared<FolderHandle>();
-    const std::optional<FolderContents> folder =
-        ReadFolderAt(parent, entry.name, error, handle.get());
+    const Result<FolderContents> folder = ReadFolderAt(parent, entry.name, handle.get());
     if (!folder) {
-        walk.result = {false, openable(folderPath.shown), error};
+        walk.result = FailAt(folder.error(), openable(folderPath.shown));
         return false;
     }
     walk.ancestors.push_back(folder->id);
@@ -242,15 +240,14 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
 {
     // An empty box names no folder; it must not become "/" and walk the whole disk.
     if (root.trimmed().isEmpty())
-        return {false, root, ENOENT};
+        return FailAt(ENOENT, root);
     const QString rootText = NativePath(withoutTrailingSeparators(root));
     const WalkPath rootPath{rootText, {}};
-    int error = 0;
     const auto handle = std::make_shared<FolderHandle>();
-    const std::optional<FolderContents> folder =
-        ReadFolder(openable(QFile::encodeName(rootText)), error, handle.get());
+    const Result<FolderContents> folder =
+        ReadFolder(openable(QFile::encodeName(rootText)), handle.get());
     if (!folder)
-        return {false, openable(rootText), error};
+        return FailAt(folder.error(), openable(rootText));
 
     list.Clear();
     list.SetVisible(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -70,12 +72,8 @@ public:
     void SetVisible(bool) override {}
 };
 
-struct ListingResult
-{
-    bool ok = true;
-    QString failedPath; // the folder that could not be opened or read
-    int error = 0;      // why: an errno value
-};
+/** A listing's end: done, or failed with an errno value and the path of the folder at fault. */
+using ListingResult = Result<>;
 
 /** The number of characters of a root path, not counting separators at its end. */
 int RootLengthOf(const QString& root);

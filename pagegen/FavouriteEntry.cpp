@@ -324,21 +324,18 @@ void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
     entry.EntryKind = b < 0 ? QStringLiteral("Favorites") : entryPath.left(b);
 }
 
-UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
-                        FavouriteEntry& entry, const QByteArray& nativePath, int* failure)
+ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
+                         const QByteArray& nativePath)
 {
     // One bounded read of the whole file serves both the second line and the section.
-    const ReadResult file = ReadRegularFile(
+    const Result<QByteArray> file = ReadRegularFile(
         EntryFilePath(favouritesFolder, {entryPath, nativePath}), kShortcutReadLimit);
-    if (file.error != 0) {
-        if (failure)
-            *failure = file.error;
-        return UrlOutcome::Failed;
-    }
-    return UrlOfShortcut(file.bytes, entry, failure);
+    if (!file)
+        return file.failure();
+    return UrlOfShortcut(*file);
 }
 
-UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* failure)
+ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
 {
     const ShortcutText text = shortcutText(bytes);
     const bool lineByLine = text.encoding == Encoding::Ansi || text.encoding == Encoding::Utf8;
@@ -350,31 +347,28 @@ UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* fa
     if (hasSecond) {
         const QString line = decodeLine(second, text.encoding);
         if (const auto url = urlInLine(line)) {
-            entry.EntryUrl = text.encoding == Encoding::Ansi && mayHoldWideCopy(text.body)
-                                 ? preferWideAddress(text, first, line, *url)
-                                 : *url;
-            return UrlOutcome::Found;
+            return std::optional<QString>(text.encoding == Encoding::Ansi &&
+                                                  mayHoldWideCopy(text.body)
+                                              ? preferWideAddress(text, first, line, *url)
+                                              : *url);
         }
     }
-    if (const auto url = urlFromShortcutSection(text)) {
-        entry.EntryUrl = *url;
-        return UrlOutcome::Found;
-    }
+    if (const auto url = urlFromShortcutSection(text))
+        return std::optional<QString>(*url);
     if (hasSecond || (!lineByLine && !text.body.isEmpty()))
-        return UrlOutcome::NoUrl;
-    if (failure)
-        *failure = kNoSecondLine;
-    return UrlOutcome::Failed;
+        return std::optional<QString>();
+    return Fail(kNoSecondLine);
 }
 
 std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
                                           const QString& newUrl)
 {
-    FavouriteEntry read;
     const QByteArray address = newUrl.toLatin1();
     if (newUrl.isEmpty() || !newUrl.startsWith(kHttp) || !isAscii(address) ||
-        address.contains('\r') || address.contains('\n') ||
-        UrlOfShortcut(bytes, read) != UrlOutcome::Found || read.EntryUrl.trimmed() != oldUrl)
+        address.contains('\r') || address.contains('\n'))
+        return std::nullopt;
+    const ShortcutUrl read = UrlOfShortcut(bytes);
+    if (!read || !*read || (*read)->trimmed() != oldUrl)
         return std::nullopt;
     const ShortcutText text = shortcutText(bytes);
     if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
@@ -447,8 +441,8 @@ std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString
     if (splices.empty() || unsure)
         return std::nullopt;
     QByteArray out = applySplices(bytes, std::move(splices));
-    FavouriteEntry check;
-    if (UrlOfShortcut(out, check) != UrlOutcome::Found || check.EntryUrl.trimmed() != newUrl)
+    const ShortcutUrl check = UrlOfShortcut(out);
+    if (!check || !*check || (*check)->trimmed() != newUrl)
         return std::nullopt; // not sure what the reader would make of it: leave the file
     return out;
 }

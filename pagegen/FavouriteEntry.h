@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,18 +27,15 @@ void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry);
 /** The rule of 「選択」: an entry is picked when its entry path holds the text, case counting. */
 bool IsSelectedBy(const QString& entryPath, const QString& text);
 
-enum class UrlOutcome
-{
-    Found,  // EntryUrl was set
-    NoUrl,  // the line holds no "http"; EntryUrl is left as it was
-    Failed, // the file cannot be opened or has no second line; EntryUrl is left as it was
-};
-
 /**
- * The URL of a shortcut file's bytes, by the rules of ReadEntryUrl; on Failed, failure (when
- * given) tells why.
+ * What reading a shortcut's address gives: the address from the first "http" of its line to the
+ * line's end; nothing when the line holds no "http"; or why the file cannot be read (a FileReason
+ * or errno value; kNoSecondLine for a file that has no second line).
  */
-UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* failure = nullptr);
+using ShortcutUrl = Result<std::optional<QString>>;
+
+/** The URL of a shortcut file's bytes, by the rules of ReadEntryUrl. */
+ShortcutUrl UrlOfShortcut(const QByteArray& bytes);
 
 /**
  * Reads the URL of the shortcut folder + "\" + entry path: from the first "http" of its second
@@ -45,11 +44,10 @@ UrlOutcome UrlOfShortcut(const QByteArray& bytes, FavouriteEntry& entry, int* fa
  * nativePath, when given, is the file's real name bytes below the folder ("/" between folders),
  * which the shown entry path may not spell exactly; the file is then opened by it. Only a
  * regular file of at most kShortcutReadLimit bytes is read, and it is closed before this
- * returns, whatever the outcome. On Failed, failure (when given) tells why.
+ * returns, whatever the outcome.
  */
-UrlOutcome ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
-                        FavouriteEntry& entry, const QByteArray& nativePath = {},
-                        int* failure = nullptr);
+ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
+                         const QByteArray& nativePath = {});
 
 /**
  * The bytes of a new shortcut file for the address, as Windows writes one: "[InternetShortcut]"

@@ -163,11 +163,12 @@ bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
                         const EntryFailed& entryFailed)
 {
     SplitEntryPath(shortcut.entry.path, entry);
-    if (shortcut.outcome == UrlOutcome::Failed && entryFailed)
-        entryFailed(shortcut.entry.path, shortcut.reason);
-    if (shortcut.outcome != UrlOutcome::Found)
+    if (!shortcut.read && entryFailed)
+        entryFailed(shortcut.entry.path, shortcut.read.error());
+    const QString* url = shortcut.url();
+    if (!url)
         return false;
-    entry.EntryUrl = shortcut.url;
+    entry.EntryUrl = *url;
     AppendEntryLine(page, pattern, entry);
     return true;
 }
@@ -205,7 +206,7 @@ QByteArray LinkPageBytes(const QString& page)
     return TextFileBytes(page);
 }
 
-WriteResult SaveLinkPage(const QString& path, const QString& page)
+Result<> SaveLinkPage(const QString& path, const QString& page)
 {
     return WriteTextFile(path, page);
 }

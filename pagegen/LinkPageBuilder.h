@@ -115,6 +115,6 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
 QByteArray LinkPageBytes(const QString& page);
 
 /** Saves the page safely: the old file stays until the new one is complete. */
-WriteResult SaveLinkPage(const QString& path, const QString& page);
+Result<> SaveLinkPage(const QString& path, const QString& page);
 
 } // namespace zelm

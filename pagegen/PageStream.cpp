@@ -35,7 +35,7 @@ ListingResult StreamLinkPage(const PageRequest& request,
             }
             return writing;
         });
-    if (writing && listing.ok) {
+    if (writing && listing.ok()) {
         bytes += LinkPageBytes(kPageEnd);
         out(bytes);
     }

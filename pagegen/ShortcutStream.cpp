@@ -13,17 +13,11 @@ namespace zelm {
 namespace {
 
 // What reading a shortcut's file gave, by the one rule of UrlOfShortcut.
-void takeRead(StreamedShortcut& shortcut, const ReadResult& read)
+ShortcutUrl urlOf(const Result<QByteArray>& file)
 {
-    if (read.error != 0) {
-        shortcut.outcome = UrlOutcome::Failed;
-        shortcut.reason = read.error;
-        return;
-    }
-    FavouriteEntry entry;
-    shortcut.outcome = UrlOfShortcut(read.bytes, entry, &shortcut.reason);
-    if (shortcut.outcome == UrlOutcome::Found)
-        shortcut.url = std::move(entry.EntryUrl);
+    if (!file)
+        return file.failure();
+    return UrlOfShortcut(*file);
 }
 
 constexpr size_t kBatchLength = 128; // shortcuts handed on together
@@ -137,13 +131,13 @@ public:
     void AddItem(const ListedEntry& entry) override
     {
         // Only reached for a target used without folder handles; nothing to read it by.
-        add({{entry, UrlOutcome::Failed, {}, ENOENT}, {}, {}});
+        add({{entry, Fail(ENOENT)}, {}, {}});
     }
     void AddFile(const ListedEntry& entry, const SharedFolder& folder,
                  const QByteArray& name) override
     {
         if (!m_picked || m_picked(entry.path))
-            add({{entry, UrlOutcome::Failed, {}, 0}, folder, name});
+            add({{entry, Fail(0)}, folder, name});
     }
 
     /** Hands the last batch on, as the walk ends. */
@@ -178,8 +172,8 @@ void readBatches(Pipeline& pipeline)
         for (Shortcut& shortcut : batch->shortcuts) {
             if (!shortcut.folder)
                 continue;
-            takeRead(shortcut.streamed,
-                     ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit));
+            shortcut.streamed.read =
+                urlOf(ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit));
             shortcut.folder.reset(); // its folder may close once no shortcut needs it
         }
         pipeline.wasRead(*batch);
@@ -196,9 +190,9 @@ void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink)
         const std::optional<ListedEntry> listed = source.entryAt(i);
         if (!listed)
             continue;
-        StreamedShortcut shortcut{*listed, UrlOutcome::Failed, {}, 0};
-        takeRead(shortcut, ReadRegularFile(EntryFilePath(source.favouritesFolder(), *listed),
-                                           kShortcutReadLimit));
+        const StreamedShortcut shortcut{
+            *listed, urlOf(ReadRegularFile(EntryFilePath(source.favouritesFolder(), *listed),
+                                           kShortcutReadLimit))};
         if (!sink(shortcut))
             return;
     }

@@ -14,10 +14,10 @@ namespace zelm {
 struct StreamedShortcut
 {
     ListedEntry entry;
-    UrlOutcome outcome = UrlOutcome::Failed;
-    QString url; // as the file holds it, when outcome is Found
-    int reason =
-        0; // why the file could not be read, when outcome is Failed (a FileReason or errno)
+    ShortcutUrl read = Fail(0); // as UrlOfShortcut gives it
+
+    /** The address as the file holds it, or nullptr for a shortcut without one. */
+    const QString* url() const { return read && *read ? &**read : nullptr; }
 };
 
 /** Takes each shortcut in list order; false stops the stream, and nothing more is read. */

@@ -104,44 +104,42 @@ FolderHandle makeFolderAt(const FolderHandle& parent, const QByteArray& name, mo
     return FolderHandle(fd);
 }
 
-ReadResult readRegularFileAt(int folder, const QByteArray& path, qint64 limit)
+Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 limit)
 {
-    ReadResult result;
     const int fd = ::openat(folder, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
-    }
+    if (fd < 0)
+        return Fail(errno);
+    int error = 0;
     struct stat st
     {};
     if (::fstat(fd, &st) != 0) {
-        result.error = errno;
+        error = errno;
     } else if (S_ISDIR(st.st_mode)) {
-        result.error = EISDIR;
+        error = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
-        result.error = kNotRegularFile;
+        error = kNotRegularFile;
     } else if (st.st_size > limit) {
-        result.error = EFBIG;
+        error = EFBIG;
     }
-    if (result.error != 0) {
+    if (error != 0) {
         ::close(fd);
-        return result;
+        return Fail(error);
     }
     // The size is a hint only: a file may grow while it is read, and some report 0. A read that
     // fills less than asked of a regular file has met its end, which saves a system call.
     const qint64 hint = qint64(st.st_size);
-    result.bytes.resize(qsizetype(std::min<qint64>(limit, hint) + 1));
+    QByteArray bytes(qsizetype(std::min<qint64>(limit, hint) + 1), Qt::Uninitialized);
     qint64 used = 0;
     for (;;) {
-        if (used == result.bytes.size()) {
+        if (used == bytes.size()) {
             if (used > limit)
                 break;
-            result.bytes.resize(qsizetype(std::min<qint64>(limit + 1, used * 2 + 4096)));
+            bytes.resize(qsizetype(std::min<qint64>(limit + 1, used * 2 + 4096)));
         }
-        const qsizetype asked = result.bytes.size() - used;
-        const ssize_t got = readSome(fd, result.bytes.data() + used, size_t(asked));
+        const qsizetype asked = bytes.size() - used;
+        const ssize_t got = readSome(fd, bytes.data() + used, size_t(asked));
         if (got < 0) {
-            result.error = errno;
+            error = errno;
             break;
         }
         used += got;
@@ -149,20 +147,23 @@ ReadResult readRegularFileAt(int folder, const QByteArray& path, qint64 limit)
             break;
     }
     ::close(fd);
-    if (result.error == 0 && used > limit)
-        result.error = EFBIG;
-    result.bytes.truncate(result.error == 0 ? qsizetype(used) : 0);
-    return result;
+    if (error == 0 && used > limit)
+        error = EFBIG;
+    if (error != 0)
+        return Fail(error);
+    bytes.truncate(qsizetype(used));
+    return bytes;
 }
 
 } // namespace
 
-ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit)
+Result<QByteArray> ReadRegularFile(const QByteArray& nativePath, qint64 limit)
 {
     return readRegularFileAt(AT_FDCWD, nativePath, limit);
 }
 
-ReadResult ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name, qint64 limit)
+Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name,
+                                     qint64 limit)
 {
     return readRegularFileAt(folder.fd(), name, limit);
 }
@@ -204,14 +205,12 @@ EntryType TypeOfEntry(const QByteArray& nativePath)
     return typeOfMode(st.st_mode);
 }
 
-std::optional<unsigned long long> DeviceOf(const QByteArray& nativePath, int& error)
+Result<unsigned long long> DeviceOf(const QByteArray& nativePath)
 {
     struct stat st
     {};
-    if (::stat(nativePath.constData(), &st) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (::stat(nativePath.constData(), &st) != 0)
+        return Fail(errno);
     return static_cast<unsigned long long>(st.st_dev);
 }
 
@@ -224,71 +223,63 @@ EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
     return {typeOfMode(st.st_mode), st.st_nlink};
 }
 
-FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error,
-                          bool* made)
+Result<FolderHandle> MakeFolderAt(const FolderHandle& parent, const QByteArray& name, bool* made)
 {
-    return makeFolderAt(parent, name, 0777, error, made);
+    int error = 0;
+    FolderHandle folder = makeFolderAt(parent, name, 0777, error, made);
+    if (!folder.isOpen())
+        return Fail(error);
+    return folder;
 }
 
-bool MakeFolderPath(const QByteArray& nativePath, int& error)
+Result<> MakeFolderPath(const QByteArray& nativePath)
 {
     for (qsizetype end = 1; end <= nativePath.size(); ++end) {
         if (end < nativePath.size() && nativePath[end] != '/')
             continue;
         const QByteArray prefix = nativePath.left(end);
-        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST) {
-            error = errno;
-            return false;
-        }
+        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
+            return Fail(errno);
     }
     struct stat st
     {};
-    if (::stat(nativePath.constData(), &st) != 0) {
-        error = errno;
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        error = ENOTDIR;
-        return false;
-    }
-    return true;
+    if (::stat(nativePath.constData(), &st) != 0)
+        return Fail(errno);
+    if (!S_ISDIR(st.st_mode))
+        return Fail(ENOTDIR);
+    return {};
 }
 
-FolderHandle OpenFolder(const QByteArray& nativePath, bool noFollow, int& error)
+Result<FolderHandle> OpenFolder(const QByteArray& nativePath, bool noFollow)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
     const int fd = ::open(nativePath.constData(), flags);
-    if (fd < 0) {
-        error = noFollow && errno == ELOOP ? kLinkRefused : errno;
-        // O_DIRECTORY on a link to a folder with O_NOFOLLOW says ENOTDIR on some systems.
-        struct stat st
-        {};
-        if (noFollow && error == ENOTDIR && ::lstat(nativePath.constData(), &st) == 0 &&
-            S_ISLNK(st.st_mode))
-            error = kLinkRefused;
-    }
-    return FolderHandle(fd);
-}
-
-FolderHandle OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name, int& error)
-{
-    FolderHandle folder = makeFolderAt(parent, name, 0700, error, nullptr);
-    if (!folder.isOpen())
-        return {};
+    if (fd >= 0)
+        return FolderHandle(fd);
+    int error = noFollow && errno == ELOOP ? kLinkRefused : errno;
+    // O_DIRECTORY on a link to a folder with O_NOFOLLOW says ENOTDIR on some systems.
     struct stat st
     {};
-    if (::fstat(folder.fd(), &st) != 0) {
-        error = errno;
-        return {};
-    }
-    if (st.st_uid != ::geteuid()) {
-        error = kForeignOwner;
-        return {};
-    }
-    if ((st.st_mode & 077) != 0 && ::fchmod(folder.fd(), 0700) != 0) {
-        error = errno;
-        return {};
-    }
+    if (noFollow && error == ENOTDIR && ::lstat(nativePath.constData(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
+        error = kLinkRefused;
+    return Fail(error);
+}
+
+Result<FolderHandle> OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name)
+{
+    int error = 0;
+    FolderHandle folder = makeFolderAt(parent, name, 0700, error, nullptr);
+    if (!folder.isOpen())
+        return Fail(error);
+    struct stat st
+    {};
+    if (::fstat(folder.fd(), &st) != 0)
+        return Fail(errno);
+    if (st.st_uid != ::geteuid())
+        return Fail(kForeignOwner);
+    if ((st.st_mode & 077) != 0 && ::fchmod(folder.fd(), 0700) != 0)
+        return Fail(errno);
     return folder;
 }
 
@@ -314,25 +305,31 @@ int SafeFileWriter::fail(int error)
     return error;
 }
 
-int SafeFileWriter::open(const QByteArray& nativePath, SafeWriteOptions options)
+Result<> SafeFileWriter::open(const QByteArray& nativePath, SafeWriteOptions options)
 {
     int error = 0;
     const QByteArray target =
         options.replace == Replace::FollowLink ? followLinks(nativePath, error) : nativePath;
     if (error != 0)
-        return fail(error);
+        return Fail(fail(error));
     if (target.isEmpty())
-        return fail(ENOENT);
+        return Fail(fail(ENOENT));
     if (target.endsWith('/'))
-        return fail(EISDIR);
+        return Fail(fail(EISDIR));
     const auto [folderPath, name] = splitPath(target);
-    FolderHandle folder = OpenFolder(folderPath, false, error);
-    if (!folder.isOpen())
-        return fail(error);
-    return openAt(std::move(folder), name, options);
+    Result<FolderHandle> folder = OpenFolder(folderPath, false);
+    if (!folder)
+        return Fail(fail(folder.error()));
+    return ResultOfError(openIn(std::move(*folder), name, options));
 }
 
-int SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name, SafeWriteOptions options)
+Result<> SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name,
+                                SafeWriteOptions options)
+{
+    return ResultOfError(openIn(std::move(folder), name, options));
+}
+
+int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWriteOptions options)
 {
     abandon();
     m_folder = std::move(folder);
@@ -373,15 +370,20 @@ int SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name, SafeWrit
     return 0;
 }
 
-int SafeFileWriter::write(QByteArrayView bytes)
+Result<> SafeFileWriter::write(QByteArrayView bytes)
 {
     if (m_fd < 0)
-        return m_error != 0 ? m_error : EBADF;
+        return Fail(m_error != 0 ? m_error : EBADF);
     const int error = writeAll(m_fd, bytes);
-    return error != 0 ? fail(error) : 0;
+    return ResultOfError(error != 0 ? fail(error) : 0);
 }
 
-int SafeFileWriter::commit()
+Result<> SafeFileWriter::commit()
+{
+    return ResultOfError(finish());
+}
+
+int SafeFileWriter::finish()
 {
     if (m_fd < 0)
         return m_error != 0 ? m_error : EBADF;
@@ -409,66 +411,73 @@ int SafeFileWriter::commit()
     return 0;
 }
 
-int MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot, const QByteArray& relative)
+Result<> MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot,
+                      const QByteArray& relative)
 {
-    int error = 0;
-    FolderHandle folder = OpenFolder(toRoot, false, error);
-    if (!folder.isOpen())
-        return error;
+    Result<FolderHandle> opened = OpenFolder(toRoot, false);
+    if (!opened)
+        return opened.failure();
+    FolderHandle folder = std::move(*opened);
     const QList<QByteArray> parts = relative.split('/');
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const QByteArray& part = parts.at(i);
         if (part.isEmpty() || part == "." || part == "..")
-            return EINVAL;
+            return Fail(EINVAL);
         if (::mkdirat(folder.fd(), part.constData(), 0777) != 0 && errno != EEXIST)
-            return errno;
+            return Fail(errno);
         const int fd = ::openat(folder.fd(), part.constData(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            return errno == ELOOP ? int(kLinkRefused) : errno;
+            return Fail(errno == ELOOP ? int(kLinkRefused) : errno);
         folder = FolderHandle(fd);
     }
     const QByteArray& name = parts.last();
     if (name.isEmpty() || name == "." || name == "..")
-        return EINVAL;
+        return Fail(EINVAL);
     if (::renameat2(AT_FDCWD, fromPath.constData(), folder.fd(), name.constData(),
                     RENAME_NOREPLACE) != 0)
-        return errno;
-    return 0;
+        return Fail(errno);
+    return {};
 }
 
-int SyncFileSystem(const QByteArray& nativePath)
+Result<> SyncFileSystem(const QByteArray& nativePath)
 {
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return Fail(errno);
     const int error = ::syncfs(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return error;
+    return ResultOfError(error);
 }
 
-int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
-                SafeWriteOptions options)
+namespace {
+Result<> writeAllOf(SafeFileWriter& writer, QByteArrayView bytes)
+{
+    if (Result<> written = writer.write(bytes); !written)
+        return written;
+    return writer.commit();
+}
+} // namespace
+
+Result<> WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
+                     SafeWriteOptions options)
 {
     FolderHandle copy = folder.duplicate();
     if (!copy.isOpen())
-        return errno;
+        return Fail(errno);
     SafeFileWriter writer;
-    if (const int error = writer.openAt(std::move(copy), name, options))
-        return error;
-    if (const int error = writer.write(bytes))
-        return error;
-    return writer.commit();
+    if (Result<> opened = writer.openAt(std::move(copy), name, options); !opened)
+        return opened;
+    return writeAllOf(writer, bytes);
 }
 
-int WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes, SafeWriteOptions options)
+Result<> WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes,
+                         SafeWriteOptions options)
 {
     SafeFileWriter writer;
-    if (const int error = writer.open(nativePath, options))
-        return error;
-    if (const int error = writer.write(bytes))
-        return error;
-    return writer.commit();
+    if (Result<> opened = writer.open(nativePath, options); !opened)
+        return opened;
+    return writeAllOf(writer, bytes);
 }
 
 } // namespace zelm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/Temporaries.h"
 
 #include <QByteArray>
@@ -16,23 +17,18 @@ inline constexpr qint64 kShortcutReadLimit = 2 * 1024 * 1024;
 inline constexpr qint64 kTemplateReadLimit = 16 * 1024 * 1024;
 inline constexpr qint64 kSourceReadLimit = 512 * 1024 * 1024;
 
-struct ReadResult
-{
-    QByteArray bytes;
-    int error = 0; // a FileReason or errno value; 0 when the whole file was read
-};
-
 /**
  * Reads a whole regular file of at most limit bytes. The file is opened without blocking, so a
  * FIFO, device or socket (or a link to one) fails at once as not a regular file; a larger file
  * fails with EFBIG after reading no more than the limit.
  */
-ReadResult ReadRegularFile(const QByteArray& nativePath, qint64 limit);
+Result<QByteArray> ReadRegularFile(const QByteArray& nativePath, qint64 limit);
 
 class FolderHandle;
 
 /** The same for name inside an open folder: the path is looked up from there, not from "/". */
-ReadResult ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name, qint64 limit);
+Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name,
+                                     qint64 limit);
 
 /** An open folder that files are made in, closed when it goes. */
 class FolderHandle
@@ -68,8 +64,8 @@ enum class EntryType
 /** What lies at the path itself, a link not followed. */
 EntryType TypeOfEntry(const QByteArray& nativePath);
 
-/** The file system that holds what the path names, links followed; nothing, with the reason. */
-std::optional<unsigned long long> DeviceOf(const QByteArray& nativePath, int& error);
+/** The file system that holds what the path names, links followed. */
+Result<unsigned long long> DeviceOf(const QByteArray& nativePath);
 
 /** What lies at name in folder, a link not followed, and how many names its file has. */
 struct EntryStat
@@ -84,21 +80,21 @@ EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name);
  * (kLinkRefused), and a file in its place is ENOTDIR. Another run making it at the same moment
  * is no failure.
  */
-FolderHandle MakeFolderAt(const FolderHandle& parent, const QByteArray& name, int& error,
-                          bool* made = nullptr);
+Result<FolderHandle> MakeFolderAt(const FolderHandle& parent, const QByteArray& name,
+                                  bool* made = nullptr);
 
-/** Makes a folder and the folders above it where missing; false with the reason in error. */
-bool MakeFolderPath(const QByteArray& nativePath, int& error);
+/** Makes a folder and the folders above it where missing. */
+Result<> MakeFolderPath(const QByteArray& nativePath);
 
 /** Opens a folder; with noFollow a link in its place is refused (kLinkRefused). */
-FolderHandle OpenFolder(const QByteArray& nativePath, bool noFollow, int& error);
+Result<FolderHandle> OpenFolder(const QByteArray& nativePath, bool noFollow);
 
 /**
  * Opens the folder name inside parent as a folder of the user's own, creating it owner-only
  * when missing. A link or anything but a folder in its place is refused, so is a folder of
  * another user; one that others may enter is narrowed to owner-only.
  */
-FolderHandle OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name, int& error);
+Result<FolderHandle> OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name);
 
 enum class Replace
 {
@@ -132,8 +128,7 @@ struct SafeWriteOptions
 /**
  * A file written safely piece by piece: into a new file beside the target, made exclusively,
  * then flushed to the disk and renamed over the target by commit(). Until then the old file
- * is untouched; a writer that fails or goes without commit() leaves nothing behind. Each call
- * answers 0 or the reason.
+ * is untouched; a writer that fails or goes without commit() leaves nothing behind.
  */
 class SafeFileWriter
 {
@@ -143,14 +138,16 @@ public:
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    int open(const QByteArray& nativePath, SafeWriteOptions options = {});
-    int openAt(FolderHandle folder, const QByteArray& name, SafeWriteOptions options = {});
-    int write(QByteArrayView bytes);
-    int commit();
+    Result<> open(const QByteArray& nativePath, SafeWriteOptions options = {});
+    Result<> openAt(FolderHandle folder, const QByteArray& name, SafeWriteOptions options = {});
+    Result<> write(QByteArrayView bytes);
+    Result<> commit();
 
 private:
     void abandon();
     int fail(int error);
+    int openIn(FolderHandle folder, const QByteArray& name, SafeWriteOptions options);
+    int finish();
 
     FolderHandle m_folder;
     QByteArray m_name;
@@ -167,23 +164,24 @@ private:
 /**
  * Writes bytes as the file name in folder: into a new file beside it, flushed to the disk, then
  * renamed over it. On failure the old file is untouched and nothing is left behind. A file that
- * is replaced keeps its permissions. Returns 0 or the reason.
+ * is replaced keeps its permissions.
  */
-int WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
-                SafeWriteOptions options = {});
+Result<> WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
+                     SafeWriteOptions options = {});
 
 /**
  * Moves the file at fromPath to relative (folders joined by "/") below the folder toRoot,
  * making the folders on the way, each relative to its parent's handle and never through a
- * link. An existing file there is never replaced (EEXIST). Returns 0 or the reason.
+ * link. An existing file there is never replaced (EEXIST).
  */
-int MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot, const QByteArray& relative);
+Result<> MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot,
+                      const QByteArray& relative);
 
 /** Flushes everything written on the file system that holds path to the disk. */
-int SyncFileSystem(const QByteArray& nativePath);
+Result<> SyncFileSystem(const QByteArray& nativePath);
 
 /** The same for a path: its folder is opened as it is named. */
-int WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes,
-                    SafeWriteOptions options = {});
+Result<> WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes,
+                         SafeWriteOptions options = {});
 
 } // namespace zelm

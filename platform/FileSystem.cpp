@@ -47,33 +47,31 @@ void sortByName(std::vector<FolderEntry>& entries)
 namespace {
 
 // Reads the folder open as fd, which it closes; keep, when given, receives a handle of its own.
-std::optional<FolderContents> readFolderFd(int fd, int& error, FolderHandle* keep)
+Result<FolderContents> readFolderFd(int fd, FolderHandle* keep)
 {
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (fd < 0)
+        return Fail(errno);
     if (keep) {
         const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (copy < 0) {
-            error = errno;
+            const int error = errno;
             ::close(fd);
-            return std::nullopt;
+            return Fail(error);
         }
         *keep = FolderHandle(copy);
     }
     struct stat self
     {};
     if (::fstat(fd, &self) != 0) {
-        error = errno;
+        const int error = errno;
         ::close(fd);
-        return std::nullopt;
+        return Fail(error);
     }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
-        error = errno;
+        const int error = errno;
         ::close(fd);
-        return std::nullopt;
+        return Fail(error);
     }
 
     FolderContents contents;
@@ -84,9 +82,9 @@ std::optional<FolderContents> readFolderFd(int fd, int& error, FolderHandle* kee
         const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0) {
-                error = errno;
+                const int error = errno;
                 ::closedir(dir);
-                return std::nullopt;
+                return Fail(error);
             }
             break;
         }
@@ -120,18 +118,16 @@ std::optional<FolderContents> readFolderFd(int fd, int& error, FolderHandle* kee
 
 } // namespace
 
-std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error,
-                                         FolderHandle* keep)
+Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* keep)
 {
-    return readFolderFd(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), error,
-                        keep);
+    return readFolderFd(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), keep);
 }
 
-std::optional<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
-                                           int& error, FolderHandle* keep)
+Result<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
+                                    FolderHandle* keep)
 {
     return readFolderFd(::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
-                        error, keep);
+                        keep);
 }
 
 } // namespace zelm

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace zelm {
@@ -41,17 +40,16 @@ struct FolderContents
 /**
  * Opens a folder and enumerates its files and subfolders, without "." and "..". Names come
  * in a stable order on every platform: compared in upper case, as the file system of the
- * favourites' home sorts them, then exactly. Returns nothing, with the reason (an errno value)
- * in error, when the folder cannot be opened or read.
+ * favourites' home sorts them, then exactly. Fails with an errno value when the folder cannot
+ * be opened or read.
  */
-std::optional<FolderContents> ReadFolder(const QByteArray& nativePath, int& error,
-                                         FolderHandle* keep = nullptr);
+Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* keep = nullptr);
 
 /**
  * The same for the folder name inside parent, looked up from there. keep, when given, receives
  * the folder's own handle, to read its subfolders and files by.
  */
-std::optional<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
-                                           int& error, FolderHandle* keep = nullptr);
+Result<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
+                                    FolderHandle* keep = nullptr);
 
 } // namespace zelm

@@ -65,6 +65,11 @@ QString ReasonText(int reason)
     return QStringLiteral("error %1").arg(reason);
 }
 
+QString ReasonText(const Failure& failure)
+{
+    return failure.reason.isEmpty() ? ReasonText(failure.error) : failure.reason;
+}
+
 QString JapaneseReasonText(int reason)
 {
     if (const Reason* r = find(reason))

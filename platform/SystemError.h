@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
 namespace zelm {
@@ -20,6 +22,8 @@ enum FileReason : int
 
 /** The reason in English, for the command-line tools. */
 QString ReasonText(int reason);
+/** A failure's reason in English: its words, else the text of its number. */
+QString ReasonText(const Failure& failure);
 
 /** The reason in Japanese, for the window; the system's own words only for the rare rest. */
 QString JapaneseReasonText(int reason);

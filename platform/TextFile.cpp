@@ -37,18 +37,18 @@ bool NextLine(QByteArrayView bytes, qsizetype& pos, QByteArrayView& line)
     return true;
 }
 
-bool TextReader::open(const QString& path, qint64 limit)
+Result<> TextReader::open(const QString& path, qint64 limit)
 {
     return open(QFile::encodeName(path), limit);
 }
 
-bool TextReader::open(const QByteArray& nativePath, qint64 limit)
+Result<> TextReader::open(const QByteArray& nativePath, qint64 limit)
 {
-    ReadResult read = ReadRegularFile(nativePath, limit);
-    m_bytes = std::move(read.bytes);
+    Result<QByteArray> read = ReadRegularFile(nativePath, limit);
+    m_bytes = read ? std::move(*read) : QByteArray();
     m_pos = 0;
-    m_error = read.error;
-    return m_error == 0;
+    m_error = read.error();
+    return ResultOfError(m_error);
 }
 
 bool TextReader::readLine(QString& line)
@@ -79,18 +79,15 @@ QByteArray TextFileBytes(QStringView text)
     return bytes;
 }
 
-WriteResult WriteTextFile(const QString& path, const QString& text, WriteMode mode)
+Result<> WriteTextFile(const QString& path, const QString& text, WriteMode mode)
 {
-    const int error =
-        WriteFileSafely(QFile::encodeName(path), TextFileBytes(text), optionsFor(mode));
-    return {error == 0, error};
+    return WriteFileSafely(QFile::encodeName(path), TextFileBytes(text), optionsFor(mode));
 }
 
-WriteResult WriteTextFileAt(const FolderHandle& folder, const QByteArray& name, const QString& text,
-                            WriteMode mode)
+Result<> WriteTextFileAt(const FolderHandle& folder, const QByteArray& name, const QString& text,
+                         WriteMode mode)
 {
-    const int error = WriteFileAt(folder, name, TextFileBytes(text), optionsFor(mode));
-    return {error == 0, error};
+    return WriteFileAt(folder, name, TextFileBytes(text), optionsFor(mode));
 }
 
 } // namespace zelm

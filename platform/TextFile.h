@@ -27,26 +27,20 @@ public:
     TextReader& operator=(const TextReader&) = delete;
 
     /** Opens an existing file for reading from its start. */
-    bool open(const QString& path, qint64 limit = kTemplateReadLimit);
-    bool open(const QByteArray& nativePath, qint64 limit = kTemplateReadLimit);
+    Result<> open(const QString& path, qint64 limit = kTemplateReadLimit);
+    Result<> open(const QByteArray& nativePath, qint64 limit = kTemplateReadLimit);
     /** True when no line is left. */
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     /** The next line without its line end; false (a failure) when none is left. */
     bool readLine(QString& line);
     void close();
-    /** Why opening or reading failed: a FileReason or errno value, 0 for none. */
+    /** Why reading failed: a FileReason or errno value, 0 for none. */
     int error() const { return m_error; }
 
 private:
     QByteArray m_bytes;
     qsizetype m_pos = 0;
     int m_error = 0;
-};
-
-struct WriteResult
-{
-    bool ok = false;
-    int error = 0; // why the write failed: a FileReason or errno value
 };
 
 enum class WriteMode
@@ -65,11 +59,11 @@ QByteArray TextFileBytes(QStringView text);
  * Writes text followed by one CR LF, safely: the old file stays as it was until the new one is
  * complete on the disk, and a failed write leaves nothing behind.
  */
-WriteResult WriteTextFile(const QString& path, const QString& text,
-                          WriteMode mode = WriteMode::Normal);
+Result<> WriteTextFile(const QString& path, const QString& text,
+                       WriteMode mode = WriteMode::Normal);
 
 /** The same into a folder the caller holds open. */
-WriteResult WriteTextFileAt(const FolderHandle& folder, const QByteArray& name, const QString& text,
-                            WriteMode mode);
+Result<> WriteTextFileAt(const FolderHandle& folder, const QByteArray& name, const QString& text,
+                         WriteMode mode);
 
 } // namespace zelm

@@ -20,27 +20,25 @@ QString ComposePreviewPage(const QString& title, const QString& body, const QStr
            QStringLiteral("</body></html>");
 }
 
-PreviewFile WritePreview(const QString& folder, const QString& page)
+Result<QString> WritePreview(const QString& folder, const QString& page)
 {
-    PreviewFile file;
-    file.path = folder + QStringLiteral("/Zelmora.html");
+    const QString path = folder + QStringLiteral("/Zelmora.html");
     // The folders above are the user's own cache, where links are the user's business.
     const QFileInfo info(folder);
     const QByteArray parentPath = QFile::encodeName(info.absolutePath());
-    if (!MakeFolderPath(parentPath, file.error))
-        return file;
-    const FolderHandle parent = OpenFolder(parentPath, false, file.error);
-    if (!parent.isOpen())
-        return file;
-    const FolderHandle own =
-        OpenPrivateFolder(parent, QFile::encodeName(info.fileName()), file.error);
-    if (!own.isOpen())
-        return file;
-    const WriteResult written =
-        WriteTextFileAt(own, QByteArrayLiteral("Zelmora.html"), page, WriteMode::PrivateNoFollow);
-    file.ok = written.ok;
-    file.error = written.error;
-    return file;
+    if (const Result<> made = MakeFolderPath(parentPath); !made)
+        return FailAt(made.error(), path);
+    const Result<FolderHandle> parent = OpenFolder(parentPath, false);
+    if (!parent)
+        return FailAt(parent.error(), path);
+    const Result<FolderHandle> own = OpenPrivateFolder(*parent, QFile::encodeName(info.fileName()));
+    if (!own)
+        return FailAt(own.error(), path);
+    const Result<> written =
+        WriteTextFileAt(*own, QByteArrayLiteral("Zelmora.html"), page, WriteMode::PrivateNoFollow);
+    if (!written)
+        return FailAt(written.error(), path);
+    return path;
 }
 
 } // namespace zelm

@@ -12,29 +12,25 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
-bool ReadTemplateText(const QByteArray& nativePath, QString& text, int& error)
+Result<QString> ReadTemplateText(const QByteArray& nativePath)
 {
-    text.clear();
     TextReader reader;
-    if (!reader.open(nativePath, kTemplateReadLimit)) {
-        error = reader.error();
-        return false;
-    }
+    if (Result<> opened = reader.open(nativePath, kTemplateReadLimit); !opened)
+        return opened.failure();
+    QString text;
     while (!reader.atEnd()) {
         QString line;
-        if (!reader.readLine(line)) {
-            error = reader.error();
-            return false;
-        }
+        if (!reader.readLine(line))
+            return Fail(reader.error());
         text += line;
         text += kCrLf;
     }
-    return true;
+    return text;
 }
 
-bool ReadTemplateText(const QString& path, QString& text, int& error)
+Result<QString> ReadTemplateText(const QString& path)
 {
-    return ReadTemplateText(QFile::encodeName(path), text, error);
+    return ReadTemplateText(QFile::encodeName(path));
 }
 
 TemplateParts ParseTemplate(const QString& text)
@@ -55,13 +51,12 @@ TemplateParts ParseTemplate(const QString& text)
     return parts;
 }
 
-bool LoadTemplate(const QByteArray& nativePath, TemplateParts& parts, int& error)
+Result<TemplateParts> LoadTemplate(const QByteArray& nativePath)
 {
-    QString text;
-    if (!ReadTemplateText(nativePath, text, error))
-        return false;
-    parts = ParseTemplate(text);
-    return true;
+    const Result<QString> text = ReadTemplateText(nativePath);
+    if (!text)
+        return text.failure();
+    return ParseTemplate(*text);
 }
 
 ListingResult ListTemplateFiles(ListTarget& list, const QString& sampleFolder, int RootLength,

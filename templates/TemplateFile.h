@@ -16,16 +16,17 @@ inline constexpr char kCharsetLine[] =
 
 /**
  * Reads a whole template file into one text, each line followed by CR LF. Only a regular file
- * of at most kTemplateReadLimit bytes is read; error tells why one is not (a FileReason or errno).
+ * of at most kTemplateReadLimit bytes is read; a failure tells why one is not (a FileReason or
+ * errno value).
  */
-bool ReadTemplateText(const QByteArray& nativePath, QString& text, int& error);
-bool ReadTemplateText(const QString& path, QString& text, int& error);
+Result<QString> ReadTemplateText(const QByteArray& nativePath);
+Result<QString> ReadTemplateText(const QString& path);
 
 /** Takes the parts out of a template's text by the reading rules, in their order. */
 TemplateParts ParseTemplate(const QString& text);
 
 /** Reads a template file and takes its parts out, as choosing it in the window does. */
-bool LoadTemplate(const QByteArray& nativePath, TemplateParts& parts, int& error);
+Result<TemplateParts> LoadTemplate(const QByteArray& nativePath);
 
 /** The suffix of template files, the last three characters of their names. */
 inline constexpr char kTemplateSuffix[] = "tml";

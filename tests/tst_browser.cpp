@@ -54,11 +54,9 @@ void TestBrowser::browserReadsThePageBack()
         entryPaths << QString::fromUtf8(e.path).replace(u'/', u'\\');
     }
 
-    QString text;
-    int error = 0;
-    QVERIFY2(ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/Table.html"), text, error),
-             qPrintable(ReasonText(error)));
-    const TemplateParts parts = ParseTemplate(text);
+    const Result<QString> text = ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/Table.html"));
+    QVERIFY2(text, qPrintable(ReasonText(text.error())));
+    const TemplateParts parts = ParseTemplate(*text);
     FixedPageSource source;
     source.Title = parts.title;
     source.HeadPart = parts.body;
@@ -69,7 +67,7 @@ void TestBrowser::browserReadsThePageBack()
     FavouriteEntry entry;
     const QString page = BuildLinkPage(source, colors, entry);
     const QString path = dir.filePath("page.html");
-    QVERIFY(WriteTextFile(path, page).ok);
+    QVERIFY(WriteTextFile(path, page).ok());
 
     QStringList arguments{"--headless",
                           "--disable-gpu",

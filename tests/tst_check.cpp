@@ -715,7 +715,7 @@ void TestCheck::aNetworkThatIsDownMovesNothing()
     QVERIFY(!QFileInfo::exists(dead));
     // Nothing was kept as broken: a run with the network back asks again.
     CheckCache kept;
-    QCOMPARE(kept.load(QFile::encodeName(cache), QDateTime::currentSecsSinceEpoch()), 0);
+    QVERIFY(kept.load(QFile::encodeName(cache), QDateTime::currentSecsSinceEpoch()));
     QCOMPARE(kept.size(), 0);
 }
 
@@ -1006,9 +1006,9 @@ void TestCheck::fixMovedRewritesOnlyPermanentMoves()
     QCOMPARE(test::readBytes(favourites + "/Temp.url"), plain(base + "/temp")); // 301 then 302
     QCOMPARE(test::readBytes(favourites + "/Found.url"), plain(base + "/found302"));
     // The window and zelm-page read the new address.
-    FavouriteEntry entry;
-    QCOMPARE(ReadEntryUrl(favourites, "Perm.url", entry), UrlOutcome::Found);
-    QCOMPARE(entry.EntryUrl, QString::fromUtf8(base + "/ok"));
+    const ShortcutUrl read = ReadEntryUrl(favourites, "Perm.url");
+    QVERIFY(read && *read);
+    QCOMPARE(**read, QString::fromUtf8(base + "/ok"));
 }
 
 QTEST_MAIN(TestCheck)

@@ -157,7 +157,7 @@ void TestCli::pageKeepsListOrderPastEveryBatch()
     const Run r = page({"--folder", dir.path(), "--template", dir.filePath("t.html")});
     QCOMPARE(r.status, 0);
     ItemList list;
-    QVERIFY(ListShortcuts(list, dir.path(), RootLengthOf(dir.path()), {}).ok);
+    QVERIFY(ListShortcuts(list, dir.path(), RootLengthOf(dir.path()), {}).ok());
     QStringList expected;
     for (const ListedEntry& item : list.entries)
         expected << QString(item.path).replace(u'\\', u'/').chopped(4);
@@ -347,7 +347,7 @@ void TestCli::importsAChromiumExport()
 
     // The imported folder lists and builds into a page that holds every bookmark once.
     ItemList list;
-    QVERIFY(ListFiles(list, target, "url", RootLengthOf(target), {}).ok);
+    QVERIFY(ListFiles(list, target, "url", RootLengthOf(target), {}).ok());
     FixedPageSource source;
     source.EntryPattern = QStringLiteral("#URL#|#KIND#");
     source.FavouritesFolder = target;

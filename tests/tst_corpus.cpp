@@ -277,7 +277,7 @@ void TestCorpus::linkLoop()
     QVERIFY(QFile::link(dir.path() + "/A", dir.path() + "/A/self"));
     ListingResult result;
     QCOMPARE(listAll(dir.path(), &result), QStringList{"A\\a.url"});
-    QVERIFY(result.ok);
+    QVERIFY(result.ok());
 }
 
 void TestCorpus::unreadableFileAndFolder()
@@ -295,8 +295,8 @@ void TestCorpus::unreadableFileAndFolder()
             return "page: " + page;
         ListingResult result;
         listAll(dir.path(), &result);
-        if (result.ok || result.failedPath != dir.path() + "/closed")
-            return "listing did not fail at the closed folder: " + result.failedPath;
+        if (result.ok() || result.path() != dir.path() + "/closed")
+            return "listing did not fail at the closed folder: " + result.path();
         return {};
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -1,19 +1,27 @@
 #include "Fixture.h"
 #include "pagegen/FavouriteEntry.h"
+#include "platform/SystemError.h"
 
 #include <QStringDecoder>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 
 using namespace zelm;
-
-Q_DECLARE_METATYPE(zelm::UrlOutcome)
 
 namespace {
 int openFileCount()
 {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
+}
+
+// What reading a shortcut gave, as one text: the address itself, "(none)", or "(failed N)".
+QString told(const ShortcutUrl& read)
+{
+    if (!read)
+        return QStringLiteral("(failed %1)").arg(read.error());
+    return read->value_or(QStringLiteral("(none)"));
 }
 } // namespace
 
@@ -32,7 +40,7 @@ private Q_SLOTS:
     void shortNameDoesNotInheritThePreviousEntry();
     void readEntryUrl_data();
     void readEntryUrl();
-    void missingFileFailsAndKeepsUrl();
+    void missingFileFailsWithItsReason();
     void joinsFolderAndEntryPath_data();
     void joinsFolderAndEntryPath();
     void closesTheFileWhateverTheOutcome();
@@ -101,91 +109,82 @@ void TestFavouriteEntry::shortNameDoesNotInheritThePreviousEntry()
 void TestFavouriteEntry::readEntryUrl_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<UrlOutcome>("outcome");
-    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected"); // as told() tells it
 
-    const QString old = QStringLiteral("old");
+    const QString none = told(std::optional<QString>());
+    const QString noSecondLine = told(Fail(kNoSecondLine));
     QTest::newRow("shortcut as browsers write it")
-        << test::shortcut("http://a.example/") << UrlOutcome::Found << "http://a.example/";
+        << test::shortcut("http://a.example/") << "http://a.example/";
     QTest::newRow("https taken whole, text in front dropped")
-        << QByteArray("x\r\nBaseURL=https://s.example/p?q=1\r\n") << UrlOutcome::Found
-        << "https://s.example/p?q=1";
+        << QByteArray("x\r\nBaseURL=https://s.example/p?q=1\r\n") << "https://s.example/p?q=1";
     QTest::newRow("http twice: from the first on")
-        << QByteArray("x\r\nURL=http://a/?to=http://b\r\n") << UrlOutcome::Found
-        << "http://a/?to=http://b";
+        << QByteArray("x\r\nURL=http://a/?to=http://b\r\n") << "http://a/?to=http://b";
     QTest::newRow("trailing blanks belong to the URL")
-        << QByteArray("x\r\nURL=http://a/  \r\n") << UrlOutcome::Found << "http://a/  ";
-    QTest::newRow("second line without http")
-        << QByteArray("x\r\nURL=ftp://a/\r\n") << UrlOutcome::NoUrl << old;
-    QTest::newRow("http only in capitals")
-        << QByteArray("x\r\nURL=HTTP://A/\r\n") << UrlOutcome::NoUrl << old;
-    QTest::newRow("one line") << QByteArray("[InternetShortcut]\r\n") << UrlOutcome::Failed << old;
-    QTest::newRow("empty file") << QByteArray() << UrlOutcome::Failed << old;
+        << QByteArray("x\r\nURL=http://a/  \r\n") << "http://a/  ";
+    QTest::newRow("second line without http") << QByteArray("x\r\nURL=ftp://a/\r\n") << none;
+    QTest::newRow("http only in capitals") << QByteArray("x\r\nURL=HTTP://A/\r\n") << none;
+    QTest::newRow("one line") << QByteArray("[InternetShortcut]\r\n") << noSecondLine;
+    QTest::newRow("empty file") << QByteArray() << noSecondLine;
     QTest::newRow("property block in front")
         << QByteArray("[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n"
                       "[InternetShortcut]\r\nIDList=\r\nURL=https://p.example/\r\n")
-        << UrlOutcome::Found << "https://p.example/";
+        << "https://p.example/";
     QTest::newRow("LF line ends") << QByteArray("[InternetShortcut]\nURL=http://lf.example/\n")
-                                  << UrlOutcome::Found << "http://lf.example/";
+                                  << "http://lf.example/";
     QTest::newRow("section name in any case")
         << QByteArray("[DEFAULT]\r\nBASEURL=\r\n[internetSHORTCUT]\r\nURL=http://c/\r\n")
-        << UrlOutcome::Found << "http://c/";
+        << "http://c/";
     QTest::newRow("URL= of another section is not taken")
-        << QByteArray("[Other]\r\nX=1\r\nURL=http://no/\r\n") << UrlOutcome::NoUrl << old;
+        << QByteArray("[Other]\r\nX=1\r\nURL=http://no/\r\n") << none;
     QTest::newRow("LF lines without a section still fail")
-        << QByteArray("a\nURL=http://x/\n") << UrlOutcome::Failed << old;
+        << QByteArray("a\nURL=http://x/\n") << noSecondLine;
     QTest::newRow("the second line wins over the section")
         << QByteArray("[InternetShortcut]\r\nsee http://second/\r\nURL=http://third/\r\n")
-        << UrlOutcome::Found << "http://second/";
+        << "http://second/";
     QTest::newRow("first URL= line of the section, without http")
         << QByteArray("[{X}]\r\nProp=1\r\n[InternetShortcut]\r\nURL=file:///a\r\nURL=http://b/\r\n")
-        << UrlOutcome::NoUrl << old;
+        << none;
     QTest::newRow("UTF-8 byte-order mark before a property block")
         << QByteArray("\xEF\xBB\xBF[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n"
                       "[InternetShortcut]\r\nURL=http://bom8/\r\n")
-        << UrlOutcome::Found << "http://bom8/";
+        << "http://bom8/";
     QTest::newRow("UTF-16 with its byte-order mark")
         << (QByteArray("\xFF\xFE") +
             QByteArray(reinterpret_cast<const char*>(u"[InternetShortcut]\r\nURL=http://wide/\r\n"),
                        38 * 2))
-        << UrlOutcome::Found << "http://wide/";
+        << "http://wide/";
     QTest::newRow("code page 932 in the URL")
-        << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\x96\x7b\r\n") << UrlOutcome::Found
+        << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\x96\x7b\r\n")
         << "http://example.jp/日本";
     QTest::newRow("blanks around section, key and value")
         << QByteArray("[ InternetShortcut ]\n IDList=\n  URL =  http://blank/  \n")
-        << UrlOutcome::Found << "http://blank/";
+        << "http://blank/";
     QTest::newRow("the .W copy is preferred to its line, in UTF-7")
         << QByteArray("[InternetShortcut]\r\nURL=http://x.test/%D0%B6\r\n"
                       "[InternetShortcut.W]\r\nURL=http://x.test/+BDYENw-?a+-b\r\n")
-        << UrlOutcome::Found << QString::fromUtf8("http://x.test/\u0436\u0437?a+b");
+        << QString::fromUtf8("http://x.test/\u0436\u0437?a+b");
     QTest::newRow("a .W copy of another key is no copy")
         << QByteArray("[InternetShortcut]\r\nURL=http://x.test/a\r\n"
                       "[InternetShortcut.W]\r\nIconFile=http://y.test/\r\n")
-        << UrlOutcome::Found << "http://x.test/a";
+        << "http://x.test/a";
     QTest::newRow("a .W copy that is no UTF-7 is not taken")
         << QByteArray("[InternetShortcut]\r\nURL=http://x.test/a\r\n"
                       "[InternetShortcut.W]\r\nURL=http://y.test/~\\\r\n")
-        << UrlOutcome::Found << "http://x.test/a";
+        << "http://x.test/a";
 }
 
 void TestFavouriteEntry::readEntryUrl()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(UrlOutcome, outcome);
-    QFETCH(QString, url);
+    QFETCH(QString, expected);
     QVERIFY(test::writeBytes(m_dir->path(), "Site.url", bytes));
-    FavouriteEntry entry{"old", "t", "k"};
-    QCOMPARE(ReadEntryUrl(m_dir->path(), QStringLiteral("Site.url"), entry), outcome);
-    QCOMPARE(entry.EntryUrl, url);
-    QCOMPARE(entry.EntryTitle, QStringLiteral("t"));
+    QCOMPARE(told(ReadEntryUrl(m_dir->path(), QStringLiteral("Site.url"))), expected);
+    QCOMPARE(told(UrlOfShortcut(bytes)), expected);
 }
 
-void TestFavouriteEntry::missingFileFailsAndKeepsUrl()
+void TestFavouriteEntry::missingFileFailsWithItsReason()
 {
-    FavouriteEntry entry{"old", "", ""};
-    QCOMPARE(ReadEntryUrl(m_dir->path(), QStringLiteral("missing.url"), entry), UrlOutcome::Failed);
-    QCOMPARE(entry.EntryUrl, QStringLiteral("old"));
+    QCOMPARE(told(ReadEntryUrl(m_dir->path(), QStringLiteral("missing.url"))), told(Fail(ENOENT)));
 }
 
 void TestFavouriteEntry::joinsFolderAndEntryPath_data()
@@ -206,9 +205,8 @@ void TestFavouriteEntry::joinsFolderAndEntryPath()
     QFETCH(QString, folderSuffix);
     QFETCH(QString, entryPath);
     QVERIFY(test::writeBytes(m_dir->path(), "News/Local/Site.url", test::shortcut("http://n/")));
-    FavouriteEntry entry;
-    QCOMPARE(ReadEntryUrl(m_dir->path() + folderSuffix, entryPath, entry), UrlOutcome::Found);
-    QCOMPARE(entry.EntryUrl, QStringLiteral("http://n/"));
+    QCOMPARE(told(ReadEntryUrl(m_dir->path() + folderSuffix, entryPath)),
+             QStringLiteral("http://n/"));
 }
 
 void TestFavouriteEntry::closesTheFileWhateverTheOutcome()
@@ -218,9 +216,8 @@ void TestFavouriteEntry::closesTheFileWhateverTheOutcome()
     QVERIFY(test::writeBytes(m_dir->path(), "oneline.url", "a"));
     QVERIFY(test::writeBytes(m_dir->path(), "fallback.url", "[InternetShortcut]\nURL=http://x\n"));
     const int before = openFileCount();
-    FavouriteEntry entry;
     for (const char* name : {"found.url", "nourl.url", "oneline.url", "fallback.url", "none.url"})
-        ReadEntryUrl(m_dir->path(), QString::fromLatin1(name), entry);
+        (void)ReadEntryUrl(m_dir->path(), QString::fromLatin1(name));
     QCOMPARE(openFileCount(), before);
 }
 
@@ -284,9 +281,7 @@ void TestFavouriteEntry::shortcutWithUrl()
     QCOMPARE(got.value_or(QByteArray()), expected);
     if (!got)
         return;
-    FavouriteEntry entry;
-    QCOMPARE(UrlOfShortcut(*got, entry), UrlOutcome::Found);
-    QCOMPARE(entry.EntryUrl.trimmed(), newUrl);
+    QCOMPARE(told(UrlOfShortcut(*got)).trimmed(), newUrl);
     const qsizetype wide = got->indexOf(".W]");
     if (wide >= 0) { // the copy Windows prefers says the same
         const qsizetype value = got->indexOf("URL=", wide) + 4;
@@ -322,9 +317,7 @@ void TestFavouriteEntry::newShortcutsReadBackExactly()
     QFETCH(QString, address);
     QFETCH(QByteArray, bytes);
     QCOMPARE(ShortcutFileBytes(address), bytes);
-    FavouriteEntry entry;
-    QCOMPARE(UrlOfShortcut(bytes, entry), UrlOutcome::Found);
-    QCOMPARE(entry.EntryUrl, address);
+    QCOMPARE(told(UrlOfShortcut(bytes)), address);
 }
 
 QTEST_GUILESS_MAIN(TestFavouriteEntry)

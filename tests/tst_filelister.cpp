@@ -108,7 +108,7 @@ void TestFileLister::listsRootAndLeafFoldersOnly()
 {
     QVERIFY(touch(root(), {"a.url", "A/b.url", "A/B/c.url", "C/d.url"}));
     const Listing l = list(root());
-    QVERIFY(l.result.ok);
+    QVERIFY(l.result.ok());
     QCOMPARE(l.list.items, (QStringList{"a.url", "A\\B\\c.url", "C\\d.url"}));
     QCOMPARE(l.walked, (QStringList{root(), root() + "/A", root() + "/A/B", root() + "/C"}));
     QCOMPARE(l.list.calls, (QStringList{"Clear", "Hide", "AddItem", "Show"}));
@@ -148,7 +148,7 @@ void TestFileLister::emptyRootEndsEmptyAndVisible()
     RecordingList target;
     target.items << "old";
     const ListingResult result = ListFiles(target, root(), "url", RootLengthOf(root()), {});
-    QVERIFY(result.ok);
+    QVERIFY(result.ok());
     QVERIFY(target.items.isEmpty());
     QVERIFY(target.visible);
 }
@@ -164,9 +164,9 @@ void TestFileLister::leafWithoutMatchesStillShowsInTheCaption()
 void TestFileLister::missingRootFailsBeforeTheListIsTouched()
 {
     const Listing l = list(root());
-    QVERIFY(!l.result.ok);
-    QCOMPARE(l.result.failedPath, root());
-    QVERIFY(l.result.error != 0);
+    QVERIFY(!l.result.ok());
+    QCOMPARE(l.result.path(), root());
+    QVERIFY(l.result.error() != 0);
     QVERIFY(l.list.calls.isEmpty());
     QVERIFY(l.walked.isEmpty());
 }
@@ -178,8 +178,8 @@ void TestFileLister::unreadableFolderEndsTheWalk()
     QVERIFY(QFile::setPermissions(root() + "/A", QFileDevice::Permissions()));
     const QString failure = test::asUnprivileged([this]() -> QString {
         const Listing l = list(root());
-        if (l.result.ok || l.result.failedPath != root() + "/A" || l.result.error != EACCES)
-            return "the walk did not fail at A: " + l.result.failedPath;
+        if (l.result.ok() || l.result.path() != root() + "/A" || l.result.error() != EACCES)
+            return "the walk did not fail at A: " + l.result.path();
         if (l.list.items != QStringList{"0.url"}) // B was never reached
             return "listed " + l.list.items.join(u',');
         return l.list.visible ? QString() : QStringLiteral("the list stayed hidden");
@@ -193,7 +193,7 @@ void TestFileLister::linkLoopIsNotFollowed()
     QVERIFY(QFile::link(root(), root() + "/A/back-to-root"));
     QVERIFY(QFile::link(root() + "/B", root() + "/B/C/back-to-B"));
     const Listing l = list(root());
-    QVERIFY(l.result.ok);
+    QVERIFY(l.result.ok());
     QCOMPARE(l.list.items, (QStringList{"A\\a.url", "B\\C\\c.url"}));
 }
 
@@ -218,7 +218,7 @@ void TestFileLister::rootWithTrailingSeparator()
     QFETCH(QString, ending);
     QVERIFY(touch(root(), {"a.url", "A/b.url"}));
     const Listing l = list(root() + ending);
-    QVERIFY(l.result.ok);
+    QVERIFY(l.result.ok());
     QCOMPARE(l.list.items, (QStringList{"a.url", "A\\b.url"}));
     QCOMPARE(l.walked.first(), root());
     QCOMPARE(RootLengthOf(root() + ending), int(root().size()));

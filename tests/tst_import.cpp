@@ -51,12 +51,13 @@ QStringList flatten(const BookmarkTree& tree)
 QStringList addressesUnder(const QString& root)
 {
     ItemList list;
-    ListShortcuts(list, root, RootLengthOf(root), {});
+    if (!ListShortcuts(list, root, RootLengthOf(root), {}))
+        return {QStringLiteral("(the folder cannot be listed)")};
     QStringList out;
     for (const ListedEntry& listed : list.entries) {
-        FavouriteEntry entry;
-        if (ReadEntryUrl(root, listed.path, entry, listed.nativePath) == UrlOutcome::Found)
-            out << entry.EntryUrl;
+        const ShortcutUrl url = ReadEntryUrl(root, listed.path, listed.nativePath);
+        if (url && *url)
+            out << **url;
     }
     out.sort();
     return out;
@@ -698,15 +699,14 @@ void TestImport::chromiumRootsOfEveryBrowser()
         ", \"other\": " + folder("Other", "http://other.test/") +
         ", \"reading_list\": " + folder("Later", "http://later.test/") +
         ", \"sync_transaction_version\": \"1\"}, \"version\": 1}";
-    BookmarkTree tree;
-    QString error;
-    QVERIFY2(ParseChromiumBookmarks(json, tree, error), qPrintable(error));
-    QCOMPARE(flatten(tree), (QStringList{"Bookmarks bar|Bar link|http://bar.test/",
-                                         "Other bookmarks|Other link|http://other.test/",
-                                         "Speed Dial|Speed link|http://dial.test/",
-                                         "My folders|Mine link|http://mine.test/",
-                                         "Unsorted bookmarks|Unsorted link|http://unsorted.test/",
-                                         "reading_list|Later link|http://later.test/"}));
+    const Result<BookmarkTree> tree = ParseChromiumBookmarks(json);
+    QVERIFY2(tree, qPrintable(tree.reason()));
+    QCOMPARE(flatten(*tree), (QStringList{"Bookmarks bar|Bar link|http://bar.test/",
+                                          "Other bookmarks|Other link|http://other.test/",
+                                          "Speed Dial|Speed link|http://dial.test/",
+                                          "My folders|Mine link|http://mine.test/",
+                                          "Unsorted bookmarks|Unsorted link|http://unsorted.test/",
+                                          "reading_list|Later link|http://later.test/"}));
 }
 
 void TestImport::firefoxBackups_data()

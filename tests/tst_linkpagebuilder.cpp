@@ -82,7 +82,7 @@ void TestLinkPageBuilder::wholePageFromFixtureFolder()
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, colors, entry);
     const QString path = m_dir->filePath("page.html");
-    QVERIFY(WriteTextFile(path, page).ok);
+    QVERIFY(WriteTextFile(path, page).ok());
 
     const QByteArray expected =
         "<Html>\r\n"

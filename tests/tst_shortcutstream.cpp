@@ -18,13 +18,11 @@ namespace {
 // What a sink saw of one shortcut, in a form QCOMPARE can print.
 QString describe(const StreamedShortcut& s)
 {
-    const char* outcome = s.outcome == UrlOutcome::Found   ? "found"
-                          : s.outcome == UrlOutcome::NoUrl ? "no-url"
-                                                           : "failed";
+    const char* outcome = !s.read ? "failed" : s.url() ? "found" : "no-url";
     return QStringLiteral("%1|%2|%3|%4|%5")
         .arg(s.entry.path, QString::fromLatin1(s.entry.nativePath.toHex()), QLatin1String(outcome),
-             s.url)
-        .arg(s.outcome == UrlOutcome::Failed ? s.reason : 0);
+             s.url() ? *s.url() : QString())
+        .arg(s.read.error());
 }
 
 constexpr char kRawName[] = "/Sub/c\xE9.url";
@@ -116,7 +114,7 @@ void TestShortcutStream::folderStreamTellsEachShortcutInListOrder()
     QVERIFY(::mkfifo(QFile::encodeName(root() + "/d.url").constData(), 0600) == 0);
     ListingResult listing;
     const QStringList seen = streamFolder(root(), {}, &listing);
-    QVERIFY(listing.ok);
+    QVERIFY(listing.ok());
     QCOMPARE(seen, (QStringList{
                        "a.url||found|http://a.example/|0",
                        "b.url||no-url||0",
@@ -129,7 +127,7 @@ void TestShortcutStream::bothStreamsReadAnEntryAlike()
 {
     QVERIFY(makeMixedFolder());
     ItemList list;
-    QVERIFY(ListShortcuts(list, root(), RootLengthOf(root()), {}).ok);
+    QVERIFY(ListShortcuts(list, root(), RootLengthOf(root()), {}).ok());
     FixedPageSource source;
     source.FavouritesFolder = root();
     source.Entries = list.entries;
@@ -151,14 +149,15 @@ void TestShortcutStream::orderHoldsPastManyBatches()
         QVERIFY(test::writeBytes(root(), name, test::shortcut(url)));
     }
     ItemList list;
-    QVERIFY(ListShortcuts(list, root(), RootLengthOf(root()), {}).ok);
+    QVERIFY(ListShortcuts(list, root(), RootLengthOf(root()), {}).ok());
     for (const ListedEntry& entry : list.entries)
         expected << entry.path;
     QStringList streamed;
-    StreamShortcuts(root(), {}, [&](const StreamedShortcut& s) {
+    const ListingResult listing = StreamShortcuts(root(), {}, [&](const StreamedShortcut& s) {
         streamed << s.entry.path;
         return true;
     });
+    QVERIFY(listing.ok());
     QCOMPARE(streamed, expected);
 }
 
@@ -198,7 +197,7 @@ void TestShortcutStream::sinkStopsTheStream()
     const ListingResult listing =
         StreamShortcuts(root(), {}, [&](const StreamedShortcut&) { return ++handed < stopAfter; });
     QCOMPARE(handed, stopAfter);
-    QVERIFY(listing.ok);
+    QVERIFY(listing.ok());
 }
 
 void TestShortcutStream::unlistableFolderFailsWithItsReason()
@@ -206,9 +205,9 @@ void TestShortcutStream::unlistableFolderFailsWithItsReason()
     ListingResult listing;
     const QStringList seen = streamFolder(root() + "/missing", {}, &listing);
     QVERIFY(seen.isEmpty());
-    QVERIFY(!listing.ok);
-    QCOMPARE(listing.error, ENOENT);
-    QCOMPARE(listing.failedPath, root() + "/missing");
+    QVERIFY(!listing.ok());
+    QCOMPARE(listing.error(), ENOENT);
+    QCOMPARE(listing.path(), root() + "/missing");
 }
 
 void TestShortcutStream::sourceIsAskedAnewForEachEntry()
@@ -223,7 +222,7 @@ void TestShortcutStream::sourceIsAskedAnewForEachEntry()
     source.Entries = EntriesFor({"a.url", "b.url", "gone.url"});
     QStringList urls;
     StreamShortcuts(source, [&](const StreamedShortcut& s) {
-        urls << s.url;
+        urls << (s.url() ? *s.url() : QStringLiteral("(none)"));
         source.FavouritesFolder = root() + "/two";
         source.Entries.removeLast(); // the list shrinks: the third is no longer there
         return true;

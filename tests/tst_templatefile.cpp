@@ -120,28 +120,26 @@ void TestTemplateFile::readsEachLineWithCrLf()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QVERIFY(test::writeBytes(m_dir->path(), "t.html", bytes));
-    QString read;
-    int error = 0;
-    QVERIFY(ReadTemplateText(m_dir->filePath("t.html"), read, error));
-    QCOMPARE(read, text);
+    const Result<QString> read = ReadTemplateText(m_dir->filePath("t.html"));
+    QVERIFY(read);
+    QCOMPARE(*read, text);
 }
 
 void TestTemplateFile::unreadableTemplatesFail()
 {
-    QString text;
-    int error = 0;
-    QVERIFY(!ReadTemplateText(m_dir->filePath("missing.html"), text, error));
-    QVERIFY(error != 0);
+    const Result<QString> missing = ReadTemplateText(m_dir->filePath("missing.html"));
+    QVERIFY(!missing);
+    QCOMPARE(missing.error(), ENOENT);
     QVERIFY(QDir().mkpath(m_dir->filePath("folder.html")));
-    error = 0;
-    QVERIFY(!ReadTemplateText(m_dir->filePath("folder.html"), text, error));
-    QVERIFY(error != 0);
+    const Result<QString> folder = ReadTemplateText(m_dir->filePath("folder.html"));
+    QVERIFY(!folder);
+    QCOMPARE(folder.error(), EISDIR);
 }
 
 void TestTemplateFile::saveWritesTheFrame()
 {
     const QString path = m_dir->filePath("saved.html");
-    QVERIFY(WriteTextFile(path, ComposeTemplate({"T", "B\r\n", ""})).ok);
+    QVERIFY(WriteTextFile(path, ComposeTemplate({"T", "B\r\n", ""})).ok());
     QCOMPARE(test::readBytes(path), QByteArray("<Html>\r\n<Head><Title>T</Title>\r\nB\r\n\r\n"
                                                "<!--Start-->\r\n<!--End-->\r\n"
                                                "</Body></Html>\r\n"));
@@ -156,11 +154,10 @@ void TestTemplateFile::saveThenLoad()
                         QStringLiteral("<a href=\"#URL#\">#TITLE#</a>\r\n")};
     QStringList mains;
     for (int cycle = 0; cycle < 2; ++cycle) {
-        QVERIFY(WriteTextFile(path, ComposeTemplate(parts)).ok);
-        QString text;
-        int error = 0;
-        QVERIFY(ReadTemplateText(path, text, error));
-        parts = ParseTemplate(text);
+        QVERIFY(WriteTextFile(path, ComposeTemplate(parts)).ok());
+        const Result<QString> text = ReadTemplateText(path);
+        QVERIFY(text);
+        parts = ParseTemplate(*text);
         mains << parts.main;
         QCOMPARE(parts.title, QStringLiteral("題名"));
         QCOMPARE(parts.body, QStringLiteral("<STYLE>a{color:#LINK#}</STYLE>\r\n") + kCharset +
@@ -170,11 +167,10 @@ void TestTemplateFile::saveThenLoad()
     QCOMPARE(mains, (QStringList{"\r\n<a href=\"#URL#\">#TITLE#</a>\r\n\r\n",
                                  "\r\n\r\n<a href=\"#URL#\">#TITLE#</a>\r\n\r\n\r\n"}));
 
-    QVERIFY(WriteTextFile(path, ComposeTemplate({"t", kCharset, ""})).ok);
-    QString text;
-    int error = 0;
-    QVERIFY(ReadTemplateText(path, text, error));
-    QCOMPARE(ParseTemplate(text).main, QStringLiteral("\r\n\r\n"));
+    QVERIFY(WriteTextFile(path, ComposeTemplate({"t", kCharset, ""})).ok());
+    const Result<QString> text = ReadTemplateText(path);
+    QVERIFY(text);
+    QCOMPARE(ParseTemplate(*text).main, QStringLiteral("\r\n\r\n"));
 }
 
 void TestTemplateFile::templateNames_data()
@@ -233,15 +229,15 @@ void TestTemplateFile::previewPage()
 void TestTemplateFile::previewIsWrittenPrivately()
 {
     const QString folder = m_dir->filePath("cache/zelm/preview");
-    const PreviewFile file = WritePreview(folder, QStringLiteral("<Title>日本</Title>"));
-    QVERIFY2(file.ok, qPrintable(ReasonText(file.error)));
-    QCOMPARE(file.path, folder + "/Zelmora.html");
-    QCOMPARE(test::readBytes(file.path), QByteArray("<Title>\x93\xfa\x96\x7b</Title>\r\n"));
+    const Result<QString> file = WritePreview(folder, QStringLiteral("<Title>日本</Title>"));
+    QVERIFY2(file, qPrintable(ReasonText(file.error())));
+    QCOMPARE(*file, folder + "/Zelmora.html");
+    QCOMPARE(test::readBytes(*file), QByteArray("<Title>\x93\xfa\x96\x7b</Title>\r\n"));
     QCOMPARE(modeOf(folder), mode_t(0700));
-    QCOMPARE(modeOf(file.path), mode_t(0600));
+    QCOMPARE(modeOf(*file), mode_t(0600));
     // A folder of the user's that others may read is closed up before writing.
     QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
-    QVERIFY(WritePreview(folder, "again").ok);
+    QVERIFY(WritePreview(folder, "again").ok());
     QCOMPARE(modeOf(folder), mode_t(0700));
 }
 
@@ -261,8 +257,8 @@ void TestTemplateFile::previewFolderIsClosedToGroupAndOthers()
     const QString folder = dir.filePath("preview");
     QVERIFY(QDir().mkpath(folder));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
-    const PreviewFile file = WritePreview(folder, QStringLiteral("page"));
-    QVERIFY2(file.ok, qPrintable(ReasonText(file.error)));
+    const Result<QString> file = WritePreview(folder, QStringLiteral("page"));
+    QVERIFY2(file, qPrintable(ReasonText(file.error())));
     QCOMPARE(modeOf(folder), mode_t(0700));
 }
 
@@ -305,14 +301,15 @@ void TestTemplateFile::previewNeverUsesWhatLiesInItsPlace()
         QVERIFY(QFile::link(dir.filePath("victim/Zelmora.html"), page));
     }
 
-    const PreviewFile file = WritePreview(folder, "page");
+    const Result<QString> file = WritePreview(folder, "page");
     QCOMPARE(test::readBytes(dir.filePath("victim/Zelmora.html")), QByteArray("keep"));
     if (!written) {
-        QVERIFY(!file.ok);
-        QCOMPARE(file.error, int(kLinkRefused));
+        QVERIFY(!file);
+        QCOMPARE(file.error(), int(kLinkRefused));
+        QCOMPARE(file.path(), folder + "/Zelmora.html");
         return;
     }
-    QVERIFY2(file.ok, qPrintable(ReasonText(file.error)));
+    QVERIFY2(file, qPrintable(ReasonText(file.error())));
     // A new file of the user's own, readable by nobody else, in a folder closed to others.
     struct stat st
     {};
@@ -339,11 +336,10 @@ void TestTemplateFile::shippedTemplatesUseEveryTag_data()
 void TestTemplateFile::shippedTemplatesUseEveryTag()
 {
     QFETCH(QString, path);
-    QString text;
-    int error = 0;
-    QVERIFY2(ReadTemplateText(path, text, error), qPrintable(ReasonText(error)));
-    QVERIFY2(!text.contains(QChar(0x1A)), "not code page 932");
-    const TemplateParts parts = ParseTemplate(text);
+    const Result<QString> text = ReadTemplateText(path);
+    QVERIFY2(text, qPrintable(ReasonText(text.error())));
+    QVERIFY2(!text->contains(QChar(0x1A)), "not code page 932");
+    const TemplateParts parts = ParseTemplate(*text);
     QVERIFY(!parts.title.isEmpty());
     QVERIFY(parts.body.startsWith(QStringLiteral("<STYLE")));
     QVERIFY(parts.body.contains(QStringLiteral("<body ")));

@@ -212,7 +212,7 @@ void TestTextFile::singleBytesRoundTrip()
     QVERIFY(reader.open(m_dir->filePath("single.txt")));
     QString line;
     QVERIFY(reader.readLine(line));
-    QVERIFY(WriteTextFile(m_dir->filePath("single.txt"), line).ok);
+    QVERIFY(WriteTextFile(m_dir->filePath("single.txt"), line).ok());
     QCOMPARE(test::readBytes(m_dir->filePath("single.txt")), bytes + "\r\n");
 }
 
@@ -276,11 +276,11 @@ void TestTextFile::readsOnlyRegularFilesWithinTheLimit()
     } else if (kind == "dangling") {
         QVERIFY(QFile::link(dir.filePath("gone"), path));
     }
-    const ReadResult read = ReadRegularFile(encoded, limit);
-    QCOMPARE(read.error, reason);
-    QCOMPARE(read.bytes.size(), reason == 0 ? limit : 0);
+    const Result<QByteArray> read = ReadRegularFile(encoded, limit);
+    QCOMPARE(read.error(), reason);
+    QCOMPARE(read.ok() ? read->size() : 0, reason == 0 ? limit : 0);
     TextReader reader;
-    QCOMPARE(reader.open(path, limit), reason == 0);
+    QCOMPARE(reader.open(path, limit).ok(), reason == 0);
     QCOMPARE(reader.error(), reason);
 }
 
@@ -310,16 +310,16 @@ void TestTextFile::failedWriteKeepsTheOldFile()
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
     const QStringList before = test::entriesOf(dir.path());
 
-    WriteResult result;
+    Result<> result;
     {
         // A write that fails part-way, as on a full disk: only the first 100 bytes fit.
         const test::FileSizeLimit limit(100);
         QVERIFY(limit.ok());
         result = WriteTextFile(dir.filePath(target), QString(10000, u'n'));
     }
-    QVERIFY(!result.ok);
-    QCOMPARE(result.error, reason);
-    QVERIFY(!ReasonText(result.error).isEmpty());
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), reason);
+    QVERIFY(!ReasonText(result.error()).isEmpty());
     QCOMPARE(test::entriesOf(dir.path()), before); // no temporary file left behind
     if (oldFile)
         QCOMPARE(test::readBytes(dir.filePath("old.txt")), old);
@@ -351,7 +351,7 @@ void TestTextFile::temporariesOfGoneRunsAreRemoved()
     if (boot == "00000000")
         QSKIP("this machine's boot id starts as the test's earlier one");
 
-    QCOMPARE(WriteFileSafely(QFile::encodeName(dir.filePath("page.html")), "new"), 0);
+    QVERIFY(WriteFileSafely(QFile::encodeName(dir.filePath("page.html")), "new"));
     QCOMPARE(test::entriesOf(dir.path()),
              (QStringList{QString::fromLatin1(olderName), QString::fromLatin1(liveRun),
                           QString::fromLatin1(deadLink), "page.html"}));
@@ -377,13 +377,13 @@ void TestTextFile::aFailedCommitLeavesNoTemporary()
     SafeFileWriter writer;
     SafeWriteOptions options;
     options.replace = Replace(replace);
-    QCOMPARE(writer.open(QFile::encodeName(target), options), 0);
-    QCOMPARE(writer.write("new"), 0);
+    QVERIFY(writer.open(QFile::encodeName(target), options));
+    QVERIFY(writer.write("new"));
     if (meanwhile == "file")
         QVERIFY(test::writeBytes(dir.path(), "page.html", "theirs"));
     else
         QVERIFY(test::writeBytes(target, "inside", "x"));
-    const int got = writer.commit();
+    const int got = writer.commit().error();
     QVERIFY2(got == error || (error == EISDIR && got == ENOTEMPTY), qPrintable(ReasonText(got)));
     QCOMPARE(test::entriesOf(dir.path()), QStringList{"page.html"});
 }
@@ -404,8 +404,7 @@ void TestTextFile::anEndedWriterLeavesNothing()
     if (writer == 0) {
         DiscardTemporariesAtExit();
         SafeFileWriter file;
-        if (file.open(QFile::encodeName(dir.filePath("page.html"))) != 0 ||
-            file.write("half a page") != 0)
+        if (!file.open(QFile::encodeName(dir.filePath("page.html"))) || !file.write("half a page"))
             ::_exit(9);
         if (killed)
             std::raise(SIGTERM);
@@ -426,7 +425,7 @@ void TestTextFile::replacedFileKeepsItsRights()
     QVERIFY(test::writeBytes(m_dir->path(), "rights.txt", "old"));
     const QByteArray path = QFile::encodeName(m_dir->filePath("rights.txt"));
     QCOMPARE(::chmod(path.constData(), 0640), 0);
-    QVERIFY(WriteTextFile(m_dir->filePath("rights.txt"), "new").ok);
+    QVERIFY(WriteTextFile(m_dir->filePath("rights.txt"), "new").ok());
     struct stat st
     {};
     QCOMPARE(::stat(path.constData(), &st), 0);
@@ -440,7 +439,7 @@ void TestTextFile::saveThroughALinkReplacesItsTarget()
     QVERIFY(test::writeBytes(m_dir->path(), "real/page.html", "old"));
     const QString link = m_dir->filePath("page-link.html");
     QVERIFY(QFile::link("real/page.html", link));
-    QVERIFY(WriteTextFile(link, "new").ok);
+    QVERIFY(WriteTextFile(link, "new").ok());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(test::readBytes(m_dir->filePath("real/page.html")), QByteArray("new\r\n"));
 }
@@ -495,23 +494,23 @@ void TestTextFile::writesBytes()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     const QString path = m_dir->filePath("write.txt");
-    const WriteResult result = WriteTextFile(path, text);
-    QVERIFY2(result.ok, qPrintable(ReasonText(result.error)));
+    const Result<> result = WriteTextFile(path, text);
+    QVERIFY2(result.ok(), qPrintable(ReasonText(result.error())));
     QCOMPARE(test::readBytes(path), bytes);
 }
 
 void TestTextFile::writeEmptiesExistingFile()
 {
     QVERIFY(test::writeBytes(m_dir->path(), "old.txt", QByteArray(1000, 'z')));
-    QVERIFY(WriteTextFile(m_dir->filePath("old.txt"), QStringLiteral("new")).ok);
+    QVERIFY(WriteTextFile(m_dir->filePath("old.txt"), QStringLiteral("new")).ok());
     QCOMPARE(test::readBytes(m_dir->filePath("old.txt")), QByteArray("new\r\n"));
 }
 
 void TestTextFile::writeIntoMissingFolderFails()
 {
-    const WriteResult result = WriteTextFile(m_dir->filePath("no/such/folder/x.txt"), "x");
-    QVERIFY(!result.ok);
-    QVERIFY(result.error != 0);
+    const Result<> result = WriteTextFile(m_dir->filePath("no/such/folder/x.txt"), "x");
+    QVERIFY(!result.ok());
+    QVERIFY(result.error() != 0);
 }
 
 void TestTextFile::privateWriteReplacesALinkItself()
@@ -519,8 +518,8 @@ void TestTextFile::privateWriteReplacesALinkItself()
     QVERIFY(test::writeBytes(m_dir->path(), "victim.txt", "keep"));
     const QString link = m_dir->filePath("planted.html");
     QVERIFY(QFile::link(m_dir->filePath("victim.txt"), link));
-    const WriteResult result = WriteTextFile(link, "page", WriteMode::PrivateNoFollow);
-    QVERIFY2(result.ok, qPrintable(ReasonText(result.error)));
+    const Result<> result = WriteTextFile(link, "page", WriteMode::PrivateNoFollow);
+    QVERIFY2(result.ok(), qPrintable(ReasonText(result.error())));
     QVERIFY(!QFileInfo(link).isSymLink());
     QCOMPARE(test::readBytes(link), QByteArray("page\r\n"));
     QCOMPARE(test::readBytes(m_dir->filePath("victim.txt")), QByteArray("keep"));
@@ -529,7 +528,7 @@ void TestTextFile::privateWriteReplacesALinkItself()
 void TestTextFile::privateWriteIsOwnerOnly()
 {
     const QString path = m_dir->filePath("private.html");
-    QVERIFY(WriteTextFile(path, "page", WriteMode::PrivateNoFollow).ok);
+    QVERIFY(WriteTextFile(path, "page", WriteMode::PrivateNoFollow).ok());
     QCOMPARE(test::readBytes(path), QByteArray("page\r\n"));
     struct stat st
     {};

@@ -36,10 +36,10 @@ void ResultPage::cmdSaveFile_Click()
         !desktop.askYesNo(&m_window, QStringLiteral("Zelm"),
                           QStringLiteral("「%1」は既にあります。\n置き換えますか？").arg(path)))
         return;
-    const WriteResult written = SaveLinkPage(path, m_window.state().PageText);
-    if (!written.ok) {
+    const Result<> written = SaveLinkPage(path, m_window.state().PageText);
+    if (!written.ok()) {
         m_window.warn(QStringLiteral("「%1」を保存できませんでした。\n%2")
-                          .arg(path, JapaneseReasonText(written.error)));
+                          .arg(path, JapaneseReasonText(written.error())));
         return;
     }
     QCoreApplication::processEvents();

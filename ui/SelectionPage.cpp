@@ -68,16 +68,16 @@ void SelectionPage::cmdSearch_Click()
     const ListingResult result =
         ListShortcuts(target, folder, m_window.state().RootLength,
                       [this](const QString& walked) { m_window.showWalking(walked); });
-    if (!result.ok) {
+    if (!result.ok()) {
         lstFilePath->Clear();
         lstFilePath->setVisible(true);
     }
     cmdSearch->setEnabled(true);
     cmdAll->setEnabled(true);
     cmdNot->setEnabled(true);
-    if (!result.ok) {
+    if (!result.ok()) {
         m_window.warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                          .arg(result.failedPath, JapaneseReasonText(result.error)));
+                          .arg(result.path(), JapaneseReasonText(result.error())));
     }
 }
 

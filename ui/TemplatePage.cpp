@@ -104,9 +104,9 @@ void TemplatePage::ListTemplates()
     // never picked, and a 保存 would then overwrite it.
     cmbMain->setCurrentIndex(-1);
     cmbMain->clearEditText();
-    if (!result.ok) {
+    if (!result.ok()) {
         m_window.warn(QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
-                          .arg(result.failedPath, JapaneseReasonText(result.error)));
+                          .arg(result.path(), JapaneseReasonText(result.error())));
     }
 }
 
@@ -116,7 +116,7 @@ void TemplatePage::addOwnTemplates(const WalkReport& walking)
     if (own.isEmpty() || !QFileInfo(own).isDir())
         return;
     ItemList mine;
-    if (!ListTemplateFiles(mine, own, RootLengthOf(own), walking).ok)
+    if (!ListTemplateFiles(mine, own, RootLengthOf(own), walking))
         return;
     // The user's own come first; a shipped one of the same name gives way to them.
     for (qsizetype i = 0; i < mine.entries.size(); ++i) {
@@ -142,16 +142,15 @@ void TemplatePage::cmbMain_Click(int index)
     const QByteArray nativePath =
         EntryFilePath(sampleFolder, {cmbMain->itemText(index),
                                      cmbMain->itemData(index, kNativePathRole).toByteArray()});
-    TemplateParts parts;
-    int error = 0;
-    if (!LoadTemplate(nativePath, parts, error)) {
+    const Result<TemplateParts> parts = LoadTemplate(nativePath);
+    if (!parts) {
         m_window.warn(QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2")
-                          .arg(path, JapaneseReasonText(error)));
+                          .arg(path, JapaneseReasonText(parts.error())));
         return;
     }
-    txtTitle->setText(parts.title);
-    txtBody->setText(parts.body);
-    txtMain->setText(parts.main);
+    txtTitle->setText(parts->title);
+    txtBody->setText(parts->body);
+    txtMain->setText(parts->main);
 }
 
 void TemplatePage::cmbMain_Change()
@@ -176,10 +175,9 @@ void TemplatePage::cmdSave_Click()
     const QString text = ComposeTemplate({txtTitle->text(), txtBody->text(), txtMain->text()});
     const QString own = m_window.folders().ownTemplates;
     if (!own.isEmpty()) {
-        int error = 0;
-        if (!MakeFolderPath(QFile::encodeName(own), error)) {
+        if (const Result<> made = MakeFolderPath(QFile::encodeName(own)); !made) {
             m_window.warn(QStringLiteral("テンプレートのフォルダ「%1」を作れませんでした。\n%2")
-                              .arg(own, JapaneseReasonText(error)));
+                              .arg(own, JapaneseReasonText(made.error())));
             return;
         }
     }
@@ -187,10 +185,10 @@ void TemplatePage::cmdSave_Click()
         own.isEmpty()
             ? NativePath(m_window.folders().application + QStringLiteral("\\Sample\\") + name)
             : NativePath(own + QLatin1Char('\\') + name);
-    const WriteResult written = WriteTextFile(path, text);
-    if (!written.ok) {
+    const Result<> written = WriteTextFile(path, text);
+    if (!written.ok()) {
         m_window.warn(QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")
-                          .arg(path, JapaneseReasonText(written.error)));
+                          .arg(path, JapaneseReasonText(written.error())));
     }
 }
 
@@ -212,14 +210,14 @@ void TemplatePage::cmdSample_Click()
     txtBody->setText(ReplaceColorTags(txtBody->text(), colors));
     txtMain->setText(ReplaceColorTags(txtMain->text(), colors));
     const QString page = ComposePreviewPage(txtTitle->text(), txtBody->text(), txtMain->text());
-    const PreviewFile preview = WritePreview(m_window.folders().preview, page);
-    if (!preview.ok) {
+    const Result<QString> preview = WritePreview(m_window.folders().preview, page);
+    if (!preview) {
         m_window.warn(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
-                          .arg(preview.path, JapaneseReasonText(preview.error)));
+                          .arg(preview.path(), JapaneseReasonText(preview.error())));
         return;
     }
     QCoreApplication::processEvents();
-    m_window.openInBrowser(preview.path);
+    m_window.openInBrowser(*preview);
 }
 
 void TemplatePage::cmdExe_Click()
