@@ -2,7 +2,7 @@
 
 // A small HTTP server for the link checker's tests, on a loopback address of the test's own.
 // Each path answers by a rule the test gives; the server keeps what it was asked, in order, and
-// how many requests it held at once.
+// how many connections it held unanswered at once.
 
 #include <QHash>
 #include <QHostAddress>
@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zelm::test {
 
@@ -22,6 +23,7 @@ struct HttpAnswer
     QByteArray headers; // extra header lines, each ending in CR LF
     int delayMs = 0;
     bool stall = false; // never answer
+    int gate = 0;       // held until this many gated requests are held, then all answered
 };
 
 class HttpTestServer : public QObject
@@ -60,6 +62,9 @@ public:
 private:
     void serve(QTcpSocket* socket)
     {
+        // A connection counts from its accepting to its answer: a client that opens one more
+        // than it may shows here even before it sends its request.
+        m_mostAtOnce = std::max(m_mostAtOnce, ++m_atOnce);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
@@ -83,11 +88,33 @@ private:
         ++m_pathAsked[path];
         m_log.append(method + ' ' + path);
         const HttpAnswer answer = m_rule(method, path, before);
-        m_mostAtOnce = std::max(m_mostAtOnce, ++m_atOnce);
         if (answer.stall)
             return; // held until the client gives up
+        if (answer.gate > 0) {
+            // Answered only once the client has this many open together: a client that keeps
+            // to fewer waits for ever, one that opens more shows in mostAtOnce().
+            m_gated.push_back(respond(socket, method, answer));
+            if (int(m_gated.size()) >= answer.gate) {
+                const std::vector<std::function<void()>> open = std::move(m_gated);
+                m_gated.clear();
+                for (const auto& send : open)
+                    send();
+            }
+            return;
+        }
+        const std::function<void()> send = respond(socket, method, answer);
+        if (answer.delayMs > 0)
+            QTimer::singleShot(answer.delayMs, this, send);
+        else
+            send();
+    }
+
+    // The answer, sent when called.
+    std::function<void()> respond(QTcpSocket* socket, const QByteArray& method,
+                                  const HttpAnswer& answer)
+    {
         QPointer<QTcpSocket> guarded(socket);
-        const auto respond = [this, guarded, method, answer] {
+        return [this, guarded, method, answer] {
             --m_atOnce;
             if (!guarded)
                 return;
@@ -98,10 +125,6 @@ private:
                 "\r\nConnection: close\r\n\r\n" + body);
             guarded->disconnectFromHost();
         };
-        if (answer.delayMs > 0)
-            QTimer::singleShot(answer.delayMs, this, respond);
-        else
-            respond();
     }
 
     Rule m_rule;
@@ -109,6 +132,7 @@ private:
     int m_requests = 0;
     int m_atOnce = 0;
     int m_mostAtOnce = 0;
+    std::vector<std::function<void()>> m_gated;
     QHash<QByteArray, int> m_asked;
     QHash<QByteArray, int> m_pathAsked;
     QList<QByteArray> m_log;
@@ -117,7 +141,7 @@ private:
 inline HttpAnswer answerWith(int status, const QByteArray& headers = {}, int delayMs = 0,
                              bool stall = false)
 {
-    return {status, headers, delayMs, stall};
+    return {status, headers, delayMs, stall, 0};
 }
 
 } // namespace zelm::test

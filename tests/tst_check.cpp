@@ -107,8 +107,11 @@ HttpAnswer answerFor(const QByteArray& method, const QByteArray& path, int asked
         return answerWith(301, "Location: \r\n");
     if (path == "/stall")
         return answerWith(200, QByteArray(), 0, true);
-    if (path.startsWith("/slow"))
-        return answerWith(200, QByteArray(), 100);
+    if (path.startsWith("/three")) {
+        HttpAnswer held = answerWith(200);
+        held.gate = 3;
+        return held;
+    }
     return answerWith(404);
 }
 
@@ -409,13 +412,13 @@ void TestCheck::keepsToTheLimitForEachHost()
     options.perHost = 3;
     LinkChecker checker(options);
     int done = 0;
+    // The server answers only when three are open together: fewer never finish, more show.
     for (int i = 0; i < 24; ++i)
-        checker.check(QUrl(site.server.base() + QStringLiteral("/slow%1").arg(i)),
+        checker.check(QUrl(site.server.base() + QStringLiteral("/three%1").arg(i)),
                       [&](const CheckResult& r) { done += r.kind == CheckResult::Kind::Works; });
     QTRY_COMPARE_WITH_TIMEOUT(done, 24, 20000);
     QCOMPARE(site.server.requests(), 24);
-    QVERIFY2(site.server.mostAtOnce() <= 3, qPrintable(QString::number(site.server.mostAtOnce())));
-    QVERIFY(site.server.mostAtOnce() >= 2); // and it did run several at once
+    QCOMPARE(site.server.mostAtOnce(), 3);
 }
 
 void TestCheck::retryAfterIsSafeForAnyValue_data()

@@ -354,14 +354,19 @@ void TestCli::importsAChromiumExport()
     source.Entries = list.entries;
     FavouriteEntry entry;
     const QString built = BuildLinkPage(source, {}, entry);
-    for (const char* url :
-         {"https://www.debian.org/", "https://news.example.jp/?a=1&amp;b=2",
-          "https://news.example.jp/same1", "https://news.example.jp/same2",
-          "http://forbidden.example/", "http://dots.example/", "https://other.example/日"})
-        QVERIFY2(built.count(QString::fromUtf8(url)) == 1, url);
-    QCOMPARE(built.count(QStringLiteral("<BR>")), 7);
-    QVERIFY(built.contains(
-        QStringLiteral("https://news.example.jp/same2|Bookmarks bar\\ニュース\\国内")));
+    QStringList lines = built.split(QStringLiteral("<BR>\r\n"));
+    QCOMPARE(lines.takeLast(), QStringLiteral("</Body></Html>"));
+    lines.first().remove(0, lines.first().lastIndexOf(u'\n') + 1); // the head
+    lines.sort();
+    QCOMPARE(lines, (QStringList{
+                        "http://dots.example/|Bookmarks bar\\その他",
+                        "http://forbidden.example/|Bookmarks bar\\その他",
+                        "https://news.example.jp/?a=1&amp;b=2|Bookmarks bar\\ニュース\\国内",
+                        "https://news.example.jp/same1|Bookmarks bar\\ニュース\\国内",
+                        "https://news.example.jp/same2|Bookmarks bar\\ニュース\\国内",
+                        "https://other.example/日|Other bookmarks",
+                        "https://www.debian.org/|Bookmarks bar\\その他",
+                    }));
 }
 
 void TestCli::importsAFirefoxExport()

@@ -26,6 +26,16 @@ QStringList listAll(const QString& root, ListingResult* result = nullptr)
     return PathsOf(list.entries);
 }
 
+// The page build() makes of these entry lines.
+QString pageOf(const QStringList& lines)
+{
+    QString page = QStringLiteral("<Html>\r\n<Title>corpus</Title>\r\n<body>\r\n");
+    for (const QString& line : lines)
+        page += line + QStringLiteral("<BR>\r\n");
+    return page + QStringLiteral("</Body></Html>");
+}
+const QString kEmptyPage = pageOf({});
+
 QString build(const QString& root, const QStringList& entries)
 {
     FixedPageSource source;
@@ -127,7 +137,7 @@ void TestCorpus::oddShortcutFiles()
     const QString page = build(dir.path(), entries);
     QVERIFY(page.endsWith(QStringLiteral("</Body></Html>")));
     if (url.isEmpty()) {
-        QCOMPARE(page.count(QStringLiteral("<BR>")), 0);
+        QCOMPARE(page, kEmptyPage);
     } else {
         const QString line = "<a href=\"" + url + "\">" + title + "</a>|Favorites<BR>\r\n";
         QVERIFY2(page.contains(line), qPrintable(page.left(300)));
@@ -291,7 +301,7 @@ void TestCorpus::unreadableFileAndFolder()
     QVERIFY(QFile::setPermissions(dir.path() + "/closed", QFileDevice::Permissions()));
     const QString failure = test::asUnprivileged([&]() -> QString {
         const QString page = build(dir.path(), {"secret.url", "ok.url"});
-        if (page.count(QStringLiteral("<BR>")) != 1 || !page.contains(QStringLiteral("http://ok/")))
+        if (page != pageOf({"<a href=\"http://ok/\">ok</a>|Favorites"}))
             return "page: " + page;
         ListingResult result;
         listAll(dir.path(), &result);
@@ -315,9 +325,12 @@ void TestCorpus::fortyThousandShortcuts()
     }
     const QStringList entries = listAll(dir.path());
     QCOMPARE(entries.size(), count);
-    const QString page = build(dir.path(), entries);
-    QCOMPARE(page.count(QStringLiteral("<BR>")), count);
-    QVERIFY(page.contains(QStringLiteral("<a href=\"http://e/39999\">39999</a>|Favorites<BR>")));
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("<a href=\"http://e/%1\">%2</a>|Favorites")
+                     .arg(i)
+                     .arg(i, 5, 10, QLatin1Char('0'));
+    QCOMPARE(build(dir.path(), entries), pageOf(lines));
 }
 
 QTEST_GUILESS_MAIN(TestCorpus)

@@ -47,6 +47,16 @@ QStringList flatten(const BookmarkTree& tree)
     return out;
 }
 
+// The bookmarks' addresses, sorted as addressesUnder() gives them.
+QStringList addressesOf(const QList<QPair<QByteArray, QByteArray>>& bookmarks)
+{
+    QStringList out;
+    for (const auto& bookmark : bookmarks)
+        out << QString::fromUtf8(bookmark.second);
+    out.sort();
+    return out;
+}
+
 // Every address the shortcuts under root hold, as the page would get them.
 QStringList addressesUnder(const QString& root)
 {
@@ -291,7 +301,7 @@ void TestImport::fullDiskLeavesNoDebrisAndTheRerunCompletes()
     const ImportReport rerun = WriteShortcuts(tree, target, false);
     QCOMPARE(rerun.written, 50);
     QCOMPARE(rerun.existing, 0);
-    QCOMPARE(addressesUnder(target).size(), 50);
+    QCOMPARE(addressesUnder(target), addressesOf(bookmarks));
 }
 
 void TestImport::hardLinksAreNotWrittenInto()
@@ -331,9 +341,7 @@ void TestImport::twoRunsAtOnceWriteEveryBookmarkOnce()
     // Between them each bookmark was written once; the other run found it there.
     QCOMPARE(a.written + b.written, 2000);
     QCOMPARE(a.existing + b.existing, 2000);
-    const QStringList addresses = addressesUnder(target);
-    QCOMPARE(addresses.size(), 2000);
-    QCOMPARE(QSet<QString>(addresses.begin(), addresses.end()).size(), 2000);
+    QCOMPARE(addressesUnder(target), addressesOf(bookmarks));
 }
 
 void TestImport::deepNestingDoesNotCrash()

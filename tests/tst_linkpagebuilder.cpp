@@ -189,7 +189,9 @@ void TestLinkPageBuilder::pausesOnlyAfterAppendedLines()
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, {}, entry, [&] { ++pauses; });
     QCOMPARE(pauses, 2);
-    QCOMPARE(page.count(QStringLiteral("<BR>")), 2);
+    QCOMPARE(page, QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n"
+                                  "<a href=\"http://a/\">a</a> Favorites<BR>\r\n"
+                                  "<a href=\"http://b/\">b</a> Favorites<BR>\r\n</Body></Html>"));
 }
 
 void TestLinkPageBuilder::changesDuringAPauseReachLaterEntries()
@@ -213,8 +215,8 @@ void TestLinkPageBuilder::entriesRemovedDuringAPauseAreSkipped()
     FixedPageSource s = source({"a.url", "a.url", "a.url"});
     FavouriteEntry entry;
     const QString page = BuildLinkPage(s, {}, entry, [&] { s.Entries.clear(); });
-    QCOMPARE(page.count(QStringLiteral("<BR>")), 1);
-    QVERIFY(page.endsWith(QStringLiteral("</Body></Html>")));
+    QCOMPARE(page, QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n"
+                                  "<a href=\"http://a/\">a</a> Favorites<BR>\r\n</Body></Html>"));
 }
 
 QTEST_GUILESS_MAIN(TestLinkPageBuilder)

@@ -25,6 +25,17 @@ test::ToolRun page(const QStringList& arguments, const std::function<void()>& ch
     return test::runTool(QStringLiteral(ZELM_PAGE_EXE), arguments, childSetup);
 }
 
+// The entry lines of a page of kTemplate, in order.
+QByteArrayList entryLines(const QByteArray& page)
+{
+    QByteArrayList lines;
+    for (const QByteArray& line : page.split('\n')) {
+        if (line.startsWith("<a href="))
+            lines << line.chopped(1); // its CR
+    }
+    return lines;
+}
+
 bool makeFifo(const QString& path)
 {
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
@@ -263,8 +274,10 @@ void TestRealFiles::specialShortcutsAreSkipped()
 
     const QByteArray fromWindow = windowPage(f, "T.html");
     QVERIFY(f.lstEdit()->findItems(entry, Qt::MatchExactly).size() == 1);
-    QVERIFY(fromWindow.contains("<a href=\"http://good/\">good</a>|Favorites\r\n<BR>\r\n"));
-    QCOMPARE(fromWindow.count("<BR>"), warning.isEmpty() ? 2 : 1);
+    QByteArrayList expected{"<a href=\"http://good/\">good</a>|Favorites"};
+    if (warning.isEmpty()) // a folder of that name: its shortcut is listed
+        expected.append("<a href=\"http://inner/\">inner</a>|a.url");
+    QCOMPARE(entryLines(fromWindow), expected);
     QVERIFY(f.desktop.warnings.isEmpty()); // the window leaves failing entries out silently
 
     QByteArray err;
@@ -414,7 +427,7 @@ void TestRealFiles::zelmPageSpeaksUp()
 
     const test::ToolRun loud = page(common);
     QCOMPARE(loud.status, 0);
-    QCOMPARE(loud.out.count("<BR>"), 1);
+    QCOMPARE(entryLines(loud.out), QByteArrayList{"<a href=\"http://good/\">good</a>|Favorites"});
     // The file without "http" is read fine; only the unreadable ones are named.
     QCOMPARE(QString::fromUtf8(loud.err),
              QStringLiteral("zelm-page: left out one line.url: the file ends before its second "

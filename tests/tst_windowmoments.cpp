@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 #include "app/SplashWindow.h"
 #include "platform/gui/SystemDesktop.h"
+#include "templates/TemplateFile.h"
 #include "ui/PageView.h"
 
 #include <QDialogButtonBox>
@@ -324,7 +325,10 @@ void TestWindowMoments::closingDuringCreateEndsAtTheNextPause()
     // The close came in the first pause, after the first entry: that one was built, no other
     // was read.
     QCOMPARE(f.window->state().entry.EntryTitle, QStringLiteral("e0"));
-    QCOMPARE(f.window->state().PageText.count("<BR>"), 1);
+    QCOMPARE(
+        f.window->state().PageText,
+        PageHead(QStringLiteral("Cards"), QLatin1String(kCharsetLine) + QStringLiteral("\r\n")) +
+            QStringLiteral("[e0]\r\n<BR>\r\n"));
     QVERIFY(!f.get("txtRes")->isVisible());
     QCOMPARE(f.get<PageView>("txtRes")->toPlainText(), QString()); // never filled
 }
