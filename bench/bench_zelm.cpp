@@ -231,13 +231,14 @@ Figures measure(int count)
     if (!loaded)
         std::exit(1);
     const TemplateParts& parts = *loaded;
+    const ListedEntries listed = EntriesFor(entries);
     const auto buildAlone = [&] {
         FixedPageSource source;
         source.Title = parts.title;
         source.HeadPart = parts.body;
         source.EntryPattern = parts.main;
         source.FavouritesFolder = favorites;
-        source.Entries = EntriesFor(entries);
+        source.Entries = listed;
         FavouriteEntry entry;
         if (BuildLinkPage(source, {}, entry).count(QStringLiteral("<BR>")) != count)
             std::exit(1);

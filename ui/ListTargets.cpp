@@ -17,7 +17,7 @@ void BatchedListTarget::SetVisible(bool visible)
 {
     if (visible) {
         appendToWidget(m_pending);
-        m_pending.clear();
+        m_pending = ListedEntries(); // its room too: the widget holds the entries now
     }
     widget().setVisible(visible);
 }
