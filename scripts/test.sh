@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium
+zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium python3
 
 ci=false
 [ "${CI:-}" = true ] && ci=true
