@@ -174,7 +174,7 @@ struct FolderState
     QSet<QString> namesOnDisk;                      // every name there, case folded
     QSet<QString> taken;                            // names this run gave, case folded
     QHash<QString, std::vector<Existing>> families; // shortcut files by their title's stem
-    QHash<QString, int> nextMember;                 // the next " (n)" to try, by family
+    QHash<QString, int> nextMember;                 // the next " (n)" to try, by stem
 };
 
 // The address a shortcut file of a folder holds, read only when it is a file of one name alone;
@@ -495,7 +495,8 @@ private:
             }
         }
         // Else the next free name; a file there holding no address at all is debris, replaced.
-        int& n = here.nextMember[family];
+        // Counted by stem: "X (2)" coming first must not push "X" past its own "X.url".
+        int& n = here.nextMember[stem];
         for (int attempt = 0; attempt < 100000; ++attempt) {
             n = std::max(n, 1);
             const QString name = memberFileName(stem, n++).chopped(4);

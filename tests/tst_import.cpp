@@ -165,6 +165,7 @@ private Q_SLOTS:
     void titlesAsTheUserSawThem();
     void reimportFindsWhatEarlierVersionsWrote();
     void aClaimedFileIsNotMatchedTwice();
+    void aNumberedTitleLeavesThePlainNameFree();
     void manyBookmarksOfOneTitle();
     void eachSourceReachesThePageOnce_data();
     void eachSourceReachesThePageOnce();
@@ -502,6 +503,23 @@ void TestImport::aClaimedFileIsNotMatchedTwice()
     QCOMPARE(report.written, 1);
     QCOMPARE(test::filesUnder(dir.path()), (QStringList{"Twice (2).url", "Twice.url"}));
     QCOMPARE(test::readBytes(dir.filePath("Twice (2).url")), test::shortcut("http://twice.test/"));
+}
+
+void TestImport::aNumberedTitleLeavesThePlainNameFree()
+{
+    // As an export of Zelm's own shortcuts holds them: "Same (2)" may come before "Same".
+    QTemporaryDir dir;
+    const ImportReport report =
+        WriteShortcuts(ParseBookmarkFile(exportOf({{"Same (2)", "http://b.test/"},
+                                                   {"Same", "http://a.test/"},
+                                                   {"Same", "http://c.test/"}})),
+                       dir.path(), false);
+    QCOMPARE(report.written, 3);
+    QCOMPARE(test::filesUnder(dir.path()),
+             (QStringList{"Same (2).url", "Same (3).url", "Same.url"}));
+    QCOMPARE(test::readBytes(dir.filePath("Same.url")), test::shortcut("http://a.test/"));
+    QCOMPARE(test::readBytes(dir.filePath("Same (2).url")), test::shortcut("http://b.test/"));
+    QCOMPARE(test::readBytes(dir.filePath("Same (3).url")), test::shortcut("http://c.test/"));
 }
 
 void TestImport::manyBookmarksOfOneTitle()
