@@ -352,9 +352,10 @@ void TestTextFile::temporariesOfGoneRunsAreRemoved()
         QSKIP("this machine's boot id starts as the test's earlier one");
 
     QVERIFY(WriteFileSafely(QFile::encodeName(dir.filePath("page.html")), "new"));
-    QCOMPARE(test::entriesOf(dir.path()),
-             (QStringList{QString::fromLatin1(olderName), QString::fromLatin1(liveRun),
-                          QString::fromLatin1(deadLink), "page.html"}));
+    QStringList kept{QString::fromLatin1(olderName), QString::fromLatin1(liveRun),
+                     QString::fromLatin1(deadLink), "page.html"};
+    kept.sort(); // as entriesOf() gives them: the process ids decide the order
+    QCOMPARE(test::entriesOf(dir.path()), kept);
 }
 
 void TestTextFile::aFailedCommitLeavesNoTemporary_data()
