@@ -618,6 +618,18 @@ QString SafeFileName(const QString& title)
     return finishName(name);
 }
 
+QString TitleOfFileName(const QString& name)
+{
+    QString title = name;
+    for (QChar& c : title) {
+        const auto wide = std::find_if(std::begin(kFullWidth), std::end(kFullWidth),
+                                       [c](const auto& pair) { return pair.second == c; });
+        if (wide != std::end(kFullWidth))
+            c = QChar(wide->first);
+    }
+    return title;
+}
+
 QString ShortcutFileName(const QString& stem, int n)
 {
     return memberFileName(stem, n);

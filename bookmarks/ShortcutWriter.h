@@ -39,6 +39,12 @@ struct ImportReport
 QString SafeFileName(const QString& title);
 
 /**
+ * The title a file or folder name stands for: the full-width forms that SafeFileName put in
+ * place of the characters Windows forbids turned back into those characters.
+ */
+QString TitleOfFileName(const QString& name);
+
+/**
  * The file name of the n-th shortcut of a stem: "stem.url", then "stem (2).url" and so on, the
  * stem cut between whole characters where the name would pass 255 bytes.
  */

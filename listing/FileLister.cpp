@@ -72,6 +72,7 @@ struct Walk
     int RootLength;
     bool rootLengthIsTheRoots; // items are then the paths below the root
     const WalkReport& walking;
+    bool everyFolder; // a folder's files count beside subfolders, not only in a folder without
     std::vector<FolderId> ancestors; // the folders on the path from the root to the current one
     ListingResult result;
 };
@@ -178,9 +179,9 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
     walk.ancestors.push_back(folder->id);
     const std::vector<const FolderEntry*> subfolders = walkableSubfolders(walk, *folder);
     bool ok = true;
-    if (subfolders.empty())
+    if (subfolders.empty() || walk.everyFolder)
         AddFolderFiles(walk, handle, folderPath, *folder);
-    else
+    if (!subfolders.empty())
         ok = WalkSubfolders(walk, *handle, folderPath, subfolders);
     walk.ancestors.pop_back();
     return ok;
@@ -235,8 +236,10 @@ int RootLengthOf(const QString& root)
     return static_cast<int>(withoutTrailingSeparators(root).size());
 }
 
-ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,
-                        int RootLength, const WalkReport& walking)
+namespace {
+
+ListingResult listFiles(ListTarget& list, const QString& root, const QString& suffix,
+                        int RootLength, const WalkReport& walking, bool everyFolder)
 {
     // An empty box names no folder; it must not become "/" and walk the whole disk.
     if (root.trimmed().isEmpty())
@@ -253,17 +256,31 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
     list.SetVisible(false);
     const Reveal reveal(list);
 
-    Walk walk{list, suffix, RootLength, RootLength == rootText.size(), walking, {folder->id}, {}};
+    Walk walk{list,    suffix,      RootLength,   RootLength == rootText.size(),
+              walking, everyFolder, {folder->id}, {}};
     AddFolderFiles(walk, handle, rootPath, *folder);
     report(walking, rootText);
     WalkSubfolders(walk, *handle, rootPath, walkableSubfolders(walk, *folder));
     return walk.result;
 }
 
+} // namespace
+
+ListingResult ListFiles(ListTarget& list, const QString& root, const QString& suffix,
+                        int RootLength, const WalkReport& walking)
+{
+    return listFiles(list, root, suffix, RootLength, walking, false);
+}
+
 ListingResult ListShortcuts(ListTarget& list, const QString& favouritesFolder, int RootLength,
                             const WalkReport& walking)
 {
     return ListFiles(list, favouritesFolder, QLatin1String(kShortcutSuffix), RootLength, walking);
+}
+
+ListingResult ListEveryShortcut(ListTarget& list, const QString& favouritesFolder, int RootLength)
+{
+    return listFiles(list, favouritesFolder, QLatin1String(kShortcutSuffix), RootLength, {}, true);
 }
 
 } // namespace zelm

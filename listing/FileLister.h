@@ -101,4 +101,11 @@ inline constexpr char kShortcutSuffix[] = "url";
 ListingResult ListShortcuts(ListTarget& list, const QString& favouritesFolder, int RootLength,
                             const WalkReport& walking);
 
+/**
+ * Lists every shortcut under the favourites folder, those of folders with subfolders too (the
+ * page lists only the others): a folder's own files come before its subfolders', in the order
+ * of ListFiles. For taking the whole tree elsewhere, as zelm-export does.
+ */
+ListingResult ListEveryShortcut(ListTarget& list, const QString& favouritesFolder, int RootLength);
+
 } // namespace zelm

@@ -166,7 +166,7 @@ private:
     bool m_stopped = false;
 };
 
-void readBatches(Pipeline& pipeline)
+void readBatches(Pipeline& pipeline, bool modifiedTimes)
 {
     while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
         for (Shortcut& shortcut : batch->shortcuts) {
@@ -174,6 +174,10 @@ void readBatches(Pipeline& pipeline)
                 continue;
             shortcut.streamed.read =
                 urlOf(ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit));
+            if (modifiedTimes) {
+                const Result<qint64> modified = ModifiedTimeAt(*shortcut.folder, shortcut.name);
+                shortcut.streamed.modified = modified ? *modified : 0;
+            }
             shortcut.folder.reset(); // its folder may close once no shortcut needs it
         }
         pipeline.wasRead(*batch);
@@ -199,19 +203,21 @@ void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink)
 }
 
 ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter& picked,
-                              const ShortcutSink& sink)
+                              const ShortcutSink& sink, StreamOptions options)
 {
     Pipeline pipeline;
     ListingResult listing;
     std::thread walker([&] {
         ListingTarget target(pipeline, picked);
-        listing = ListShortcuts(target, favouritesFolder, RootLengthOf(favouritesFolder), {});
+        const int rootLength = RootLengthOf(favouritesFolder);
+        listing = options.everyFolder ? ListEveryShortcut(target, favouritesFolder, rootLength)
+                                      : ListShortcuts(target, favouritesFolder, rootLength, {});
         target.send();
         pipeline.listingEnded();
     });
     std::vector<std::thread> readers;
     for (int i = 0; i < kReaders; ++i)
-        readers.emplace_back([&] { readBatches(pipeline); });
+        readers.emplace_back([&] { readBatches(pipeline, options.modifiedTimes); });
 
     bool wanted = true;
     while (wanted) {

@@ -15,6 +15,7 @@ struct StreamedShortcut
 {
     ListedEntry entry;
     ShortcutUrl read = Fail(0); // as UrlOfShortcut gives it
+    qint64 modified = 0;        // seconds since 1970, when the stream was asked for times
 
     /** The address as the file holds it, or nullptr for a shortcut without one. */
     const QString* url() const { return read && *read ? &**read : nullptr; }
@@ -47,6 +48,13 @@ void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink);
 /** Which listed entries are read and handed on, by their shown path; empty: all. */
 using EntryFilter = std::function<bool(const QString& entryPath)>;
 
+/** What the folder stream lists and tells beyond the page's needs. */
+struct StreamOptions
+{
+    bool everyFolder = false;   // every shortcut (ListEveryShortcut), not the page's list
+    bool modifiedTimes = false; // each shortcut's time of its last change
+};
+
 /**
  * Lists the shortcuts under the folder (ListShortcuts) and hands on those the filter picks, in
  * list order. One thread walks the folder and others read each shortcut relative to its open
@@ -54,6 +62,6 @@ using EntryFilter = std::function<bool(const QString& entryPath)>;
  * on a failed listing the shortcuts handed on so far are not all there are.
  */
 ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter& picked,
-                              const ShortcutSink& sink);
+                              const ShortcutSink& sink, StreamOptions options = {});
 
 } // namespace zelm

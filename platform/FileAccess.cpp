@@ -223,6 +223,15 @@ EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
     return {typeOfMode(st.st_mode), st.st_nlink};
 }
 
+Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name)
+{
+    struct stat st
+    {};
+    if (::fstatat(folder.fd(), name.constData(), &st, 0) != 0)
+        return Fail(errno);
+    return qint64(st.st_mtim.tv_sec);
+}
+
 Result<FolderHandle> MakeFolderAt(const FolderHandle& parent, const QByteArray& name, bool* made)
 {
     int error = 0;

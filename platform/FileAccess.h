@@ -75,6 +75,9 @@ struct EntryStat
 };
 EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name);
 
+/** When the file at name in folder was last changed, links followed: seconds since 1970. */
+Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name);
+
 /**
  * Opens the folder name inside parent, making it when missing; never through a link
  * (kLinkRefused), and a file in its place is ENOTDIR. Another run making it at the same moment

@@ -44,7 +44,8 @@ for page in "$ZELM_BUILD"/docs/man/*.1; do
 done
 
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/zelm-check \
+for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/zelm-export \
+    ./usr/bin/zelm-check \
     ./usr/bin/zelm-refresh ./usr/lib/zelm/zelm ./usr/lib/zelm/Sample/Cards.html \
     ./usr/share/applications/io.github.zelm.Zelm.desktop \
     ./usr/share/metainfo/io.github.zelm.Zelm.metainfo.xml \
@@ -52,9 +53,11 @@ for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/z
     ./usr/share/bash-completion/completions/zelm-page \
     ./usr/share/bash-completion/completions/zelm-import \
     ./usr/share/bash-completion/completions/zelm-check \
+    ./usr/share/bash-completion/completions/zelm-export \
     ./usr/share/icons/hicolor/32x32/apps/zelm.png ./usr/share/icons/hicolor/48x48/apps/zelm.png \
     ./usr/share/man/man1/zelm.1.gz ./usr/share/man/man1/zelm-page.1.gz \
     ./usr/share/man/man1/zelm-import.1.gz ./usr/share/man/man1/zelm-check.1.gz \
+    ./usr/share/man/man1/zelm-export.1.gz \
     ./usr/share/man/man1/zelm-refresh.1.gz ./usr/share/doc/zelm/copyright \
     ./usr/share/doc/zelm/changelog.gz; do
     grep -q " $path\( \|$\)" <<<"$contents" || { echo "the package lacks $path" >&2; exit 1; }

@@ -48,4 +48,8 @@ expect "$scratch/links.cache" zelm-check --cache "$scratch/l"
 expect "$scratch/Favorites $scratch/Fonts" zelm-check --move-to "$scratch/F"
 expect "$scratch/Favorites $scratch/Fonts" zelm-check --jobs 4 "$scratch/F"
 expect "" zelm-check --jobs ""
+expect "--output" zelm-export --ou
+expect "$scratch/Favorites $scratch/Fonts" zelm-export "$scratch/F"
+expect "$scratch/Fav.html $scratch/Favorites $scratch/Fonts" zelm-export -o "$scratch/F"
+expect "$scratch/Favorites $scratch/Fonts" zelm-export --quiet "$scratch/F"
 exit $((failures > 0))

@@ -1,0 +1,110 @@
+#include "bookmarks/BookmarkExport.h"
+
+#include "bookmarks/ShortcutWriter.h"
+#include "pagegen/ShortcutStream.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace zelm {
+namespace {
+
+const QByteArray kHead = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                         "<!-- This is an automatically generated file.\n"
+                         "     It will be read and overwritten.\n"
+                         "     DO NOT EDIT! -->\n"
+                         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                         "<TITLE>Bookmarks</TITLE>\n"
+                         "<H1>Bookmarks</H1>\n"
+                         "<DL><p>\n";
+
+// The folders and the file name of an entry, as shown; from its bytes where its path does not
+// spell them, so that a "\" inside a real name stays part of that name.
+QStringList partsOf(const ListedEntry& entry)
+{
+    if (entry.nativePath.isEmpty())
+        return entry.path.split(u'\\');
+    QStringList parts;
+    for (const QByteArray& part : entry.nativePath.split('/'))
+        parts << QString::fromUtf8(part);
+    return parts;
+}
+
+QByteArray indent(qsizetype depth)
+{
+    return QByteArray(4 * (depth + 1), ' ');
+}
+
+// Writes the bookmark file as the entries come, opening and closing folders as the path of
+// each entry leaves the last one's; the lister's order keeps each folder's entries together.
+class BookmarkWriter
+{
+public:
+    void add(const QStringList& folders, const QString& title, const QString& url, qint64 when)
+    {
+        qsizetype same = 0;
+        while (same < m_open.size() && same < folders.size() && m_open[same] == folders[same])
+            ++same;
+        closeTo(same);
+        for (qsizetype i = same; i < folders.size(); ++i) {
+            m_out += indent(i) + "<DT><H3>" + text(TitleOfFileName(folders[i])) + "</H3>\n" +
+                     indent(i) + "<DL><p>\n";
+            m_open << folders[i];
+        }
+        const QByteArray time = QByteArray::number(when);
+        m_out += indent(folders.size()) + "<DT><A HREF=\"" + text(url) + "\" ADD_DATE=\"" + time +
+                 "\" LAST_MODIFIED=\"" + time + "\">" + text(TitleOfFileName(title)) + "</A>\n";
+    }
+
+    QByteArray finish()
+    {
+        closeTo(0);
+        return kHead + m_out + "</DL><p>\n";
+    }
+
+private:
+    static QByteArray text(const QString& value) { return EscapeHtml(value).toUtf8(); }
+
+    void closeTo(qsizetype depth)
+    {
+        while (m_open.size() > depth) {
+            m_open.removeLast();
+            m_out += indent(m_open.size()) + "</DL><p>\n";
+        }
+    }
+
+    QStringList m_open;
+    QByteArray m_out;
+};
+
+} // namespace
+
+Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut)
+{
+    BookmarkWriter writer;
+    StreamOptions options;
+    options.everyFolder = true;
+    options.modifiedTimes = true;
+    const ListingResult listing = StreamShortcuts(
+        favouritesFolder, {},
+        [&](const StreamedShortcut& shortcut) {
+            const QString* url = shortcut.url();
+            if (!url) {
+                if (leftOut)
+                    leftOut(shortcut.entry.path, shortcut.read.error());
+                return true;
+            }
+            QStringList folders = partsOf(shortcut.entry);
+            const QString name = folders.takeLast();
+            FavouriteEntry entry;
+            SplitEntryPath(name, entry);
+            writer.add(folders, entry.EntryTitle, *url, shortcut.modified);
+            return true;
+        },
+        options);
+    if (!listing)
+        return listing.failure();
+    return writer.finish();
+}
+
+} // namespace zelm

@@ -1,0 +1,64 @@
+// zelm-export: the favourites folder as a bookmark file that any browser imports.
+
+#include "bookmarks/BookmarkExport.h"
+#include "cli/Tool.h"
+#include "platform/FileAccess.h"
+#include "platform/SystemError.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+using namespace zelm;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    NameTool("zelm-export");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes every Internet shortcut (.url file) under FOLDER, at every depth, into one "
+        "bookmark file\n(the Netscape format, UTF-8) that Firefox, Chromium and the other "
+        "browsers import, its folders\nas folders. Shortcuts without an address are left out "
+        "and named on standard error."));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Where to write the bookmark file; standard "
+                                                   "output when not given."),
+                                    QStringLiteral("OUT"));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Say nothing about shortcuts left out."));
+    parser.addOptions({output, quiet});
+    parser.addPositionalArgument(QStringLiteral("FOLDER"),
+                                 QStringLiteral("The favourites folder to export."));
+    ParseArguments(parser);
+    if (parser.positionalArguments().size() != 1)
+        ExitWith(QStringLiteral("expected one FOLDER, got %1 arguments")
+                     .arg(parser.positionalArguments().size()));
+    const QString folder = parser.positionalArguments().first();
+
+    const bool warn = !parser.isSet(quiet);
+    const Result<QByteArray> bookmarks =
+        ExportFavourites(folder, [warn](const QString& entryPath, int reason) {
+            if (warn)
+                Warn(QStringLiteral("left out %1: %2")
+                         .arg(entryPath, reason == 0 ? QStringLiteral("it holds no web address")
+                                                     : ReasonText(reason)));
+        });
+    if (!bookmarks)
+        ExitWith(QStringLiteral("cannot list the folder %1: %2")
+                     .arg(bookmarks.path(), ReasonText(bookmarks.error())));
+
+    if (parser.isSet(output)) {
+        const QString path = parser.value(output);
+        if (const Result<> written = WriteFileSafely(QFile::encodeName(path), *bookmarks); !written)
+            ExitWith(QStringLiteral("cannot write %1: %2").arg(path, ReasonText(written.error())),
+                     1);
+        return 0;
+    }
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(*bookmarks) != bookmarks->size() ||
+        !out.flush())
+        ExitWith(QStringLiteral("cannot write the bookmarks to standard output"), 1);
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "Fixture.h"
+#include "bookmarks/BookmarkExport.h"
+#include "bookmarks/BookmarkFile.h"
+#include "bookmarks/ShortcutWriter.h"
+#include "pagegen/FavouriteEntry.h"
+#include "platform/SystemError.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
+using namespace zelm;
+
+namespace {
+
+constexpr qint64 kWhen = 1700000000; // 2023-11-14, the time every fixture file is given
+
+[[nodiscard]] bool writeShortcut(const QString& root, const QString& relative,
+                                 const QByteArray& bytes)
+{
+    if (!test::writeBytes(root, relative, bytes))
+        return false;
+    const struct timespec times[2] = {{kWhen, 0}, {kWhen, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(root + u'/' + relative).constData(), times, 0) ==
+           0;
+}
+
+const QByteArray kHead = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                         "<!-- This is an automatically generated file.\n"
+                         "     It will be read and overwritten.\n"
+                         "     DO NOT EDIT! -->\n"
+                         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                         "<TITLE>Bookmarks</TITLE>\n"
+                         "<H1>Bookmarks</H1>\n"
+                         "<DL><p>\n";
+
+QByteArray link(int depth, const QByteArray& href, const QByteArray& title)
+{
+    return QByteArray(4 * (depth + 1), ' ') + "<DT><A HREF=\"" + href +
+           "\" ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000000\">" + title + "</A>\n";
+}
+
+// Every shortcut under root with its address, as "path|address", sorted.
+QStringList treeOf(const QString& root)
+{
+    QStringList out;
+    for (const QString& path : test::filesUnder(root)) {
+        const ShortcutUrl url = ReadEntryUrl(root, path);
+        out << path + u'|' + (url && *url ? **url : QStringLiteral("(none)"));
+    }
+    return out;
+}
+
+test::ToolRun exportTool(const QStringList& arguments)
+{
+    return test::runTool(QStringLiteral(ZELM_EXPORT_EXE), arguments);
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void wholeTreeInListerOrder();
+    void namesAndAddressesAsBrowsersEscapeThem_data();
+    void namesAndAddressesAsBrowsersEscapeThem();
+    void leftOutShortcutsAreNamed();
+    void importGivesBackTheSameTree();
+    void toolWritesSafelyAndSaysWhy_data();
+    void toolWritesSafelyAndSaysWhy();
+
+private:
+    QString root() const { return m_dir->filePath("Favorites"); }
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
+};
+
+void TestExport::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestExport::wholeTreeInListerOrder()
+{
+    // News holds shortcuts beside a subfolder: the page would leave Paper out, the export not.
+    QVERIFY(writeShortcut(root(), "Top.url", test::shortcut("http://top.example/")));
+    QVERIFY(writeShortcut(root(), "News/Paper.url", test::shortcut("http://paper.example/")));
+    QVERIFY(writeShortcut(root(), "News/Local/Town.url", test::shortcut("http://town.example/")));
+    QVERIFY(writeShortcut(root(), "News/Local/Deep/Well.url", test::shortcut("http://w.example/")));
+    QVERIFY(writeShortcut(root(), "Tools/Grep.url", test::shortcut("http://grep.example/")));
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {});
+    QVERIFY(bookmarks);
+    QCOMPARE(*bookmarks, kHead + link(0, "http://top.example/", "Top") +
+                             "    <DT><H3>News</H3>\n    <DL><p>\n" +
+                             link(1, "http://paper.example/", "Paper") +
+                             "        <DT><H3>Local</H3>\n        <DL><p>\n" +
+                             link(2, "http://town.example/", "Town") +
+                             "            <DT><H3>Deep</H3>\n            <DL><p>\n" +
+                             link(3, "http://w.example/", "Well") +
+                             "            </DL><p>\n        </DL><p>\n    </DL><p>\n" +
+                             "    <DT><H3>Tools</H3>\n    <DL><p>\n" +
+                             link(1, "http://grep.example/", "Grep") + "    </DL><p>\n" +
+                             "</DL><p>\n");
+}
+
+void TestExport::namesAndAddressesAsBrowsersEscapeThem_data()
+{
+    QTest::addColumn<QString>("name");     // the shortcut's file name
+    QTest::addColumn<QByteArray>("bytes"); // the shortcut file
+    QTest::addColumn<QByteArray>("line");  // its line in the export
+
+    QTest::newRow("markup in title and address")
+        << QStringLiteral("A <b> & 'c'.url") << test::shortcut("http://x.example/?a=1&b=\"2\"")
+        << link(0, "http://x.example/?a=1&amp;b=&quot;2&quot;", "A &lt;b&gt; &amp; &#39;c&#39;");
+    QTest::newRow("full-width forms back to what Windows forbids")
+        << QStringLiteral("What＼Why／When：＊？＂＜＞｜.url")
+        << test::shortcut("http://w.example/")
+        << link(0, "http://w.example/", "What\\Why/When:*?&quot;&lt;&gt;|");
+    QTest::newRow("Japanese title, address of its .W copy")
+        << QStringLiteral("日本語.url")
+        << QByteArray("[InternetShortcut]\r\nURL=http://x.test/%D0%B6\r\n"
+                      "[InternetShortcut.W]\r\nURL=http://x.test/+BDY-\r\n")
+        << link(0, "http://x.test/\xD0\xB6", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
+    QTest::newRow("code page 932 in the address")
+        << QStringLiteral("jp.url") << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\r\n")
+        << link(0, "http://example.jp/\xE6\x97\xA5", "jp");
+    QTest::newRow("a name no longer than its suffix is its own title")
+        << QStringLiteral("url") << test::shortcut("http://s.example/")
+        << link(0, "http://s.example/", "url");
+}
+
+void TestExport::namesAndAddressesAsBrowsersEscapeThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, line);
+    QVERIFY(writeShortcut(root(), name, bytes));
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {});
+    QVERIFY(bookmarks);
+    QCOMPARE(*bookmarks, kHead + line + "</DL><p>\n");
+}
+
+void TestExport::leftOutShortcutsAreNamed()
+{
+    QVERIFY(writeShortcut(root(), "Good.url", test::shortcut("http://good.example/")));
+    QVERIFY(writeShortcut(root(), "Sub/No address.url", "a\r\nb\r\n"));
+    QVERIFY(writeShortcut(root(), "Sub/One line.url", "[InternetShortcut]"));
+    QVERIFY(::mkfifo(QFile::encodeName(root() + "/Sub/pipe.url").constData(), 0600) == 0);
+    QStringList told;
+    const Result<QByteArray> bookmarks =
+        ExportFavourites(root(), [&](const QString& entry, int reason) {
+            told << entry + u'|' + QString::number(reason);
+        });
+    QVERIFY(bookmarks);
+    QCOMPARE(*bookmarks, kHead + link(0, "http://good.example/", "Good") + "</DL><p>\n");
+    QCOMPARE(told, (QStringList{"Sub\\No address.url|0",
+                                QStringLiteral("Sub\\One line.url|%1").arg(kNoSecondLine),
+                                QStringLiteral("Sub\\pipe.url|%1").arg(kNotRegularFile)}));
+}
+
+void TestExport::importGivesBackTheSameTree()
+{
+    // A tree as zelm-import makes it, of titles and addresses that need care on the way.
+    const QByteArray source =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+        "<DT><A HREF=\"http://top.example/\">Top &amp; more</A>\n"
+        "<DT><H3>ニュース &lt;今日&gt;</H3>\n<DL><p>\n"
+        "  <DT><A HREF=\"https://news.example.jp/?a=1&amp;b=2\">天気: 晴れ?</A>\n"
+        "  <DT><A HREF=\"https://news.example.jp/same\">Same</A>\n"
+        "  <DT><A HREF=\"https://news.example.jp/same2\">Same</A>\n"
+        "  <DT><H3>a/b \"c\"</H3>\n<DL><p>\n"
+        "    <DT><A HREF=\"https://other.example/\xE6\x97\xA5\">It's 日</A>\n"
+        "    <DT><A HREF=\"http://emoji.example/\">\xF0\x9F\x98\x80 face</A>\n"
+        "  </DL><p>\n"
+        "</DL><p>\n"
+        "</DL><p>\n";
+    const QString first = m_dir->filePath("first");
+    const QString second = m_dir->filePath("second");
+    const ImportReport made = WriteShortcuts(ParseBookmarkFile(source), first, false);
+    QCOMPARE(made.failures, QStringList());
+    QCOMPARE(made.written, 6);
+    const Result<QByteArray> exported = ExportFavourites(first, {});
+    QVERIFY(exported);
+    const ImportReport again = WriteShortcuts(ParseBookmarkFile(*exported), second, false);
+    QCOMPARE(again.written, 6);
+    QCOMPARE(again.failures, QStringList());
+    QCOMPARE(treeOf(second), treeOf(first));
+    QCOMPARE(treeOf(first).size(), 6);
+}
+
+void TestExport::toolWritesSafelyAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // what it says on standard error, among other lines
+    QTest::newRow("to standard output") << "stdout" << 0 << "zelm-export: left out Bad.url";
+    QTest::newRow("to a file") << "file" << 0 << "zelm-export: left out Bad.url";
+    QTest::newRow("into a folder that is missing")
+        << "missing-out" << 1 << "zelm-export: cannot write";
+    QTest::newRow("a folder that is missing")
+        << "missing-folder" << 2 << "zelm-export: cannot list the folder";
+    QTest::newRow("two folders") << "two" << 2 << "zelm-export: expected one FOLDER";
+}
+
+void TestExport::toolWritesSafelyAndSaysWhy()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QVERIFY(writeShortcut(root(), "Good.url", test::shortcut("http://good.example/")));
+    QVERIFY(writeShortcut(root(), "Bad.url", "x\r\ny\r\n"));
+    const QString out = m_dir->filePath("bookmarks.html");
+    QVERIFY(test::writeBytes(m_dir->path(), "bookmarks.html", "old"));
+    QStringList arguments{root()};
+    if (situation == "file")
+        arguments << "-o" << out;
+    else if (situation == "missing-out")
+        arguments << "-o" << m_dir->filePath("no/such/bookmarks.html");
+    else if (situation == "missing-folder")
+        arguments = QStringList{m_dir->filePath("Gone")};
+    else if (situation == "two")
+        arguments << root();
+    const QStringList before = test::entriesOf(m_dir->path());
+    const test::ToolRun run = exportTool(arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2(QString::fromUtf8(run.err).contains(said), run.err.constData());
+    const QByteArray expected = kHead + link(0, "http://good.example/", "Good") + "</DL><p>\n";
+    if (situation == "stdout")
+        QCOMPARE(run.out, expected);
+    else
+        QCOMPARE(run.out, QByteArray());
+    QCOMPARE(test::readBytes(out), situation == "file" ? expected : QByteArray("old"));
+    QCOMPARE(test::entriesOf(m_dir->path()), before); // no temporary left beside the file
+}
+
+QTEST_GUILESS_MAIN(TestExport)
+#include "tst_export.moc"
