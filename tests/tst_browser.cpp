@@ -16,25 +16,82 @@
 
 using namespace zelm;
 
+namespace {
+
+QString findChromium()
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    return chromium.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("chromium-browser"))
+                              : chromium;
+}
+
+// The page as the browser's DOM holds it once loaded and its scripts have run.
+QString domOf(const QString& chromium, const QString& page, const QString& profile)
+{
+    QStringList arguments{"--headless",
+                          "--disable-gpu",
+                          "--no-first-run",
+                          "--disable-background-networking",
+                          "--disable-component-update",
+                          "--disable-sync",
+                          "--virtual-time-budget=5000",
+                          "--user-data-dir=" + profile,
+                          "--dump-dom",
+                          QUrl::fromLocalFile(page).toString()};
+    if (::geteuid() == 0)
+        arguments.prepend(QStringLiteral("--no-sandbox")); // Chromium refuses root otherwise
+    QProcess browser;
+    browser.start(chromium, arguments);
+    if (!browser.waitForFinished(120000) || browser.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+// The page of the shipped template for the entries, with the colours.
+QString pageOf(const QString& templateName, const QString& favorites,
+               const QStringList& entryPaths, const ColorSet& colors)
+{
+    const Result<QString> text = ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/") + templateName);
+    if (!text)
+        return {};
+    const TemplateParts parts = ParseTemplate(*text);
+    FixedPageSource source;
+    source.Title = parts.title;
+    source.HeadPart = parts.body;
+    source.EntryPattern = parts.main;
+    source.FavouritesFolder = favorites;
+    source.Entries = EntriesFor(entryPaths);
+    FavouriteEntry entry;
+    return BuildLinkPage(source, colors, entry);
+}
+
+} // namespace
+
 class TestBrowser : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
     void browserReadsThePageBack();
+    void searchPageFiltersAsYouType();
+
+private:
+    QString m_chromium;
 };
+
+void TestBrowser::init()
+{
+    m_chromium = findChromium();
+    // CI installs it, so there a missing browser is a failure; elsewhere the test makes way.
+    if (m_chromium.isEmpty() && qEnvironmentVariable("CI") == u"true")
+        QFAIL("no chromium on PATH in CI, where scripts/test.sh installs it");
+    if (m_chromium.isEmpty())
+        QSKIP("no chromium on PATH; scripts/test.sh installs it");
+}
 
 void TestBrowser::browserReadsThePageBack()
 {
-    QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (chromium.isEmpty())
-        chromium = QStandardPaths::findExecutable(QStringLiteral("chromium-browser"));
-    // CI installs it, so there a missing browser is a failure; elsewhere the test makes way.
-    if (chromium.isEmpty() && qEnvironmentVariable("CI") == u"true")
-        QFAIL("no chromium on PATH in CI, where scripts/test.sh installs it");
-    if (chromium.isEmpty())
-        QSKIP("no chromium on PATH; scripts/test.sh installs it");
-
     QTemporaryDir dir;
     const QString favorites = dir.filePath("Favorites");
     struct Entry
@@ -54,37 +111,12 @@ void TestBrowser::browserReadsThePageBack()
         entryPaths << QString::fromUtf8(e.path).replace(u'/', u'\\');
     }
 
-    const Result<QString> text = ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/Table.html"));
-    QVERIFY2(text, qPrintable(ReasonText(text.error())));
-    const TemplateParts parts = ParseTemplate(*text);
-    FixedPageSource source;
-    source.Title = parts.title;
-    source.HeadPart = parts.body;
-    source.EntryPattern = parts.main;
-    source.FavouritesFolder = favorites;
-    source.Entries = EntriesFor(entryPaths);
     const ColorSet colors{"#FFFDF5", "#333333", "#1A5FB4", "#E01B24", "#813D9C"};
-    FavouriteEntry entry;
-    const QString page = BuildLinkPage(source, colors, entry);
+    const QString page = pageOf(QStringLiteral("Table.html"), favorites, entryPaths, colors);
+    QVERIFY(!page.isEmpty());
     const QString path = dir.filePath("page.html");
     QVERIFY(WriteTextFile(path, page).ok());
-
-    QStringList arguments{"--headless",
-                          "--disable-gpu",
-                          "--no-first-run",
-                          "--disable-background-networking",
-                          "--disable-component-update",
-                          "--disable-sync",
-                          "--user-data-dir=" + dir.filePath("profile"),
-                          "--dump-dom",
-                          QUrl::fromLocalFile(path).toString()};
-    if (::geteuid() == 0)
-        arguments.prepend(QStringLiteral("--no-sandbox")); // Chromium refuses root otherwise
-    QProcess browser;
-    browser.start(chromium, arguments);
-    QVERIFY2(browser.waitForFinished(120000), "chromium did not finish");
-    QCOMPARE(browser.exitCode(), 0);
-    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    const QString dom = domOf(m_chromium, path, dir.filePath("profile"));
     QVERIFY2(dom.contains(QStringLiteral("<title>リンク一覧</title>")), qPrintable(dom.left(500)));
 
     static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
@@ -104,6 +136,80 @@ void TestBrowser::browserReadsThePageBack()
     QVERIFY(dom.contains(QStringLiteral("ニュース\\国内")));
     for (const QString& color : {colors.ColorBack, colors.ColorFont, colors.ColorLink,
                                  colors.ColorHover, colors.ColorVisited})
+        QVERIFY2(dom.contains(color), qPrintable(color));
+}
+
+void TestBrowser::searchPageFiltersAsYouType()
+{
+    QTemporaryDir dir;
+    const QString favorites = dir.filePath("Favorites");
+    const std::pair<const char*, QByteArray> entries[] = {
+        {"ニュース/天気予報.url", "https://weather.example.jp/today"},
+        {"Tools/ＧＲＥＰ Manual.url", "http://grep.example/"},
+        {"趣味/ｶﾒﾗ.url", "http://camera.example/"},
+        {"Top.url", "http://top.example/"},
+    };
+    QStringList entryPaths;
+    for (const auto& [path, url] : entries) {
+        QVERIFY(test::writeBytes(favorites, QString::fromUtf8(path), test::shortcut(url)));
+        entryPaths << QString::fromUtf8(path).replace(u'/', u'\\');
+    }
+    const ColorSet colors{"#FFFDF5", "#333333", "#1A5FB4", "#E01B24", "#813D9C"};
+    const QString page = pageOf(QStringLiteral("Search.html"), favorites, entryPaths, colors);
+    QVERIFY(!page.isEmpty());
+    // The test types into the box as a person does, a key at a time, and writes down which
+    // links stay visible; Enter's click is caught before it leaves the page.
+    const QString typist = QStringLiteral(R"(<script>
+window.addEventListener('load', function () {
+  var box = document.getElementById('zelm-filter');
+  var out = [];
+  var seen = function () {
+    return Array.prototype.filter.call(document.querySelectorAll('.link'), function (e) {
+      return getComputedStyle(e).display !== 'none';
+    }).map(function (e) { return e.querySelector('a').textContent; }).join(',');
+  };
+  var type = function (text) {
+    box.value = ''; // the box cleared first, as a person selects all and deletes
+    box.dispatchEvent(new Event('input'));
+    for (var i = 0; i < text.length; i++) {
+      box.value += text[i];
+      box.dispatchEvent(new Event('input'));
+    }
+    out.push(text + '=' + seen());
+  };
+  document.dispatchEvent(new KeyboardEvent('keydown', {key: '/'}));
+  out.push('focus=' + document.activeElement.id);
+  ['grep', 'カメラ', 'WEATHER', 'example.jp', 'ニュース', 'nothing', ''].forEach(type);
+  document.addEventListener('click', function (ev) {
+    ev.preventDefault();
+    out.push('opened=' + ev.target.href);
+  }, true);
+  type('top');
+  box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}));
+  var result = document.createElement('pre');
+  result.id = 'typed';
+  result.textContent = out.join('\n');
+  document.body.appendChild(result);
+});
+</script>)");
+    const QString path = dir.filePath("page.html");
+    QVERIFY(WriteTextFile(path, page + typist).ok());
+    const QString dom = domOf(m_chromium, path, dir.filePath("profile"));
+    static const QRegularExpression typed(QStringLiteral("<pre id=\"typed\">([^<]*)</pre>"));
+    const QRegularExpressionMatch m = typed.match(dom);
+    QVERIFY2(m.hasMatch(), qPrintable(dom.right(800)));
+    QCOMPARE(m.captured(1).split(u'\n'),
+             (QStringList{"focus=zelm-filter",
+                          "grep=ＧＲＥＰ Manual",  // full-width letters match half-width ones
+                          "カメラ=ｶﾒﾗ",            // and half-width kana full-width ones
+                          "WEATHER=天気予報",       // case does not count; the address counts
+                          "example.jp=天気予報",
+                          "ニュース=天気予報",      // the folder counts
+                          "nothing=",
+                          "=天気予報,ＧＲＥＰ Manual,ｶﾒﾗ,Top", // an empty box shows all again
+                          "top=Top",
+                          "opened=http://top.example/"}));
+    for (const QString& color : {colors.ColorBack, colors.ColorFont, colors.ColorLink})
         QVERIFY2(dom.contains(color), qPrintable(color));
 }
 

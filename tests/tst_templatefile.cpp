@@ -328,7 +328,7 @@ void TestTemplateFile::shippedTemplatesUseEveryTag_data()
     QTest::addColumn<QString>("path");
     const QDir samples(QStringLiteral(ZELM_SAMPLE_DIR));
     const QStringList names = samples.entryList({"*tml"}, QDir::Files);
-    QCOMPARE(names, (QStringList{"Cards.html", "Simple.html", "Table.html"}));
+    QCOMPARE(names, (QStringList{"Cards.html", "Search.html", "Simple.html", "Table.html"}));
     for (const QString& name : names)
         QTest::newRow(qPrintable(name)) << samples.filePath(name);
 }
