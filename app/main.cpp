@@ -20,9 +20,9 @@ int main(int argc, char** argv)
     zelm::SystemDesktop desktop;
     if (!zelm::CodePageReady(desktop, zelm::CodePageAvailable()))
         return 1;
-    const zelm::AppFolders folders{zelm::ApplicationFolder(), zelm::PrivatePreviewFolder(),
-                                   zelm::DefaultFavoritesFolder(),
-                                   zelm::OwnTemplateFolder(zelm::ApplicationFolder())};
+    const zelm::AppFolders folders{
+        zelm::ApplicationFolder(), zelm::PrivatePreviewFolder(), zelm::DefaultFavoritesFolder(),
+        zelm::OwnTemplateFolder(zelm::ApplicationFolder()), zelm::SiteIconFolder()};
     std::unique_ptr<zelm::MainWindow> mainWindow;
     zelm::SplashWindow splash([&] {
         mainWindow = std::make_unique<zelm::MainWindow>(desktop, folders);

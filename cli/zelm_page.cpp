@@ -6,6 +6,7 @@
 #include "pagegen/LinkPageBuilder.h"
 #include "pagegen/PageStream.h"
 #include "platform/FileAccess.h"
+#include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "templates/ColorChoice.h"
 #include "templates/TemplateFile.h"
@@ -76,7 +77,12 @@ int main(int argc, char** argv)
     const QCommandLineOption quiet(
         QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
         QStringLiteral("Say nothing about shortcuts that cannot be read."));
-    parser.addOptions({folder, templ, colors, title, select, output, quiet});
+    const QCommandLineOption icons(
+        QStringLiteral("icons"),
+        QStringLiteral("The folder of the sites' icons for #ICON# (zelm/icons in the cache, as "
+                       "zelm-check --icons fills it)."),
+        QStringLiteral("DIR"));
+    parser.addOptions({folder, templ, colors, title, select, output, quiet, icons});
     ParseArguments(parser);
     if (!parser.positionalArguments().isEmpty())
         ExitWith(
@@ -90,6 +96,7 @@ int main(int argc, char** argv)
     PageRequest request;
     request.favouritesFolder = parser.value(folder);
     request.colors = colorSet;
+    request.iconFolder = parser.isSet(icons) ? parser.value(icons) : SiteIconFolder();
     if (parser.isSet(title))
         request.title = parser.value(title);
     if (parser.isSet(select))

@@ -150,17 +150,18 @@ QString PageHead(const QString& title, const QString& headPart)
 
 const QString kPageEnd = QStringLiteral("</Body></Html>");
 
-void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry)
+void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
+                     const QString& icon)
 {
     pattern.appendFilled(page, EscapeHtml(AddressForPage(entry.EntryUrl)),
-                         EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind));
+                         EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind), icon);
     page += QLatin1String("<BR>");
     page += kCrLf;
 }
 
 bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
                         const StreamedShortcut& shortcut, FavouriteEntry& entry,
-                        const EntryFailed& entryFailed)
+                        const EntryFailed& entryFailed, SiteIcons& icons)
 {
     SplitEntryPath(shortcut.entry.path, entry);
     if (!shortcut.read && entryFailed)
@@ -169,7 +170,8 @@ bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
     if (!url)
         return false;
     entry.EntryUrl = *url;
-    AppendEntryLine(page, pattern, entry);
+    AppendEntryLine(page, pattern, entry,
+                    pattern.hasIcon() ? icons.dataAddressFor(*url) : QString());
     return true;
 }
 
@@ -184,12 +186,13 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
     // The pattern and the folder are read anew for each entry, as edits made during a pause
     // count for the entries after it; the pattern is prepared again only when it changed.
     EntryPattern pattern;
+    SiteIcons icons(source.iconFolder());
     bool stopped = false;
     StreamShortcuts(source, [&](const StreamedShortcut& shortcut) {
         const QString text = source.entryPattern();
         if (text != pattern.text())
             pattern = EntryPattern(text);
-        if (!AppendShortcutLine(page, pattern, shortcut, entry, entryFailed))
+        if (!AppendShortcutLine(page, pattern, shortcut, entry, entryFailed, icons))
             return true;
         if (handlePendingEvents)
             handlePendingEvents();

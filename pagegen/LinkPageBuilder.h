@@ -2,6 +2,7 @@
 
 #include "pagegen/FavouriteEntry.h"
 #include "pagegen/ShortcutStream.h"
+#include "pagegen/SiteIcon.h"
 #include "pagegen/TemplateText.h"
 #include "platform/TextFile.h"
 
@@ -37,6 +38,8 @@ public:
     virtual void setEntryPattern(const QString& text) = 0;
     /** True once the page is no longer wanted (the program is ending); asked after each pause. */
     virtual bool stopped() const { return false; }
+    /** Where the sites' icons are kept, for #ICON#; empty: every site gets the neutral icon. */
+    virtual QString iconFolder() const { return {}; }
 };
 
 /** A source made of plain values, for callers without a window. */
@@ -48,6 +51,7 @@ public:
     QString EntryPattern;
     QString FavouritesFolder;
     ListedEntries Entries;
+    QString IconFolder;
 
     QString title() const override { return Title; }
     QString headPart() const override { return HeadPart; }
@@ -57,6 +61,7 @@ public:
     QString favouritesFolder() const override { return FavouritesFolder; }
     int entryCount() const override { return static_cast<int>(Entries.size()); }
     std::optional<ListedEntry> entryAt(int i) const override;
+    QString iconFolder() const override { return IconFolder; }
 };
 
 /** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
@@ -83,9 +88,10 @@ extern const QString kPageEnd;
 
 /**
  * Appends one entry's line to the page: the pattern with the entry's URL, title and kind (made
- * safe for HTML) in place of its tags, then "<BR>" and CR LF.
+ * safe for HTML) and its site's icon in place of its tags, then "<BR>" and CR LF.
  */
-void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry);
+void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
+                     const QString& icon = {});
 
 /** Told of each entry whose file could not be read, with the reason (a FileReason or errno). */
 using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
@@ -97,7 +103,7 @@ using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
  */
 bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
                         const StreamedShortcut& shortcut, FavouriteEntry& entry,
-                        const EntryFailed& entryFailed);
+                        const EntryFailed& entryFailed, SiteIcons& icons);
 
 /**
  * Builds the link page: fills the colour tags of the head part and the entry pattern (and

@@ -22,11 +22,12 @@ ListingResult StreamLinkPage(const PageRequest& request,
     QByteArray bytes = EncodeAnsi(PageHead(title, head));
     QString line;
     FavouriteEntry entry;
+    SiteIcons icons(request.iconFolder);
     bool writing = true;
     const ListingResult listing =
         StreamShortcuts(request.favouritesFolder, picked, [&](const StreamedShortcut& shortcut) {
             line.clear();
-            if (!AppendShortcutLine(line, pattern, shortcut, entry, entryFailed))
+            if (!AppendShortcutLine(line, pattern, shortcut, entry, entryFailed, icons))
                 return true;
             AppendAnsi(bytes, line);
             if (bytes.size() >= kFlushBytes) {

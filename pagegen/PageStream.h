@@ -19,6 +19,7 @@ struct PageRequest
     std::optional<QString> title;  // instead of the template's
     std::optional<QString> select; // the 「選択」 text
     ColorSet colors;
+    QString iconFolder; // where #ICON# finds the sites' icons; empty: the neutral icon for all
 };
 
 /**

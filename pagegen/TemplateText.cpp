@@ -111,6 +111,11 @@ QString ReplaceAll(const QString& text, const QString& value, const QString& tag
     return out;
 }
 
+QString ReplaceIconTag(const QString& text, const QString& icon)
+{
+    return ReplaceAll(text, icon, QLatin1String(kIconTag));
+}
+
 QString ReplaceEntryTags(const QString& text, const QString& url, const QString& title,
                          const QString& kind)
 {
@@ -127,12 +132,14 @@ QString ReplaceColorTags(const QString& text, const ColorSet& colors)
     return result;
 }
 
-EntryPattern::EntryPattern(const QString& pattern) : m_text(pattern)
+EntryPattern::EntryPattern(const QString& pattern)
+    : m_text(pattern), m_hasIcon(pattern.contains(QLatin1String(kIconTag)))
 {
-    static const std::array<std::pair<QStringView, Part>, 3> tags{{
+    static const std::array<std::pair<QStringView, Part>, 4> tags{{
         {u"#URL#", Part::Url},
         {u"#KIND#", Part::Kind},
         {u"#TITLE#", Part::Title},
+        {u"#ICON#", Part::Icon},
     }};
     const QStringView text(m_text);
     qsizetype from = 0;
@@ -156,11 +163,12 @@ EntryPattern::EntryPattern(const QString& pattern) : m_text(pattern)
 }
 
 void EntryPattern::appendFilled(QString& out, const QString& url, const QString& title,
-                                const QString& kind) const
+                                const QString& kind, const QString& icon) const
 {
     const auto plain = [](const QString& value) { return !value.contains(u'#'); };
-    if (!m_split || !plain(url) || !plain(title) || !plain(kind)) {
-        out += ReplaceEntryTags(m_text, url, title, kind);
+    if (!m_split || !plain(url) || !plain(title) || !plain(kind) || !plain(icon)) {
+        out +=
+            ReplaceEntryTags(m_hasIcon ? ReplaceIconTag(m_text, icon) : m_text, url, title, kind);
         return;
     }
     for (const Piece& piece : m_pieces) {
@@ -176,6 +184,9 @@ void EntryPattern::appendFilled(QString& out, const QString& url, const QString&
             break;
         case Part::Title:
             out += title;
+            break;
+        case Part::Icon:
+            out += icon;
             break;
         }
     }

@@ -50,6 +50,12 @@ QString GetBetween(const QString& text, const QString& startMarker, const QStrin
  */
 QString ReplaceAll(const QString& text, const QString& value, const QString& tag);
 
+/** The tag of the site's icon, filled before the other entry tags. */
+inline constexpr char kIconTag[] = "#ICON#";
+
+/** "#ICON#" by the icon (a value without "#", such as a data: address), by ReplaceAll. */
+QString ReplaceIconTag(const QString& text, const QString& icon);
+
 /** "#URL#" by the url, then "#KIND#" by the kind, then "#TITLE#" by the title. */
 QString ReplaceEntryTags(const QString& text, const QString& url, const QString& title,
                          const QString& kind);
@@ -67,9 +73,14 @@ public:
     explicit EntryPattern(const QString& pattern);
 
     const QString& text() const { return m_text; }
-    /** Appends the pattern with the tags filled in to out. */
-    void appendFilled(QString& out, const QString& url, const QString& title,
-                      const QString& kind) const;
+    /** True when the pattern holds "#ICON#", so that an icon is worth looking up. */
+    bool hasIcon() const { return m_hasIcon; }
+    /**
+     * Appends the pattern with the tags filled in to out: "#ICON#" first (ReplaceIconTag), then
+     * the three of ReplaceEntryTags. A pattern without "#ICON#" never looks at icon.
+     */
+    void appendFilled(QString& out, const QString& url, const QString& title, const QString& kind,
+                      const QString& icon = {}) const;
 
 private:
     enum class Part : unsigned char
@@ -78,6 +89,7 @@ private:
         Url,
         Kind,
         Title,
+        Icon,
     };
     struct Piece
     {
@@ -89,6 +101,7 @@ private:
     QString m_text;
     std::vector<Piece> m_pieces;
     bool m_split = false; // false: every entry goes through ReplaceEntryTags
+    bool m_hasIcon = false;
 };
 
 /** The five colour tags by the colour values, in slot order. */

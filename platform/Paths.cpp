@@ -25,6 +25,12 @@ QString PrivatePreviewFolder()
            QStringLiteral("/zelm/preview");
 }
 
+QString SiteIconFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/zelm/icons");
+}
+
 QString OwnTemplateFolder(const QString& applicationFolder)
 {
     const QFileInfo shipped(applicationFolder + QStringLiteral("/Sample"));

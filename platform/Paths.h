@@ -17,6 +17,9 @@ QString ApplicationFolder();
 /** A folder of the user's own for the preview page ("zelm/preview" in the user's cache). */
 QString PrivatePreviewFolder();
 
+/** Where zelm-check keeps the sites' icons and #ICON# finds them ("zelm/icons" in the cache). */
+QString SiteIconFolder();
+
 /**
  * Where the user's own templates go: "zelm/Sample" in the user's data folder
  * ($XDG_DATA_HOME, else ~/.local/share), when the "Sample" folder beside the program cannot be

@@ -1,5 +1,6 @@
 #include "templates/Preview.h"
 
+#include "pagegen/SiteIcon.h"
 #include "pagegen/TemplateText.h"
 #include "platform/FileAccess.h"
 #include "platform/TextFile.h"
@@ -16,7 +17,8 @@ const QString kSampleKind = QStringLiteral("リンク");
 QString ComposePreviewPage(const QString& title, const QString& body, const QString& main)
 {
     return QStringLiteral("<Title>") + title + QStringLiteral("</Title>\r\n") + body +
-           ReplaceEntryTags(main, kSampleUrl, kSampleTitle, kSampleKind) +
+           ReplaceEntryTags(ReplaceIconTag(main, PngDataAddress(NeutralIconPng())), kSampleUrl,
+                            kSampleTitle, kSampleKind) +
            QStringLiteral("</body></html>");
 }
 

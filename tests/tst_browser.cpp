@@ -48,10 +48,11 @@ QString domOf(const QString& chromium, const QString& page, const QString& profi
 }
 
 // The page of the shipped template for the entries, with the colours.
-QString pageOf(const QString& templateName, const QString& favorites,
-               const QStringList& entryPaths, const ColorSet& colors)
+QString pageOf(const QString& templateName, const QString& favorites, const QStringList& entryPaths,
+               const ColorSet& colors)
 {
-    const Result<QString> text = ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/") + templateName);
+    const Result<QString> text =
+        ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/") + templateName);
     if (!text)
         return {};
     const TemplateParts parts = ParseTemplate(*text);
@@ -200,15 +201,14 @@ window.addEventListener('load', function () {
     QVERIFY2(m.hasMatch(), qPrintable(dom.right(800)));
     QCOMPARE(m.captured(1).split(u'\n'),
              (QStringList{"focus=zelm-filter",
-                          "grep=ＧＲＥＰ Manual",  // full-width letters match half-width ones
-                          "カメラ=ｶﾒﾗ",            // and half-width kana full-width ones
-                          "WEATHER=天気予報",       // case does not count; the address counts
+                          "grep=ＧＲＥＰ Manual", // full-width letters match half-width ones
+                          "カメラ=ｶﾒﾗ",           // and half-width kana full-width ones
+                          "WEATHER=天気予報",     // case does not count; the address counts
                           "example.jp=天気予報",
-                          "ニュース=天気予報",      // the folder counts
+                          "ニュース=天気予報", // the folder counts
                           "nothing=",
                           "=天気予報,ＧＲＥＰ Manual,ｶﾒﾗ,Top", // an empty box shows all again
-                          "top=Top",
-                          "opened=http://top.example/"}));
+                          "top=Top", "opened=http://top.example/"}));
     for (const QString& color : {colors.ColorBack, colors.ColorFont, colors.ColorLink})
         QVERIFY2(dom.contains(color), qPrintable(color));
 }

@@ -25,6 +25,9 @@ private Q_SLOTS:
     void pausesOnlyAfterAppendedLines();
     void changesDuringAPauseReachLaterEntries();
     void entriesRemovedDuringAPauseAreSkipped();
+    void iconTagIsFilled_data();
+    void iconTagIsFilled();
+    void neutralIconIsAPng();
 
 private:
     FixedPageSource source(const QStringList& entries) const;
@@ -217,6 +220,65 @@ void TestLinkPageBuilder::entriesRemovedDuringAPauseAreSkipped()
     const QString page = BuildLinkPage(s, {}, entry, [&] { s.Entries.clear(); });
     QCOMPARE(page, QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n"
                                   "<a href=\"http://a/\">a</a> Favorites<BR>\r\n</Body></Html>"));
+}
+
+void TestLinkPageBuilder::iconTagIsFilled_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("expected"); // "ICON" stands for the host's icon, "NEUTRAL" for ours
+
+    const QByteArray known = "http://known.example/page";
+    QTest::newRow("a known host") << "<img src=\"#ICON#\">" << known << "<img src=\"ICON\">";
+    QTest::newRow("twice, and beside the other tags")
+        << "#ICON#|#URL#|#ICON#" << known << "ICON|http://known.example/page|ICON";
+    QTest::newRow("right before another tag") << "#ICON##TITLE#" << known << "ICONSite";
+    QTest::newRow("the host in capitals, another port")
+        << "#ICON#" << QByteArray("https://KNOWN.example:8443/") << "ICON";
+    QTest::newRow("a host in other letters, by its punycode") << "#ICON#"
+                                                              << QByteArray("http://b\xC3\xBC"
+                                                                            "cher.example/")
+                                                              << "ICON";
+    QTest::newRow("an unknown host")
+        << "#ICON#" << QByteArray("http://other.example/") << "NEUTRAL";
+    QTest::newRow("an icon file that is no PNG")
+        << "#ICON#" << QByteArray("http://fake.example/") << "NEUTRAL";
+    QTest::newRow("no host") << "#ICON#" << QByteArray("http:///nothing") << "NEUTRAL";
+    QTest::newRow("an IPv6 host") << "#ICON#" << QByteArray("http://[::1]/") << "NEUTRAL";
+    QTest::newRow("no icon tag: the page as without icons")
+        << "<a href=\"#URL#\">#TITLE#</a>" << known
+        << "<a href=\"http://known.example/page\">Site</a>";
+}
+
+void TestLinkPageBuilder::iconTagIsFilled()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QByteArray, address);
+    QFETCH(QString, expected);
+    const QString icons = m_dir->filePath("icons");
+    const QByteArray png = "\x89PNG\r\n\x1a\n not a real picture, but a PNG's first bytes";
+    QVERIFY(test::writeBytes(icons, "known.example-16.png", png));
+    QVERIFY(test::writeBytes(icons, "xn--bcher-kva.example-16.png", png));
+    QVERIFY(test::writeBytes(icons, "fake.example-16.png", "<svg onload=alert(1)>"));
+    QVERIFY(
+        test::writeBytes(m_dir->path(), "Site.url", ShortcutFileBytes(QString::fromUtf8(address))));
+    FixedPageSource s = source({"Site.url"});
+    s.EntryPattern = pattern;
+    s.IconFolder = icons;
+    FavouriteEntry entry;
+    QString filled = expected;
+    filled.replace(QLatin1String("NEUTRAL"), PngDataAddress(NeutralIconPng()));
+    filled.replace(QLatin1String("ICON"), PngDataAddress(png));
+    QCOMPARE(BuildLinkPage(s, {}, entry), QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n") +
+                                              filled + QStringLiteral("<BR>\r\n</Body></Html>"));
+}
+
+void TestLinkPageBuilder::neutralIconIsAPng()
+{
+    const QByteArray png = NeutralIconPng();
+    QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+    QVERIFY(png.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
+    QVERIFY(!PngDataAddress(png).contains(u'#'));
 }
 
 QTEST_GUILESS_MAIN(TestLinkPageBuilder)

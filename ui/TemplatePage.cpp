@@ -55,6 +55,7 @@ public:
     }
     // 終了 or the close box during a pause: the rest of the page is not built.
     bool stopped() const override { return m_window.isEnding(); }
+    QString iconFolder() const override { return m_window.folders().icons; }
 
 private:
     const MainWindow& m_window;

@@ -26,6 +26,7 @@ struct AppFolders
     QString ownTemplates; // the user's own templates, listed first and saved into; empty
                           // when "Sample" beside the program takes them (a mend of the
                           // design's one folder, which an installed program cannot write)
+    QString icons = {};   // the sites' icons for #ICON#; empty: the neutral icon for every site
 };
 
 } // namespace zelm

@@ -1,0 +1,71 @@
+#include "pagegen/SiteIcon.h"
+
+#include "platform/FileAccess.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace zelm {
+namespace {
+
+constexpr qint64 kIconReadLimit = 64 * 1024;
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// A grey ring with a meridian and an equator, 16 by 16, drawn for Zelm.
+constexpr char kNeutralIcon[] =
+    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAAXUlEQVR42mNoaGhgoATjkviPAxM0AFnxNCA+AcXTcB"
+    "mETTOMj24AVnXoBiBrZkAygAGLISgG/CfDgP/oBjCQYAADNgNOkIipbwDFXqAoECmORqokJIqTMlUyE8kYAEG34f"
+    "Sm33xNAAAAAElFTkSuQmCC";
+
+bool fitsAName(QStringView host)
+{
+    return !host.isEmpty() && host.size() <= 200 && !host.startsWith(u'.') &&
+           std::all_of(host.begin(), host.end(), [](QChar c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                      c == u'-';
+           });
+}
+
+} // namespace
+
+QString IconHostOf(const QString& url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    const QString host = QString::fromLatin1(QUrl::toAce(parsed.host())).toLower();
+    return fitsAName(host) ? host : QString();
+}
+
+QString IconFileName(const QString& host, int size)
+{
+    return host + u'-' + QString::number(size) + QStringLiteral(".png");
+}
+
+QByteArray NeutralIconPng()
+{
+    return QByteArray::fromBase64(QByteArray(kNeutralIcon));
+}
+
+QString PngDataAddress(const QByteArray& png)
+{
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+const QString& SiteIcons::dataAddressFor(const QString& url)
+{
+    if (m_neutral.isEmpty())
+        m_neutral = PngDataAddress(NeutralIconPng());
+    const QString host = IconHostOf(url);
+    if (host.isEmpty() || m_folder.isEmpty())
+        return m_neutral;
+    const auto known = m_byHost.constFind(host);
+    if (known != m_byHost.constEnd())
+        return *known;
+    const Result<QByteArray> png = ReadRegularFile(
+        QFile::encodeName(m_folder + u'/' + IconFileName(host, kIconSizes[0])), kIconReadLimit);
+    const bool usable = png && png->startsWith(kPngSignature);
+    return *m_byHost.insert(host, usable ? PngDataAddress(*png) : m_neutral);
+}
+
+} // namespace zelm
