@@ -3,6 +3,7 @@
 
 #include "cli/Tool.h"
 #include "linkcheck/CheckRun.h"
+#include "platform/Paths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -117,8 +118,12 @@ int main(int argc, char** argv)
                                     QStringLiteral("Take results younger than HOURS from the "
                                                    "cache instead of checking again."),
                                     QStringLiteral("HOURS"));
+    const QCommandLineOption icons(
+        QStringLiteral("icons"),
+        QStringLiteral("Also fetch the icon of each working link's site into zelm/icons in the "
+                       "cache, for #ICON#; once per --max-age."));
     parser.addOptions({jobs, perHost, timeout, userAgent, exclude, json, moved, unverified,
-                       fixMoved, moveTo, cache, maxAge});
+                       fixMoved, moveTo, cache, maxAge, icons});
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to check."));
     ParseArguments(parser);
@@ -151,6 +156,8 @@ int main(int argc, char** argv)
     options.moveTo = parser.value(moveTo);
     options.cachePath = parser.value(cache);
     options.maxAgeHours = positiveOption(parser, maxAge, 0);
+    if (parser.isSet(icons))
+        options.iconFolder = SiteIconFolder();
     if (parser.isSet(maxAge) && !parser.isSet(cache))
         ExitWith(QStringLiteral("--max-age needs --cache FILE"));
 

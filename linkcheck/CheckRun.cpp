@@ -1,9 +1,11 @@
 #include "linkcheck/CheckRun.h"
 
 #include "linkcheck/CheckCache.h"
+#include "linkcheck/IconFetcher.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 #include "pagegen/ShortcutStream.h"
+#include "pagegen/SiteIcon.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -174,6 +176,46 @@ QString fixShortcut(const QString& folder, const Shortcut& shortcut, const Check
         return QStringLiteral("its address cannot be told apart from the rest of the file");
     const Result<> written = WriteFileSafely(path, *bytes);
     return written ? QString() : ReasonText(written.error());
+}
+
+// Fetches the icon of each host with a working link, where the one kept is not fresh; a line
+// that says what came of it.
+QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
+                   const QHash<QString, CheckResult>& results)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QHash<QString, QUrl> pages; // a working page of each host, the first in list order
+    for (const Shortcut& shortcut : listed.shortcuts) {
+        const CheckResult result = results.value(shortcut.url);
+        if (result.kind != CheckResult::Kind::Works && result.kind != CheckResult::Kind::Moved)
+            continue;
+        const QUrl page =
+            result.finalUrl.isValid() ? result.finalUrl : listed.addresses.value(shortcut.url);
+        const QString host = IconHostOf(page.toString());
+        if (!host.isEmpty() && !pages.contains(host))
+            pages.insert(host, page);
+    }
+    int fresh = 0;
+    int stored = 0;
+    int without = 0;
+    IconFetcher fetcher(options.iconFolder, options.check);
+    for (auto it = pages.constBegin(); it != pages.constEnd(); ++it) {
+        if (IconIsFresh(options.iconFolder, it.key(), qint64(options.maxAgeHours) * 3600, now)) {
+            ++fresh;
+            continue;
+        }
+        fetcher.fetch(it.value(), [&](bool got) { ++(got ? stored : without); });
+    }
+    if (fetcher.pending() > 0) {
+        QEventLoop loop;
+        QObject::connect(&fetcher, &IconFetcher::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return QStringLiteral("icons of %1 sites: %2 fetched, %3 kept from before, %4 without one")
+        .arg(pages.size())
+        .arg(stored)
+        .arg(fresh)
+        .arg(without);
 }
 
 } // namespace
@@ -371,6 +413,9 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
             }
         }
     }
+
+    if (!options.iconFolder.isEmpty())
+        warn(fetchIcons(options, listed, results));
 
     warn(QStringLiteral("%1 links checked (%2 addresses, %3 from the cache, %4 excluded): %5 work, "
                         "%6 moved, %7 broken%8, %9 unverified%10%11")

@@ -27,6 +27,7 @@ struct CheckRunOptions
     QString cachePath;                  // empty for no cache
     int maxAgeHours = 0;                // take cached results younger than this
     QList<QRegularExpression> excludes; // addresses left unchecked
+    QString iconFolder;                 // fetch the working sites' icons into it; empty: none
 };
 
 /** Where a run's words go: the report, one-line messages, and its progress. */

@@ -69,11 +69,16 @@ public:
 
 } // namespace
 
+void UseSystemProxiesButForLoopback(QNetworkAccessManager& network)
+{
+    network.setProxyFactory(new LoopbackWithoutProxy); // the manager owns it
+}
+
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
 {
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network.setProxyFactory(new LoopbackWithoutProxy); // the manager owns it
+    UseSystemProxiesButForLoopback(m_network);
 }
 
 LinkChecker::~LinkChecker() = default;

@@ -20,6 +20,9 @@ namespace zelm {
 inline constexpr const char* kBrowserUserAgent =
     "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0";
 
+/** The system's proxies for the web, and none for this machine's own addresses. */
+void UseSystemProxiesButForLoopback(QNetworkAccessManager& network);
+
 struct CheckOptions
 {
     int jobs = 16;         // checks at once

@@ -4,9 +4,14 @@
 // Each path answers by a rule the test gives; the server keeps what it was asked, in order, and
 // how many connections it held unanswered at once.
 
+#include "Fixture.h"
+
+#include <QEventLoop>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -24,6 +29,7 @@ struct HttpAnswer
     int delayMs = 0;
     bool stall = false; // never answer
     int gate = 0;       // held until this many gated requests are held, then all answered
+    QByteArray body;    // what a GET gets; a small page when empty
 };
 
 class HttpTestServer : public QObject
@@ -118,11 +124,12 @@ private:
             --m_atOnce;
             if (!guarded)
                 return;
-            const QByteArray body = method == "HEAD" ? QByteArray() : QByteArray("<html></html>");
-            guarded->write(
-                "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" + answer.headers +
-                "Content-Length: " + QByteArray::number(method == "HEAD" ? 13 : body.size()) +
-                "\r\nConnection: close\r\n\r\n" + body);
+            const QByteArray full =
+                answer.body.isEmpty() ? QByteArray("<html></html>") : answer.body;
+            const QByteArray body = method == "HEAD" ? QByteArray() : full;
+            guarded->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" +
+                           answer.headers + "Content-Length: " + QByteArray::number(full.size()) +
+                           "\r\nConnection: close\r\n\r\n" + body);
             guarded->disconnectFromHost();
         };
     }
@@ -138,10 +145,38 @@ private:
     QList<QByteArray> m_log;
 };
 
+/**
+ * Runs a tool while this thread's event loop keeps the test's servers answering, for at most a
+ * minute; environment, when given, is the tool's.
+ */
+inline ToolRun runWhileServing(const QString& program, const QStringList& arguments,
+                               const QProcessEnvironment& environment = {})
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    ToolRun run;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    process.start(program, arguments);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 inline HttpAnswer answerWith(int status, const QByteArray& headers = {}, int delayMs = 0,
                              bool stall = false)
 {
-    return {status, headers, delayMs, stall, 0};
+    return {status, headers, delayMs, stall, 0, {}};
 }
 
 } // namespace zelm::test

@@ -175,23 +175,7 @@ private:
 // Runs zelm-check while this thread's event loop keeps the server answering.
 test::ToolRun runCheck(const QStringList& arguments)
 {
-    QProcess process;
-    test::ToolRun run;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    process.start(QStringLiteral(ZELM_CHECK_EXE), arguments);
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return test::runWhileServing(QStringLiteral(ZELM_CHECK_EXE), arguments);
 }
 
 // Lines on standard error that are not the tool's own: Qt's messages, which cron would mail.

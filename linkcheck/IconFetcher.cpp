@@ -1,0 +1,285 @@
+#include "linkcheck/IconFetcher.h"
+
+#include "pagegen/SiteIcon.h"
+#include "platform/FileAccess.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace zelm {
+namespace {
+
+constexpr int kLargestSide = 1024; // a larger picture is no site icon
+constexpr int kMostFrames = 64;    // pictures looked at in one ICO
+constexpr int kFetchesAtOnce = 4;
+
+// The value of one attribute of a tag's text, quoted or not; empty when it is missing.
+QString attribute(const QString& tag, const QString& name)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("\\s%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(tag);
+    if (!m.hasMatch())
+        return {};
+    for (int group = 1; group <= 3; ++group) {
+        if (m.capturedStart(group) >= 0)
+            return m.captured(group);
+    }
+    return {};
+}
+
+QString decodedEntities(QString text)
+{
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+QByteArray pngOf(const QImage& picture, int size)
+{
+    const QImage scaled = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage square(size, size, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return square.save(&buffer, "PNG") ? png : QByteArray();
+}
+
+} // namespace
+
+std::optional<QUrl> IconLinkIn(QByteArrayView html, const QUrl& page)
+{
+    // Pages are mostly UTF-8; the markup that counts here is ASCII whatever they are.
+    const QString text = QString::fromUtf8(html);
+    static const QRegularExpression link(QStringLiteral("<link\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (auto it = link.globalMatch(text); it.hasNext();) {
+        const QString tag = it.next().captured(0);
+        const QStringList rel =
+            attribute(tag, QStringLiteral("rel")).toLower().split(u' ', Qt::SkipEmptyParts);
+        if (!rel.contains(QLatin1String("icon")))
+            continue;
+        const QString href = decodedEntities(attribute(tag, QStringLiteral("href"))).trimmed();
+        if (href.isEmpty())
+            continue;
+        const QUrl url = page.resolved(QUrl(href, QUrl::TolerantMode));
+        if (url.isValid() && IsWebScheme(url) && !url.host().isEmpty())
+            return url;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    static const QByteArrayList kFormats{"ico", "png", "gif", "jpeg", "jpg", "bmp"};
+    if (!kFormats.contains(format))
+        return std::nullopt;
+    QImageReader::setAllocationLimit(64); // MiB: a picture that claims more is refused
+    QImageReader reader(&buffer, format);
+    // An ICO holds several pictures; the largest draws the sharpest small ones.
+    const int count = std::clamp(reader.imageCount(), 1, kMostFrames);
+    QImage largest;
+    for (int frame = 0; frame < count; ++frame) {
+        if (frame > 0 && !reader.jumpToImage(frame))
+            break;
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > kLargestSide || size.height() > kLargestSide))
+            return std::nullopt;
+        const QImage picture = reader.read();
+        if (picture.isNull())
+            break;
+        if (picture.width() > kLargestSide || picture.height() > kLargestSide)
+            return std::nullopt;
+        if (qint64(picture.width()) * picture.height() > qint64(largest.width()) * largest.height())
+            largest = picture;
+        if (format != "ico")
+            break; // the first picture of an animation stands for it
+    }
+    if (largest.isNull())
+        return std::nullopt;
+    std::array<QByteArray, 2> pngs{pngOf(largest, kIconSizes[0]), pngOf(largest, kIconSizes[1])};
+    if (pngs[0].isEmpty() || pngs[1].isEmpty())
+        return std::nullopt;
+    return pngs;
+}
+
+Result<> StoreIcon(const QString& folder, const QString& host,
+                   const std::array<QByteArray, 2>& pngs)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (Result<> made = MakeFolderPath(path); !made)
+        return FailAt(made.error(), folder);
+    const Result<FolderHandle> handle = OpenFolder(path, true);
+    if (!handle)
+        return FailAt(handle.error(), folder);
+    SafeWriteOptions options;
+    options.replace = Replace::Entry; // the program's own cache: a link there is replaced itself
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        const QString name = IconFileName(host, kIconSizes[i]);
+        if (Result<> written = WriteFileAt(*handle, QFile::encodeName(name), pngs[i], options);
+            !written)
+            return FailAt(written.error(), folder + u'/' + name);
+    }
+    return {};
+}
+
+bool IconIsFresh(const QString& folder, const QString& host, qint64 maxAgeSecs, qint64 now)
+{
+    if (maxAgeSecs <= 0)
+        return false;
+    struct stat st
+    {};
+    const QByteArray path = QFile::encodeName(folder + u'/' + IconFileName(host, kIconSizes[0]));
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           now - qint64(st.st_mtim.tv_sec) < maxAgeSecs;
+}
+
+struct IconFetcher::Fetch
+{
+    QUrl page;
+    QString host;
+    std::function<void(bool)> done;
+};
+
+IconFetcher::IconFetcher(QString folder, CheckOptions options, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_options(std::move(options))
+{
+    // Qt follows redirects only to http and https; each answer's address is checked again.
+    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    UseSystemProxiesButForLoopback(m_network);
+}
+
+IconFetcher::~IconFetcher() = default;
+
+void IconFetcher::fetch(const QUrl& page, std::function<void(bool stored)> done)
+{
+    auto item = std::make_shared<Fetch>();
+    item->page = page;
+    item->host = IconHostOf(page.toString());
+    item->done = std::move(done);
+    ++m_pending;
+    m_waiting.push_back(std::move(item));
+    QTimer::singleShot(0, this, &IconFetcher::schedule);
+}
+
+void IconFetcher::schedule()
+{
+    while (m_running < kFetchesAtOnce && !m_waiting.empty()) {
+        const std::shared_ptr<Fetch> item = m_waiting.front();
+        m_waiting.pop_front();
+        ++m_running;
+        if (item->host.isEmpty() || !IsWebScheme(item->page)) {
+            QTimer::singleShot(0, this, [this, item] { finish(item, false); });
+            continue;
+        }
+        get(item, item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
+            const std::optional<QUrl> named =
+                html ? IconLinkIn(*html, item->page) : std::optional<QUrl>();
+            QUrl favicon = item->page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                               QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+            favicon.setPath(QStringLiteral("/favicon.ico"));
+            if (named && *named != favicon) {
+                // The page's own icon first; the site's /favicon.ico when that one is unusable.
+                get(item, *named, kIconFileLimit, true,
+                    [this, item, favicon](std::optional<QByteArray> bytes) {
+                        const auto pngs = bytes ? IconPngs(*bytes) : std::nullopt;
+                        if (pngs)
+                            finish(item, StoreIcon(m_folder, item->host, *pngs).ok());
+                        else
+                            tryIcon(item, favicon);
+                    });
+                return;
+            }
+            tryIcon(item, favicon);
+        });
+    }
+}
+
+void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url)
+{
+    get(item, url, kIconFileLimit, true, [this, item](std::optional<QByteArray> bytes) {
+        const auto pngs = bytes ? IconPngs(*bytes) : std::nullopt;
+        finish(item, pngs && StoreIcon(m_folder, item->host, *pngs).ok());
+    });
+}
+
+void IconFetcher::get(const std::shared_ptr<Fetch>& item, const QUrl& url, qint64 limit, bool whole,
+                      std::function<void(std::optional<QByteArray>)> then)
+{
+    Q_UNUSED(item);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
+    request.setTransferTimeout(m_options.timeoutMs);
+    QNetworkReply* reply = m_network.get(request);
+    auto body = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLarge, limit] {
+        body->append(reply->read(limit + 1 - body->size()));
+        if (body->size() > limit) {
+            *tooLarge = true;
+            // Abort from the event loop: inside readyRead it would be told twice.
+            QTimer::singleShot(0, reply, [reply] {
+                if (reply->isRunning())
+                    reply->abort();
+            });
+        }
+    });
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [reply, body, tooLarge, limit, whole, then = std::move(then)] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const bool web = IsWebScheme(reply->url());
+            if (*tooLarge) {
+                // An icon must come whole; a page is searched in its first part alone.
+                if (whole || !web || status < 200 || status >= 300)
+                    return then(std::nullopt);
+                body->truncate(limit);
+                return then(*body);
+            }
+            if (reply->error() != QNetworkReply::NoError || !web || status < 200 || status >= 300)
+                return then(std::nullopt);
+            body->append(reply->read(limit + 1 - body->size()));
+            if (body->size() > limit && whole)
+                return then(std::nullopt);
+            body->truncate(limit);
+            then(*body);
+        });
+}
+
+void IconFetcher::finish(const std::shared_ptr<Fetch>& item, bool stored)
+{
+    --m_running;
+    --m_pending;
+    item->done(stored);
+    schedule();
+    if (m_pending == 0)
+        Q_EMIT idle();
+}
+
+} // namespace zelm

@@ -1,0 +1,285 @@
+// The sites' icons: fetched from a server of the test's own on 127.0.0.1, decoded, redrawn and
+// kept, then filled into #ICON# by zelm-page.
+
+#include "Fixture.h"
+#include "HttpTestServer.h"
+#include "linkcheck/IconFetcher.h"
+#include "pagegen/SiteIcon.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <optional>
+
+using namespace zelm;
+using test::answerWith;
+using test::HttpAnswer;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format) ? bytes : QByteArray();
+}
+
+QImage filled(const QColor& color, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+// An ICO file holding one picture of each colour and size, as Windows sites serve them.
+QByteArray icoOf(const std::vector<std::pair<QColor, int>>& pictures)
+{
+    QByteArray directory;
+    QByteArray data;
+    const qsizetype headerSize = 6 + 16 * qsizetype(pictures.size());
+    for (const auto& [color, size] : pictures) {
+        // Each single-picture ICO the writer makes gives its directory entry and its data.
+        const QByteArray single = encoded(filled(color, size), "ico");
+        if (single.size() < 22)
+            return {};
+        QByteArray entry = single.mid(6, 16);
+        const quint32 offset = quint32(headerSize + data.size());
+        for (int i = 0; i < 4; ++i)
+            entry[12 + i] = char((offset >> (8 * i)) & 0xFF);
+        directory += entry;
+        data += single.mid(22);
+    }
+    QByteArray header("\0\0\1\0", 4);
+    header += char(pictures.size() & 0xFF);
+    header += char(0);
+    return header + directory + data;
+}
+
+QByteArray pageWithLink(const QByteArray& link)
+{
+    return "<!DOCTYPE html><html><head><title>Site</title>" + link +
+           "</head><body>Hello</body></html>";
+}
+
+QColor centreOf(const QByteArray& png)
+{
+    const QImage image = QImage::fromData(png, "PNG");
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+using Routes = QHash<QByteArray, HttpAnswer>;
+
+HttpAnswer withBody(const QByteArray& body, int status = 200)
+{
+    HttpAnswer answer = answerWith(status);
+    answer.body = body;
+    return answer;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Routes)
+
+class TestIcons : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void linksInPages_data();
+    void linksInPages();
+    void fetchesDecodesAndKeeps_data();
+    void fetchesDecodesAndKeeps();
+    void pageShowsTheKeptIcon();
+
+private:
+    std::optional<QTemporaryDir> m_dir; // a new one for each test function
+};
+
+void TestIcons::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestIcons::linksInPages_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("icon"); // empty: none
+    QTest::newRow("rel icon") << pageWithLink("<link rel=\"icon\" href=\"/i.png\">")
+                              << "http://site.example/i.png";
+    QTest::newRow("shortcut icon, single quotes, capitals, relative")
+        << pageWithLink("<LINK REL='Shortcut Icon' HREF='img/i.ico'>")
+        << "http://site.example/dir/img/i.ico";
+    QTest::newRow("unquoted, other attributes first")
+        << pageWithLink("<link type=image/png sizes=32x32 rel=icon href=//cdn.example/f.png>")
+        << "http://cdn.example/f.png";
+    QTest::newRow("entities in the address")
+        << pageWithLink("<link rel=\"icon\" href=\"/i.png?a=1&amp;b=2\">")
+        << "http://site.example/i.png?a=1&b=2";
+    QTest::newRow("the first of two")
+        << pageWithLink("<link rel=icon href=/one.png><link rel=icon href=/two.png>")
+        << "http://site.example/one.png";
+    QTest::newRow("another relation is no icon")
+        << pageWithLink("<link rel=\"stylesheet\" href=\"/s.css\">"
+                        "<link rel=\"apple-touch-icon\" href=\"/t.png\">")
+        << "";
+    QTest::newRow("a script address is none")
+        << pageWithLink("<link rel=icon href=\"javascript:alert(1)\">") << "";
+    QTest::newRow("a data address is none")
+        << pageWithLink("<link rel=icon href=\"data:image/png;base64,AAAA\">") << "";
+    QTest::newRow("no link at all") << pageWithLink("") << "";
+}
+
+void TestIcons::linksInPages()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, icon);
+    const std::optional<QUrl> found =
+        IconLinkIn(html, QUrl(QStringLiteral("http://site.example/dir/page.html")));
+    QCOMPARE(found ? found->toString() : QString(), icon);
+}
+
+void TestIcons::fetchesDecodesAndKeeps_data()
+{
+    QTest::addColumn<Routes>("routes");
+    QTest::addColumn<QColor>("kept"); // the centre of the kept 32-pixel icon; invalid: none kept
+    QTest::addColumn<QByteArrayList>("asked");
+
+    const QByteArray red = encoded(filled(Qt::red, 48), "PNG");
+    QVERIFY(!red.isEmpty());
+    QVERIFY2(QImageWriter::supportedImageFormats().contains("ico"), "no ICO writer");
+    const QByteArray ico = icoOf({{Qt::green, 16}, {Qt::yellow, 48}, {Qt::blue, 32}});
+    QVERIFY(!ico.isEmpty());
+    QImage noise(400, 400, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    }
+    const QByteArray big = encoded(noise, "PNG");
+    QVERIFY(big.size() > kIconFileLimit);
+    const QByteArray magenta = encoded(filled(Qt::magenta, 16), "PNG");
+    const QByteArray plainPage = pageWithLink("");
+
+    QTest::newRow("the page's link to a PNG")
+        << Routes{{"/", withBody(pageWithLink("<link rel=\"icon\" href=\"/i.png\">"))},
+                  {"/i.png", withBody(red)}}
+        << QColor(Qt::red) << QByteArrayList{"GET /", "GET /i.png"};
+    QTest::newRow("a BMP by a relative shortcut icon")
+        << Routes{{"/", withBody(pageWithLink("<link rel='shortcut icon' href='i.bmp'>"))},
+                  {"/i.bmp", withBody(encoded(filled(Qt::blue, 24), "BMP"))}}
+        << QColor(Qt::blue) << QByteArrayList{"GET /", "GET /i.bmp"};
+    QTest::newRow("no link: the site's ICO, its largest picture")
+        << Routes{{"/", withBody(plainPage)}, {"/favicon.ico", withBody(ico)}} << QColor(Qt::yellow)
+        << QByteArrayList{"GET /", "GET /favicon.ico"};
+    QTest::newRow("an oversized icon is refused")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/big.png>"))},
+                  {"/big.png", withBody(big)}}
+        << QColor() << QByteArrayList{"GET /", "GET /big.png", "GET /favicon.ico"};
+    QTest::newRow("no picture: the site's icon instead")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/i.txt>"))},
+                  {"/i.txt", withBody("GIF89a but not really")},
+                  {"/favicon.ico", withBody(magenta)}}
+        << QColor(Qt::magenta) << QByteArrayList{"GET /", "GET /i.txt", "GET /favicon.ico"};
+    QTest::newRow("an SVG is not taken")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/i.svg>"))},
+                  {"/i.svg", withBody("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")}}
+        << QColor() << QByteArrayList{"GET /", "GET /i.svg", "GET /favicon.ico"};
+    QTest::newRow("a redirect to the icon")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/moved>"))},
+                  {"/moved", answerWith(301, "Location: /i.png\r\n")},
+                  {"/i.png", withBody(red)}}
+        << QColor(Qt::red) << QByteArrayList{"GET /", "GET /moved", "GET /i.png"};
+    QTest::newRow("a redirect to another scheme is not followed")
+        << Routes{{"/", withBody(plainPage)},
+                  {"/favicon.ico", answerWith(302, "Location: ftp://127.0.0.1/i.png\r\n")}}
+        << QColor() << QByteArrayList{"GET /", "GET /favicon.ico"};
+    QTest::newRow("a link past the page's first 256 KiB is not seen")
+        << Routes{{"/", withBody(QByteArray(300 * 1024, ' ') +
+                                 pageWithLink("<link rel=icon href=/i.png>"))},
+                  {"/i.png", withBody(red)},
+                  {"/favicon.ico", withBody(magenta)}}
+        << QColor(Qt::magenta) << QByteArrayList{"GET /", "GET /favicon.ico"};
+}
+
+void TestIcons::fetchesDecodesAndKeeps()
+{
+    QFETCH(Routes, routes);
+    QFETCH(QColor, kept);
+    QFETCH(QByteArrayList, asked);
+    test::HttpTestServer server([&](const QByteArray&, const QByteArray& path, int) {
+        return routes.value(path, answerWith(404));
+    });
+    QVERIFY(server.isListening());
+    const QString folder = m_dir->filePath("icons");
+    CheckOptions options;
+    options.timeoutMs = 5000;
+    IconFetcher fetcher(folder, options);
+    std::optional<bool> stored;
+    fetcher.fetch(QUrl(server.base() + "/"), [&](bool got) { stored = got; });
+    QTRY_VERIFY_WITH_TIMEOUT(stored.has_value(), 20000);
+    QCOMPARE(server.log(), asked);
+    QCOMPARE(*stored, kept.isValid());
+    if (!kept.isValid()) {
+        QVERIFY(!QFileInfo::exists(folder) || test::entriesOf(folder).isEmpty());
+        return;
+    }
+    QCOMPARE(test::entriesOf(folder), (QStringList{"127.0.0.1-16.png", "127.0.0.1-32.png"}));
+    for (int size : kIconSizes) {
+        const QByteArray png =
+            test::readBytes(folder + QStringLiteral("/127.0.0.1-%1.png").arg(size));
+        const QImage image = QImage::fromData(png, "PNG");
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(centreOf(png), kept);
+    }
+}
+
+void TestIcons::pageShowsTheKeptIcon()
+{
+    const QByteArray red = encoded(filled(Qt::red, 48), "PNG");
+    test::HttpTestServer server([&](const QByteArray&, const QByteArray& path, int) {
+        if (path == "/")
+            return withBody(pageWithLink("<link rel=icon href=/i.png>"));
+        return path == "/i.png" ? withBody(red) : answerWith(404);
+    });
+    QVERIFY(server.isListening());
+    const QString favorites = m_dir->filePath("Favorites");
+    QVERIFY(test::writeBytes(favorites, "Site.url", test::shortcut(server.base().toUtf8() + "/")));
+    QVERIFY(test::writeBytes(m_dir->path(), "T.html",
+                             "<title>T</title><!--start--><img src=\"#ICON#\">#TITLE#<!--end-->"));
+    const QString cache = m_dir->filePath("cache");
+    QProcessEnvironment inCache = QProcessEnvironment::systemEnvironment();
+    inCache.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    const QStringList check{"--icons",   "--cache", m_dir->filePath("links.cache"),
+                            "--max-age", "20",      favorites};
+    const test::ToolRun first =
+        test::runWhileServing(QStringLiteral(ZELM_CHECK_EXE), check, inCache);
+    QVERIFY2(first.status == 0, first.err.constData());
+    QVERIFY2(first.err.contains("icons of 1 sites: 1 fetched, 0 kept from before, 0 without one"),
+             first.err.constData());
+    const QByteArray png = test::readBytes(cache + "/zelm/icons/127.0.0.1-16.png");
+    QCOMPARE(centreOf(png), QColor(Qt::red));
+
+    // A second run within --max-age asks the site for nothing: the icon is fresh.
+    const qsizetype asked = server.log().size();
+    const test::ToolRun second =
+        test::runWhileServing(QStringLiteral(ZELM_CHECK_EXE), check, inCache);
+    QVERIFY2(second.err.contains("0 fetched, 1 kept from before"), second.err.constData());
+    QCOMPARE(server.log().size(), asked);
+
+    const test::ToolRun page = test::runWhileServing(
+        QStringLiteral(ZELM_PAGE_EXE),
+        {"--folder", favorites, "--template", m_dir->filePath("T.html")}, inCache);
+    QCOMPARE(page.status, 0);
+    QVERIFY2(page.out.contains("<img src=\"" + PngDataAddress(png).toLatin1() + "\">Site"),
+             page.out.left(300).constData());
+}
+
+QTEST_GUILESS_MAIN(TestIcons)
+#include "tst_icons.moc"
