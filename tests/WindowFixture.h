@@ -30,6 +30,8 @@ struct WindowFixture
     QString appFolder() const { return dir.path() + QStringLiteral("/app"); }
     QString sampleFolder() const { return appFolder() + QStringLiteral("/Sample"); }
     QString previewFolder() const { return dir.path() + QStringLiteral("/preview"); }
+    /** The sites' icons #ICON# finds, as zelm-check --icons keeps them. */
+    QString iconFolder() const { return dir.path() + QStringLiteral("/icons"); }
     QString favorites() const { return dir.path() + QStringLiteral("/Favorites"); }
     /** The user's own templates, as an installed program keeps them; empty: none, the build's
      * behaviour. Set it before open(). */
@@ -41,7 +43,8 @@ struct WindowFixture
         if (!dir.isValid() || !QDir().mkpath(sampleFolder()) || !QDir().mkpath(favorites()))
             return false;
         window = std::make_unique<MainWindow>(
-            desktop, AppFolders{appFolder(), previewFolder(), favorites(), ownTemplates});
+            desktop,
+            AppFolders{appFolder(), previewFolder(), favorites(), ownTemplates, iconFolder()});
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

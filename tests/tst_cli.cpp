@@ -34,6 +34,8 @@ Run import(const QStringList& arguments)
                             test::shortcut("http://x/?a=1&b=2")) &&
            test::writeBytes(f.favorites(), "ニュース/海外/No link.url", "x\r\nnone\r\n") &&
            test::writeBytes(f.favorites(), "趣味/Camera.url", test::shortcut("http://cam/")) &&
+           // One site with an icon of its own; the others get the neutral one.
+           test::writeBytes(f.iconFolder(), "w-16.png", "\x89PNG\r\n\x1a\n the icon of w") &&
            QDir().mkpath(f.sampleFolder()) &&
            QFile::copy(QStringLiteral(ZELM_SAMPLE_DIR "/Cards.html"),
                        f.sampleFolder() + "/Cards.html");
@@ -99,12 +101,14 @@ void TestCli::pageIsTheWindowsSavedPage()
     const QString fromTool = f.dir.path() + "/tool.html";
     const Run r = page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/Cards.html",
                         "--colors", picks.join(u',').toLower(), "--title", "私のページ", "--select",
-                        "ニュース", "-o", fromTool});
+                        "ニュース", "--icons", f.iconFolder(), "-o", fromTool});
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.isEmpty());
     const QByteArray expected = test::readBytes(fromWindow);
     QVERIFY(expected.contains("#A0B0C0"));
     QVERIFY(expected.contains("World &amp; more"));
+    QVERIFY(expected.contains(PngDataAddress("\x89PNG\r\n\x1a\n the icon of w").toLatin1()));
+    QVERIFY(expected.contains(PngDataAddress(NeutralIconPng()).toLatin1()));
     QCOMPARE(test::readBytes(fromTool), expected);
 }
 
