@@ -12,6 +12,7 @@
 #include "BenchUtil.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "pagegen/SiteIcon.h"
 #include "platform/gui/Desktop.h"
 #include "templates/TemplateFile.h"
 #include "ui/MainWindow.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace zelm;
@@ -57,16 +59,26 @@ struct ToolFigures
 };
 
 // zelm-page and the floor command in turns, so that both meet the same state of the machine.
-ToolFigures measurePage(int count)
+// zelm-page of count shortcuts with the template against the floor; with icons, the site's
+// icon is kept in an icon folder of the run's own.
+ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_DIR "/Table.html",
+                        bool icons = false)
 {
     const int runs = 5;
     QTemporaryDir dir;
     const QString favorites = dir.path() + QStringLiteral("/Favorites");
     bench::makeFavourites(favorites, count, 30);
+    const QString iconFolder = dir.path() + QStringLiteral("/icons");
+    QDir().mkpath(iconFolder);
+    if (icons) {
+        QFile icon(iconFolder + u'/' + IconFileName(QStringLiteral("www.example.com"), 16));
+        if (!icon.open(QIODevice::WriteOnly) || icon.write(NeutralIconPng()) <= 0)
+            std::exit(1);
+    }
     const QByteArray out = (dir.path() + QStringLiteral("/page.html")).toUtf8();
-    const std::vector<QByteArray> page{
-        ZELM_PAGE_EXE, "--folder", favorites.toUtf8(), "--template", ZELM_SAMPLE_DIR "/Table.html",
-        "-o",          out};
+    const std::vector<QByteArray> page{ZELM_PAGE_EXE,       "--folder",   favorites.toUtf8(),
+                                       "--template",        templatePath, "--icons",
+                                       iconFolder.toUtf8(), "-o",         out};
     const std::vector<QByteArray> floor{"/bin/sh", "-c",
                                         "find '" + favorites.toUtf8() +
                                             "' -name '*.url' -print0 | xargs -0 head -q -n2"};
@@ -339,6 +351,28 @@ int main(int argc, char** argv)
         pages[i] = measurePage(pageSizes[i]);
         std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f\n", "zelm-page", pageSizes[i],
                     pages[i].toolMs, pages[i].floorMs, pages[i].ratio, pages[i].peakMiB);
+        std::fflush(stdout);
+    }
+    // Cards.html as shipped, and the same template without its icon.
+    QTemporaryDir templates;
+    const QByteArray withIcon = ZELM_SAMPLE_DIR "/Cards.html";
+    const QByteArray withoutIcon =
+        (templates.path() + QStringLiteral("/Cards-plain.html")).toUtf8();
+    {
+        QFile source(QString::fromUtf8(withIcon));
+        QFile plain(QString::fromUtf8(withoutIcon));
+        if (!source.open(QIODevice::ReadOnly) || !plain.open(QIODevice::WriteOnly))
+            std::exit(1);
+        QByteArray text = source.readAll();
+        text.replace("<img class=\"icon\" src=\"#ICON#\" width=\"16\" height=\"16\" alt=\"\">", "");
+        if (text.contains("#ICON#") || plain.write(text) != text.size())
+            std::exit(1);
+    }
+    for (const auto& [label, path, icons] : {std::tuple{"Cards, no #ICON#", withoutIcon, false},
+                                             std::tuple{"Cards, #ICON#", withIcon, true}}) {
+        const ToolFigures f = measurePage(30000, path, icons);
+        std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f  (%s)\n", "zelm-page", 30000, f.toolMs,
+                    f.floorMs, f.ratio, f.peakMiB, label);
         std::fflush(stdout);
     }
     measureImports();

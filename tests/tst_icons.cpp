@@ -175,6 +175,13 @@ void TestIcons::fetchesDecodesAndKeeps_data()
         << Routes{{"/", withBody(pageWithLink("<link rel='shortcut icon' href='i.bmp'>"))},
                   {"/i.bmp", withBody(encoded(filled(Qt::blue, 24), "BMP"))}}
         << QColor(Qt::blue) << QByteArrayList{"GET /", "GET /i.bmp"};
+    // A one-pixel red GIF, written out by hand: Qt reads GIF but does not write it.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                         "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                         35);
+    QTest::newRow("a GIF") << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/i.gif>"))},
+                                     {"/i.gif", withBody(gif)}}
+                           << QColor(Qt::red) << QByteArrayList{"GET /", "GET /i.gif"};
     QTest::newRow("no link: the site's ICO, its largest picture")
         << Routes{{"/", withBody(plainPage)}, {"/favicon.ico", withBody(ico)}} << QColor(Qt::yellow)
         << QByteArrayList{"GET /", "GET /favicon.ico"};
