@@ -5,11 +5,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <grp.h>
@@ -140,16 +143,28 @@ struct ToolRun
     QByteArray err;
 };
 
-/** Runs a tool to its end; childSetup runs in the child before the tool starts. */
+/**
+ * Runs a tool to its end, for at most a minute, while this thread's event loop goes on (so that
+ * a test's own server keeps answering); childSetup runs in the child before the tool starts,
+ * and environment, when given, is the tool's.
+ */
 inline ToolRun runTool(const QString& program, const QStringList& arguments,
-                       const std::function<void()>& childSetup = {})
+                       const std::function<void()>& childSetup = {},
+                       const QProcessEnvironment& environment = {})
 {
     QProcess process;
     if (childSetup)
         process.setChildProcessModifier(childSetup);
-    process.start(program, arguments);
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
     ToolRun result;
-    if (!process.waitForFinished(60000)) {
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    process.start(program, arguments);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
         return result;

@@ -145,34 +145,6 @@ private:
     QList<QByteArray> m_log;
 };
 
-/**
- * Runs a tool while this thread's event loop keeps the test's servers answering, for at most a
- * minute; environment, when given, is the tool's.
- */
-inline ToolRun runWhileServing(const QString& program, const QStringList& arguments,
-                               const QProcessEnvironment& environment = {})
-{
-    QProcess process;
-    if (!environment.isEmpty())
-        process.setProcessEnvironment(environment);
-    ToolRun run;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    process.start(program, arguments);
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 inline HttpAnswer answerWith(int status, const QByteArray& headers = {}, int delayMs = 0,
                              bool stall = false)
 {

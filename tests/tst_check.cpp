@@ -175,7 +175,7 @@ private:
 // Runs zelm-check while this thread's event loop keeps the server answering.
 test::ToolRun runCheck(const QStringList& arguments)
 {
-    return test::runWhileServing(QStringLiteral(ZELM_CHECK_EXE), arguments);
+    return test::runTool(QStringLiteral(ZELM_CHECK_EXE), arguments);
 }
 
 // Lines on standard error that are not the tool's own: Qt's messages, which cron would mail.

@@ -265,8 +265,7 @@ void TestIcons::pageShowsTheKeptIcon()
     inCache.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
     const QStringList check{"--icons",   "--cache", m_dir->filePath("links.cache"),
                             "--max-age", "20",      favorites};
-    const test::ToolRun first =
-        test::runWhileServing(QStringLiteral(ZELM_CHECK_EXE), check, inCache);
+    const test::ToolRun first = test::runTool(QStringLiteral(ZELM_CHECK_EXE), check, {}, inCache);
     QVERIFY2(first.status == 0, first.err.constData());
     QVERIFY2(first.err.contains("icons of 1 sites: 1 fetched, 0 kept from before, 0 without one"),
              first.err.constData());
@@ -275,14 +274,13 @@ void TestIcons::pageShowsTheKeptIcon()
 
     // A second run within --max-age asks the site for nothing: the icon is fresh.
     const qsizetype asked = server.log().size();
-    const test::ToolRun second =
-        test::runWhileServing(QStringLiteral(ZELM_CHECK_EXE), check, inCache);
+    const test::ToolRun second = test::runTool(QStringLiteral(ZELM_CHECK_EXE), check, {}, inCache);
     QVERIFY2(second.err.contains("0 fetched, 1 kept from before"), second.err.constData());
     QCOMPARE(server.log().size(), asked);
 
-    const test::ToolRun page = test::runWhileServing(
+    const test::ToolRun page = test::runTool(
         QStringLiteral(ZELM_PAGE_EXE),
-        {"--folder", favorites, "--template", m_dir->filePath("T.html")}, inCache);
+        {"--folder", favorites, "--template", m_dir->filePath("T.html")}, {}, inCache);
     QCOMPARE(page.status, 0);
     QVERIFY2(page.out.contains("<img src=\"" + PngDataAddress(png).toLatin1() + "\">Site"),
              page.out.left(300).constData());
