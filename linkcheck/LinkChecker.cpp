@@ -184,8 +184,14 @@ void LinkChecker::answered(const std::shared_ptr<Check>& item, QNetworkReply* re
         schedule();
         return;
     case Step::Action::RetryLater:
-        if (step.holdHost) // the host asked for a pause: nothing more goes to it until then
+        if (step.holdHost) {
+            // The host asked for a pause: nothing goes to it until then, and this request waits
+            // first in line, so that it goes before the others of its host once the pause ends.
             m_hostResumes[host] = std::max(m_hostResumes.value(host), now() + step.pauseMs);
+            m_waiting.push_front(item);
+            schedule();
+            return;
+        }
         QTimer::singleShot(int(step.pauseMs), this, [this, item] {
             m_waiting.push_front(item);
             schedule();
