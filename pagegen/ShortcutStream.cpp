@@ -184,19 +184,123 @@ void readBatches(Pipeline& pipeline, bool modifiedTimes)
     }
 }
 
+// The shortcuts of a list read a little ahead, in list order, on threads of their own, each by
+// its full path under the folder the list began with; the caller takes them one by one.
+class ReadAhead
+{
+public:
+    ReadAhead(QString folder, ListedEntries entries)
+        : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kAhead)
+    {
+        const int readers = m_entries.size() > 1 ? kReaders : 0;
+        for (int i = 0; i < readers; ++i)
+            m_threads.emplace_back([this] { read(); });
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    /** Entry i's reading, once a reader has it; read here when no reader runs. */
+    ShortcutUrl take(qsizetype i)
+    {
+        if (m_threads.empty())
+            return readAt(i);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Slot& slot = m_slots[size_t(i % kAhead)];
+        m_changed.wait(lock, [&] { return slot.index == i && slot.read; });
+        ShortcutUrl read = std::move(*slot.read);
+        slot.read.reset();
+        m_taken = i + 1;
+        m_changed.notify_all();
+        return read;
+    }
+
+private:
+    static constexpr qsizetype kAhead = 256; // shortcuts read before their turn at most
+
+    struct Slot
+    {
+        qsizetype index = -1;
+        std::optional<ShortcutUrl> read;
+    };
+
+    ShortcutUrl readAt(qsizetype i) const
+    {
+        const ListedEntry& entry = m_entries.at(i);
+        if (entry.path.isEmpty())
+            return Fail(ENOENT);
+        return urlOf(ReadRegularFile(EntryFilePath(m_folder, entry), kShortcutReadLimit));
+    }
+
+    void read()
+    {
+        for (;;) {
+            qsizetype i = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return m_stopped || m_next >= m_entries.size() || m_next < m_taken + kAhead;
+                });
+                if (m_stopped || m_next >= m_entries.size())
+                    return;
+                i = m_next++;
+            }
+            ShortcutUrl read = readAt(i);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                Slot& slot = m_slots[size_t(i % kAhead)];
+                slot.index = i;
+                slot.read = std::move(read);
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const QString m_folder;
+    const ListedEntries m_entries;
+    std::vector<Slot> m_slots;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qsizetype m_next = 0;  // the next entry a reader takes
+    qsizetype m_taken = 0; // entries the caller has taken
+    bool m_stopped = false;
+};
+
 } // namespace
 
 void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink)
 {
     // The count is taken once: entries added during the run belong to the next one.
     const int count = source.entryCount();
+    ListedEntries planned;
+    planned.reserve(count);
+    for (int i = 0; i < count; ++i)
+        planned.append(source.entryAt(i).value_or(ListedEntry{}));
+    const QString plannedFolder = source.favouritesFolder();
+    ReadAhead ahead(plannedFolder, planned);
     for (int i = 0; i < count; ++i) {
         const std::optional<ListedEntry> listed = source.entryAt(i);
+        ShortcutUrl early = ahead.take(i);
         if (!listed)
             continue;
+        // Read ahead under the folder and entry the run began with; at its turn the entry is
+        // whatever the source says then, and read again when that differs.
+        const QString folder = source.favouritesFolder();
         const StreamedShortcut shortcut{
-            *listed, urlOf(ReadRegularFile(EntryFilePath(source.favouritesFolder(), *listed),
-                                           kShortcutReadLimit))};
+            *listed,
+            *listed == planned.at(i) && folder == plannedFolder
+                ? std::move(early)
+                : urlOf(ReadRegularFile(EntryFilePath(folder, *listed), kShortcutReadLimit))};
         if (!sink(shortcut))
             return;
     }

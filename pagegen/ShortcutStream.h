@@ -40,8 +40,10 @@ public:
 };
 
 /**
- * Reads the source's entries in order on this thread, each under the folder the source names
- * at that moment, and hands each on.
+ * Hands on the source's entries in order, on this thread, each as read under the folder the
+ * source names at its turn. Two threads read ahead by a few hundred entries, under the folder
+ * and entries the run began with; an entry whose folder or name differs at its turn is read
+ * again there, so what is handed on is what reading it at its turn gives.
  */
 void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink);
 

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void sinkStopsTheStream();
     void unlistableFolderFailsWithItsReason();
     void sourceIsAskedAnewForEachEntry();
+    void sourceReadAheadKeepsOrderAndChanges();
 
 private:
     [[nodiscard]] bool makeMixedFolder() const;
@@ -228,6 +229,32 @@ void TestShortcutStream::sourceIsAskedAnewForEachEntry()
         return true;
     });
     QCOMPARE(urls, (QStringList{"http://one.example/a", "http://two.example/b"}));
+}
+
+void TestShortcutStream::sourceReadAheadKeepsOrderAndChanges()
+{
+    // More entries than are read ahead, so the readers go round their slots several times.
+    FixedPageSource source;
+    source.FavouritesFolder = root();
+    QStringList expected;
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = QStringLiteral("e%1.url").arg(i, 4, 10, QChar(u'0'));
+        QVERIFY(
+            test::writeBytes(root(), name, test::shortcut("http://e/" + QByteArray::number(i))));
+        source.Entries.append(ListedEntry{name, {}});
+        expected << QStringLiteral("http://e/%1").arg(i);
+    }
+    QVERIFY(test::writeBytes(root(), "other.url", test::shortcut("http://other/")));
+    // At the 10th entry the 500th is swapped for another file: read ahead, it is read again.
+    expected[500] = QStringLiteral("http://other/");
+    QStringList urls;
+    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+        urls << (s.url() ? *s.url() : QStringLiteral("(none)"));
+        if (urls.size() == 10)
+            source.Entries[500] = ListedEntry{QStringLiteral("other.url"), {}};
+        return true;
+    });
+    QCOMPARE(urls, expected);
 }
 
 QTEST_GUILESS_MAIN(TestShortcutStream)
