@@ -82,6 +82,20 @@ EntryType typeOfMode(mode_t mode)
     return S_ISREG(mode) ? EntryType::File : EntryType::Other;
 }
 
+// Gives the open file without a name (O_TMPFILE) its name in folder; EEXIST when the name is
+// taken. By the descriptor itself where the process may, else through /proc.
+int linkIn(int fd, int folder, const QByteArray& name)
+{
+    if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
+}
+
 // Opens the folder name inside parent, making it with rights when missing; never through a link.
 FolderHandle makeFolderAt(const FolderHandle& parent, const QByteArray& name, mode_t rights,
                           int& error, bool* made)
@@ -302,7 +316,8 @@ void SafeFileWriter::abandon()
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-        ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+        if (!m_anonymous) // a file without a name goes with its last descriptor
+            ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
     }
     m_pending.reset();
 }
@@ -365,6 +380,16 @@ int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWrit
 
     if (options.sweep)
         RemoveStaleTemporaries(m_folder.fd()); // what killed runs left here
+    m_anonymous = false;
+    // Where the file can be linked in at the end: by the descriptor (root) or through /proc.
+    static const bool linkable = ::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0;
+    if (never && linkable) {
+        // A new file without a name until it is complete: linked in at once then, never in
+        // place of another, and nothing is left when the program dies before.
+        m_fd = ::openat(m_folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        options.ownerOnly ? 0600 : 0666);
+        m_anonymous = m_fd >= 0;
+    }
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = TemporaryName();
         m_fd = ::openat(m_folder.fd(), m_temporary.constData(),
@@ -375,7 +400,8 @@ int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWrit
     }
     if (m_fd < 0)
         return fail(EEXIST);
-    m_pending = std::make_unique<PendingTemporary>(m_folder.fd(), m_temporary);
+    if (!m_anonymous)
+        m_pending = std::make_unique<PendingTemporary>(m_folder.fd(), m_temporary);
     return 0;
 }
 
@@ -403,6 +429,19 @@ int SafeFileWriter::finish()
         error = errno;
     const int fd = m_fd;
     m_fd = -1;
+    if (m_anonymous) {
+        if (error == 0)
+            error = linkIn(fd, m_folder.fd(), m_name);
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error != 0) {
+            m_error = error;
+            return error;
+        }
+        if (m_durable)
+            ::fsync(m_folder.fd());
+        return 0;
+    }
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::renameat2(m_folder.fd(), m_temporary.constData(), m_folder.fd(),

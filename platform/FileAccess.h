@@ -160,6 +160,7 @@ private:
     bool m_keepMode = false;
     bool m_durable = true;
     bool m_noReplace = false;
+    bool m_anonymous = false; // made with O_TMPFILE: no name until commit() links it in
     unsigned m_mode = 0;
     std::unique_ptr<PendingTemporary> m_pending; // removed if the program ends meanwhile
 };

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void aFailedCommitLeavesNoTemporary();
     void anEndedWriterLeavesNothing_data();
     void anEndedWriterLeavesNothing();
+    void aNewFileIsLinkedInWithoutPrivileges();
     void saveThroughALinkReplacesItsTarget();
     void reasonsInJapanese_data();
     void reasonsInJapanese();
@@ -392,20 +393,28 @@ void TestTextFile::aFailedCommitLeavesNoTemporary()
 void TestTextFile::anEndedWriterLeavesNothing_data()
 {
     QTest::addColumn<bool>("killed"); // else it calls exit()
-    QTest::newRow("killed by SIGTERM") << true;
-    QTest::newRow("exit() while writing") << false;
+    QTest::addColumn<int>("replace"); // a Replace value: Never writes a file without a name
+    QTest::newRow("killed by SIGTERM") << true << int(Replace::FollowLink);
+    QTest::newRow("exit() while writing") << false << int(Replace::FollowLink);
+    QTest::newRow("a new file, killed") << true << int(Replace::Never);
+    QTest::newRow("a new file, exit()") << false << int(Replace::Never);
 }
 
 void TestTextFile::anEndedWriterLeavesNothing()
 {
     QFETCH(bool, killed);
+    QFETCH(int, replace);
     QTemporaryDir dir;
     QVERIFY(test::writeBytes(dir.path(), "page.html", "old"));
     const pid_t writer = ::fork();
     if (writer == 0) {
         DiscardTemporariesAtExit();
         SafeFileWriter file;
-        if (!file.open(QFile::encodeName(dir.filePath("page.html"))) || !file.write("half a page"))
+        SafeWriteOptions options;
+        options.replace = Replace(replace);
+        const QString target =
+            dir.filePath(replace == int(Replace::Never) ? "new.html" : "page.html");
+        if (!file.open(QFile::encodeName(target), options) || !file.write("half a page"))
             ::_exit(9);
         if (killed)
             std::raise(SIGTERM);
@@ -419,6 +428,30 @@ void TestTextFile::anEndedWriterLeavesNothing()
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 3);
     QCOMPARE(test::entriesOf(dir.path()), QStringList{"page.html"});
     QCOMPARE(test::readBytes(dir.filePath("page.html")), QByteArray("old"));
+}
+
+void TestTextFile::aNewFileIsLinkedInWithoutPrivileges()
+{
+    // A user without privileges links a file without a name in too, whichever way the
+    // kernel lets it (by the descriptor, or through /proc).
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString failure = test::asUnprivileged([&]() -> QString {
+        SafeWriteOptions options;
+        options.replace = Replace::Never;
+        const QByteArray path = QFile::encodeName(dir.filePath("new.html"));
+        if (const Result<> written = WriteFileSafely(path, "new", options); !written)
+            return QStringLiteral("not written: ") + ReasonText(written.error());
+        if (const Result<> again = WriteFileSafely(path, "other", options);
+            again || again.error() != EEXIST)
+            return QStringLiteral("a second file took the name");
+        if (test::readBytes(dir.filePath("new.html")) != "new")
+            return QStringLiteral("the file holds something else");
+        if (test::entriesOf(dir.path()) != QStringList{"new.html"})
+            return QStringLiteral("left: ") + test::entriesOf(dir.path()).join(u',');
+        return {};
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestTextFile::replacedFileKeepsItsRights()
