@@ -3,12 +3,34 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QScrollBar>
 
 using namespace zelm;
 using test::WindowFixture;
 
+using Keys = QList<QPair<int, int>>; // key, modifiers
+Q_DECLARE_METATYPE(Keys)
+
 namespace {
+
+// Five lines: two words, a short line, an empty one, a line with Japanese, the last without
+// a line end. Places: "abc def" 0-7, CR LF, "ghij" 9-13, CR LF, "" 15, CR LF, "klm 日本語"
+// 17-24, CR LF, "last" 26-30.
+const QString kText = QStringLiteral("abc def\r\nghij\r\n\r\nklm 日本語\r\nlast");
+
+// A result box of its own on the screen, showing kText.
+struct ShownView
+{
+    PageView view;
+    ShownView()
+    {
+        view.resize(400, 200);
+        view.setPlainText(kText);
+        view.show();
+        view.setFocus();
+    }
+};
 
 const QByteArray kTemplate = "<title>T</title><!--start--><a href=\"#URL#\">#TITLE#</a><!--end-->";
 
@@ -36,6 +58,12 @@ private Q_SLOTS:
     void replacingAFileIsAskedFirst();
     void theNextDialogStartsWithTheLastName();
     void resultBoxScrollsAndCopiesTheWholePage();
+    void keyboardSelects_data();
+    void keyboardSelects();
+    void mouseSelects_data();
+    void mouseSelects();
+    void findsForwardBackwardAndRound();
+    void findBarOpensSearchesAndCloses();
 };
 
 void TestResultPage::saveWritesThePageAndOpensIt()
@@ -131,7 +159,7 @@ void TestResultPage::resultBoxScrollsAndCopiesTheWholePage()
     txtRes->setFocus();
     QTest::keyClick(txtRes, Qt::Key_PageDown);
     QVERIFY(txtRes->verticalScrollBar()->value() > 0);
-    QTest::keyClick(txtRes, Qt::Key_End);
+    QTest::keyClick(txtRes, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(txtRes->verticalScrollBar()->value(), txtRes->verticalScrollBar()->maximum());
     // Ctrl+C copies nothing until Ctrl+A has selected the page; then the page, exactly.
     QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -140,6 +168,164 @@ void TestResultPage::resultBoxScrollsAndCopiesTheWholePage()
     QTest::keyClick(txtRes, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(txtRes, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), f.window->state().PageText);
+}
+
+void TestResultPage::keyboardSelects_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("selected"); // what Ctrl+C copies
+    QTest::addColumn<int>("caret");
+    const int shift = Qt::ShiftModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Right moves one character")
+        << Keys{{Qt::Key_Right, 0}, {Qt::Key_Right, 0}, {Qt::Key_Right, shift}} << "c" << 3;
+    QTest::newRow("Shift+End to the line's end") << Keys{{Qt::Key_End, shift}} << "abc def" << 7;
+    QTest::newRow("Shift+Down takes the CR LF along")
+        << Keys{{Qt::Key_Down, shift}} << "abc def\r\n"
+        << 9;
+    QTest::newRow("the line break is one step")
+        << Keys{{Qt::Key_End, 0}, {Qt::Key_Right, shift}} << "\r\n"
+        << 9;
+    QTest::newRow("Home to the line's start") << Keys{{Qt::Key_Down, 0},
+                                                      {Qt::Key_Down, 0},
+                                                      {Qt::Key_Down, 0},
+                                                      {Qt::Key_End, 0},
+                                                      {Qt::Key_Home, shift}}
+                                              << "klm 日本語" << 17;
+    QTest::newRow("Ctrl+Shift+Home from the end selects all")
+        << Keys{{Qt::Key_End, ctrl}, {Qt::Key_Home, ctrl | shift}} << kText << 0;
+    QTest::newRow("Left over a Japanese character") << Keys{{Qt::Key_Down, 0},
+                                                            {Qt::Key_Down, 0},
+                                                            {Qt::Key_Down, 0},
+                                                            {Qt::Key_End, 0},
+                                                            {Qt::Key_Left, shift}}
+                                                    << "語" << 23;
+    QTest::newRow("Left at a line's start goes to the end of the one before")
+        << Keys{{Qt::Key_Down, 0}, {Qt::Key_Left, shift}} << "\r\n"
+        << 7;
+    QTest::newRow("Up and Down keep the column through shorter lines")
+        << Keys{{Qt::Key_End, 0},
+                {Qt::Key_Left, 0},
+                {Qt::Key_Down, 0},
+                {Qt::Key_Down, 0},
+                {Qt::Key_Down, shift}}
+        << "\r\nklm 日本" << 23;
+    QTest::newRow("Shift+Up shrinks what Shift+Down grew")
+        << Keys{{Qt::Key_Down, shift}, {Qt::Key_Down, shift}, {Qt::Key_Up, shift}} << "abc def\r\n"
+        << 9;
+    QTest::newRow("an arrow without Shift ends the selection at its side")
+        << Keys{{Qt::Key_End, shift}, {Qt::Key_Left, 0}, {Qt::Key_Right, shift}} << "a" << 1;
+    QTest::newRow("Ctrl+A") << Keys{{Qt::Key_A, ctrl}} << kText << int(kText.size());
+    QTest::newRow("Ctrl+End at the very end, past the last line's text")
+        << Keys{{Qt::Key_End, ctrl | shift}} << kText << int(kText.size());
+}
+
+void TestResultPage::keyboardSelects()
+{
+    QFETCH(Keys, keys);
+    QFETCH(QString, selected);
+    QFETCH(int, caret);
+    ShownView shown;
+    for (const auto& [key, modifiers] : keys)
+        QTest::keyClick(&shown.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shown.view.cursorPosition(), caret);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), selected);
+}
+
+void TestResultPage::mouseSelects_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("a drag") << "drag"
+                            << "bc d";
+    QTest::newRow("a drag across lines") << "drag-lines"
+                                         << "def\r\nghij\r\n\r\nklm";
+    QTest::newRow("a drag backwards") << "drag-back"
+                                      << "bc d";
+    QTest::newRow("a double-click takes the word") << "double"
+                                                   << "def";
+    QTest::newRow("a double-click on Japanese") << "double-japanese"
+                                                << "日本語";
+    QTest::newRow("a triple-click takes the line and its end") << "triple"
+                                                               << "ghij\r\n";
+    QTest::newRow("Shift+click makes the selection reach there") << "shift-click"
+                                                                 << "abc de";
+}
+
+void TestResultPage::mouseSelects()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, selected);
+    ShownView shown;
+    PageView& view = shown.view;
+    QWidget* area = view.viewport();
+    const auto at = [&](qsizetype position) { return view.pointOf(position); };
+    if (how == "drag" || how == "drag-back" || how == "drag-lines") {
+        const qsizetype from = how == "drag-back" ? 5 : (how == "drag-lines" ? 4 : 1);
+        const qsizetype to = how == "drag-back" ? 1 : (how == "drag-lines" ? 20 : 5);
+        // Each point is a character's middle: the press falls before it only on the left half.
+        QTest::mousePress(area, Qt::LeftButton, {}, at(from) - QPoint(2, 0));
+        QMouseEvent move(QEvent::MouseMove, at(to) - QPoint(2, 0), area->mapToGlobal(at(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, at(to) - QPoint(2, 0));
+    } else if (how == "double") {
+        QTest::mouseDClick(area, Qt::LeftButton, {}, at(5));
+    } else if (how == "double-japanese") {
+        QTest::mouseDClick(area, Qt::LeftButton, {}, at(22));
+    } else if (how == "triple") {
+        QTest::mouseDClick(area, Qt::LeftButton, {}, at(10));
+        QTest::mouseClick(area, Qt::LeftButton, {}, at(10));
+    } else if (how == "shift-click") {
+        QTest::mouseClick(area, Qt::LeftButton, {}, at(0) - QPoint(2, 0));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, at(6) - QPoint(2, 0));
+    }
+    QCOMPARE(view.selectedText(), selected);
+}
+
+void TestResultPage::findsForwardBackwardAndRound()
+{
+    ShownView shown;
+    PageView& view = shown.view;
+    QVERIFY(view.find(QStringLiteral("A")));
+    QCOMPARE(view.anchorPosition(), 0); // letters in either case
+    QVERIFY(view.find(QStringLiteral("A")));
+    QCOMPARE(view.anchorPosition(), 27); // the "a" of "last"
+    QVERIFY(view.find(QStringLiteral("A")));
+    QCOMPARE(view.anchorPosition(), 0); // round from the start again
+    QVERIFY(view.find(QStringLiteral("a"), false));
+    QCOMPARE(view.anchorPosition(), 27); // backward from the first: round from the end
+    QVERIFY(view.find(QStringLiteral("a"), false));
+    QCOMPARE(view.anchorPosition(), 0);
+    QVERIFY(view.find(QStringLiteral("日本")));
+    QCOMPARE(view.selectedText(), QStringLiteral("日本"));
+    QVERIFY(!view.find(QStringLiteral("nowhere")));
+    QCOMPARE(view.selectedText(), QStringLiteral("日本")); // left as it was
+}
+
+void TestResultPage::findBarOpensSearchesAndCloses()
+{
+    WindowFixture f;
+    QVERIFY(openOnResultPage(f));
+    auto* txtRes = f.get<PageView>("txtRes");
+    txtRes->setFocus();
+    QTest::keyClick(txtRes, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* field = txtRes->findField();
+    QVERIFY(field->isVisible());
+    QVERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("br"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(txtRes->selectedText(), QStringLiteral("BR"));
+    const qsizetype first = txtRes->anchorPosition();
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier); // the only one: round to itself
+    QCOMPARE(txtRes->anchorPosition(), first);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+    QVERIFY(txtRes->hasFocus());
+    QTest::keyClick(txtRes, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("BR"));
 }
 
 QTEST_MAIN(TestResultPage)

@@ -4,9 +4,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -25,6 +27,12 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
+    m_find = new QLineEdit(this);
+    m_find->setPlaceholderText(QStringLiteral("検索 (Enter: 次, Shift+Enter: 前, Esc: 閉じる)"));
+    m_find->setClearButtonEnabled(true);
+    m_find->hide();
+    m_find->installEventFilter(this);
+    m_lineStarts.push_back(0);
 }
 
 void PageView::setPlainText(const QString& text)
@@ -33,7 +41,8 @@ void PageView::setPlainText(const QString& text)
     m_lineStarts.clear();
     m_longestLine = 0;
     m_widest = 0;
-    m_allSelected = false;
+    m_caret = m_anchor = 0;
+    m_goalColumn = -1;
     // Lines end at CR LF, CR or LF, as a text editor shows them; the text itself stays whole.
     const QChar* data = m_text.constData();
     const qsizetype size = m_text.size();
@@ -58,32 +67,158 @@ void PageView::setPlainText(const QString& text)
 
 QStringView PageView::line(int index) const
 {
-    const qsizetype start = m_lineStarts.at(size_t(index));
-    qsizetype end =
-        size_t(index) + 1 < m_lineStarts.size() ? m_lineStarts[size_t(index) + 1] : m_text.size();
+    const qsizetype start = lineStart(index);
+    return QStringView(m_text).sliced(start, lineEnd(index) - start);
+}
+
+qsizetype PageView::lineEnd(int index) const
+{
+    const qsizetype start = lineStart(index);
+    qsizetype end = nextLineStart(index);
     while (end > start && (m_text.at(end - 1) == u'\n' || m_text.at(end - 1) == u'\r'))
         --end;
-    return QStringView(m_text).sliced(start, end - start);
+    return end;
+}
+
+qsizetype PageView::nextLineStart(int index) const
+{
+    return size_t(index) + 1 < m_lineStarts.size() ? m_lineStarts[size_t(index) + 1]
+                                                   : m_text.size();
+}
+
+int PageView::lineOf(qsizetype position) const
+{
+    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);
+    return int(std::max<std::ptrdiff_t>(0, (it - m_lineStarts.begin()) - 1));
+}
+
+// One character back or on, a surrogate pair being one; a line break is one step too.
+qsizetype PageView::before(qsizetype position) const
+{
+    const int index = lineOf(position);
+    if (position <= lineStart(index))
+        return index > 0 ? lineEnd(index - 1) : 0;
+    qsizetype back = position - 1;
+    if (back > lineStart(index) && m_text.at(back).isLowSurrogate() &&
+        m_text.at(back - 1).isHighSurrogate())
+        --back;
+    return back;
+}
+
+qsizetype PageView::after(qsizetype position) const
+{
+    const int index = lineOf(position);
+    if (position >= lineEnd(index))
+        return index + 1 < lineCount() ? lineStart(index + 1) : position;
+    qsizetype on = position + 1;
+    if (on < lineEnd(index) && m_text.at(on - 1).isHighSurrogate() &&
+        m_text.at(on).isLowSurrogate())
+        ++on;
+    return on;
+}
+
+// The place column characters into the line, within it and not inside a surrogate pair.
+qsizetype PageView::atColumn(int index, qsizetype column) const
+{
+    qsizetype position =
+        std::min(lineStart(index) + std::max<qsizetype>(0, column), lineEnd(index));
+    if (position > lineStart(index) && position < lineEnd(index) &&
+        m_text.at(position).isLowSurrogate())
+        --position;
+    return position;
+}
+
+int PageView::xOf(qsizetype position) const
+{
+    const int index = lineOf(position);
+    const QStringView text =
+        QStringView(m_text).sliced(lineStart(index), position - lineStart(index));
+    return kMargin - horizontalScrollBar()->value() +
+           fontMetrics().horizontalAdvance(text.toString());
+}
+
+QPoint PageView::pointOf(qsizetype position) const
+{
+    const int index = lineOf(position);
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int y = kMargin + (index - verticalScrollBar()->value()) * lineHeight + lineHeight / 2;
+    const qsizetype next = std::min(after(position), lineEnd(index));
+    return {(xOf(position) + (next > position ? xOf(next) : xOf(position) + 2)) / 2, y};
+}
+
+qsizetype PageView::positionAt(QPoint point) const
+{
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int row = (point.y() - kMargin) / lineHeight + verticalScrollBar()->value();
+    if (point.y() < kMargin && verticalScrollBar()->value() == 0)
+        return 0;
+    const int index = std::clamp(row, 0, lineCount() - 1);
+    // The place whose left edge lies nearest: a binary search over the line's advances.
+    const QString text = line(index).toString();
+    const int x = point.x() - kMargin + horizontalScrollBar()->value();
+    const QFontMetrics metrics = fontMetrics();
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= x)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low < text.size()) {
+        const int left = metrics.horizontalAdvance(text.left(low));
+        const int right = metrics.horizontalAdvance(text.left(low + 1));
+        if (x - left > right - x)
+            ++low;
+    }
+    return atColumn(index, low);
+}
+
+void PageView::setCursorPosition(qsizetype position, bool keepAnchor)
+{
+    m_caret = std::clamp<qsizetype>(position, 0, m_text.size());
+    if (!keepAnchor)
+        m_anchor = m_caret;
+    ensureCaretVisible();
+    viewport()->update();
+}
+
+QString PageView::selectedText() const
+{
+    const qsizetype from = std::min(m_caret, m_anchor);
+    return m_text.mid(from, std::max(m_caret, m_anchor) - from);
+}
+
+bool PageView::isAllSelected() const
+{
+    return !m_text.isEmpty() && std::min(m_caret, m_anchor) == 0 &&
+           std::max(m_caret, m_anchor) == m_text.size();
 }
 
 void PageView::selectAll()
 {
-    m_allSelected = true;
+    m_anchor = 0;
+    m_caret = m_text.size();
     viewport()->update();
 }
 
 void PageView::copy() const
 {
-    if (m_allSelected)
-        QApplication::clipboard()->setText(m_text);
+    if (m_caret != m_anchor)
+        QApplication::clipboard()->setText(selectedText());
+}
+
+int PageView::visibleLines() const
+{
+    return std::max(1, (viewport()->height() - 2 * kMargin) / fontMetrics().lineSpacing());
 }
 
 void PageView::updateScrollBars()
 {
-    const int lineHeight = fontMetrics().lineSpacing();
-    const int visibleLines = std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight);
-    verticalScrollBar()->setRange(0, std::max(0, lineCount() - visibleLines));
-    verticalScrollBar()->setPageStep(visibleLines);
+    const int shown = visibleLines();
+    verticalScrollBar()->setRange(0, std::max(0, lineCount() - shown));
+    verticalScrollBar()->setPageStep(shown);
     verticalScrollBar()->setSingleStep(1);
     // Until a line is painted its width is estimated from its length.
     const int estimate =
@@ -92,6 +227,27 @@ void PageView::updateScrollBars()
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth() * 2);
+}
+
+void PageView::ensureCaretVisible()
+{
+    const int index = lineOf(m_caret);
+    QScrollBar* vertical = verticalScrollBar();
+    const int shown = visibleLines();
+    if (index < vertical->value())
+        vertical->setValue(index);
+    else if (index >= vertical->value() + shown)
+        vertical->setValue(index - shown + 1);
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int x = fontMetrics().horizontalAdvance(
+        QStringView(m_text).sliced(lineStart(index), m_caret - lineStart(index)).toString());
+    const int width = viewport()->width() - 2 * kMargin;
+    if (x > horizontal->maximum() + width)
+        horizontal->setMaximum(x - width + kMargin);
+    if (x < horizontal->value())
+        horizontal->setValue(std::max(0, x - width / 4));
+    else if (x > horizontal->value() + width)
+        horizontal->setValue(x - width + width / 4);
 }
 
 void PageView::paintEvent(QPaintEvent*)
@@ -103,20 +259,46 @@ void PageView::paintEvent(QPaintEvent*)
     const int shown = viewport()->height() / lineHeight + 2;
     const int x = kMargin - horizontalScrollBar()->value();
     const QPalette& colors = palette();
-    painter.setPen(colors.color(m_allSelected ? QPalette::HighlightedText : QPalette::Text));
+    const qsizetype selectionStart = std::min(m_caret, m_anchor);
+    const qsizetype selectionEnd = std::max(m_caret, m_anchor);
     bool wider = false;
     for (int i = first; i < lineCount() && i < first + shown; ++i) {
         const QString text = line(i).toString();
         const int y = kMargin + (i - first) * lineHeight;
         const int width = metrics.horizontalAdvance(text);
-        if (m_allSelected)
-            painter.fillRect(QRect(x, y, std::max(width, 4), lineHeight),
-                             colors.color(QPalette::Highlight));
+        painter.setPen(colors.color(QPalette::Text));
         painter.drawText(x, y + metrics.ascent(), text);
+        // The selected part again, on the highlight; a selected line break shows as a little
+        // room after the line.
+        const qsizetype from = std::max(selectionStart, lineStart(i));
+        const qsizetype to = std::min(selectionEnd, nextLineStart(i));
+        if (from < to) {
+            const int left = x + metrics.horizontalAdvance(text.left(from - lineStart(i)));
+            const qsizetype shownTo = std::min(to, lineEnd(i));
+            int right = x + metrics.horizontalAdvance(text.left(shownTo - lineStart(i)));
+            if (to > lineEnd(i))
+                right += metrics.averageCharWidth();
+            const QRect band(left, y, std::max(1, right - left), lineHeight);
+            painter.fillRect(band, colors.color(QPalette::Highlight));
+            painter.save();
+            painter.setClipRect(band);
+            painter.setPen(colors.color(QPalette::HighlightedText));
+            painter.drawText(x, y + metrics.ascent(), text);
+            painter.restore();
+        }
+        if (hasFocus() && lineOf(m_caret) == i) {
+            const int caretX = x + metrics.horizontalAdvance(text.left(m_caret - lineStart(i)));
+            painter.fillRect(QRect(caretX, y, 1, lineHeight), colors.color(QPalette::Text));
+        }
         if (width > m_widest) {
             m_widest = width;
             wider = true;
         }
+    }
+    if (hasFocus()) {
+        // The focus mark: a frame in the highlight colour round the text.
+        painter.setPen(QPen(colors.color(QPalette::Highlight), 2));
+        painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
     }
     if (wider)
         updateScrollBars();
@@ -126,6 +308,68 @@ void PageView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    placeFindBar();
+}
+
+void PageView::placeFindBar()
+{
+    const QRect area = viewport()->geometry();
+    const int width = std::min(area.width() - 8, 420);
+    const int height = m_find->sizeHint().height();
+    m_find->setGeometry(area.right() - width - 4, area.bottom() - height - 4, width, height);
+}
+
+void PageView::openFind()
+{
+    placeFindBar();
+    m_find->show();
+    m_find->raise();
+    m_find->setFocus();
+    m_find->selectAll();
+}
+
+bool PageView::find(const QString& text, bool forward)
+{
+    if (text.isEmpty() || m_text.isEmpty())
+        return false;
+    const qsizetype selectionStart = std::min(m_caret, m_anchor);
+    const qsizetype selectionEnd = std::max(m_caret, m_anchor);
+    qsizetype at = -1;
+    if (forward) {
+        at = m_text.indexOf(text, selectionEnd, Qt::CaseInsensitive);
+        if (at < 0)
+            at = m_text.indexOf(text, 0, Qt::CaseInsensitive); // round from the start
+    } else {
+        at = selectionStart > 0 ? m_text.lastIndexOf(text, selectionStart - 1, Qt::CaseInsensitive)
+                                : -1;
+        if (at < 0 || at + text.size() > selectionStart)
+            at = m_text.lastIndexOf(text, -1, Qt::CaseInsensitive); // round from the end
+    }
+    if (at < 0)
+        return false;
+    m_anchor = at;
+    m_caret = at + text.size();
+    ensureCaretVisible();
+    viewport()->update();
+    return true;
+}
+
+bool PageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_find && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            m_find->hide();
+            setFocus();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_F3) {
+            find(m_find->text(), !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void PageView::keyPressEvent(QKeyEvent* event)
@@ -138,38 +382,170 @@ void PageView::keyPressEvent(QKeyEvent* event)
         copy();
         return;
     }
-    QScrollBar* vertical = verticalScrollBar();
-    QScrollBar* horizontal = horizontalScrollBar();
+    if (event->matches(QKeySequence::Find)) {
+        openFind();
+        return;
+    }
+    if (event->key() == Qt::Key_F3) {
+        find(m_find->text(), !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const qsizetype selectionStart = std::min(m_caret, m_anchor);
+    const qsizetype selectionEnd = std::max(m_caret, m_anchor);
+    const int index = lineOf(m_caret);
+    const auto column = [&] {
+        return m_goalColumn >= 0 ? m_goalColumn : m_caret - lineStart(index);
+    };
+    qsizetype target = m_caret;
+    qsizetype goal = -1; // kept for the next Up or Down
     switch (event->key()) {
-    case Qt::Key_Up:
-        vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Down:
-        vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_PageUp:
-        vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    case Qt::Key_PageDown:
-        vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        break;
     case Qt::Key_Left:
-        horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        target = !extend && selectionStart != selectionEnd ? selectionStart : before(m_caret);
         break;
     case Qt::Key_Right:
-        horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        target = !extend && selectionStart != selectionEnd ? selectionEnd : after(m_caret);
         break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int step = event->key() == Qt::Key_Up       ? -1
+                         : event->key() == Qt::Key_Down   ? 1
+                         : event->key() == Qt::Key_PageUp ? -visibleLines()
+                                                          : visibleLines();
+        goal = column();
+        const int to = std::clamp(index + step, 0, lineCount() - 1);
+        if (to == index && step < 0)
+            target = lineStart(index);
+        else if (to == index && step > 0)
+            target = lineEnd(index);
+        else
+            target = atColumn(to, goal);
+        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
+        break;
+    }
     case Qt::Key_Home:
-        vertical->setValue(0);
-        horizontal->setValue(0);
+        target = control ? 0 : lineStart(index);
         break;
     case Qt::Key_End:
-        vertical->setValue(vertical->maximum());
+        target = control ? m_text.size() : lineEnd(index);
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    m_goalColumn = goal;
+    setCursorPosition(target, extend);
+}
+
+void PageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const qsizetype at = positionAt(event->position().toPoint());
+    m_goalColumn = -1;
+    const bool tripleClick = m_sinceDoubleClick.isValid() &&
+                             m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+                             (event->position().toPoint() - m_doubleClickAt).manhattanLength() <
+                                 QApplication::startDragDistance() * 2;
+    m_sinceDoubleClick.invalidate();
+    if (tripleClick) {
+        const int index = lineOf(at);
+        m_unit = Unit::Line;
+        m_unitStart = lineStart(index);
+        m_unitEnd = nextLineStart(index);
+        m_anchor = m_unitStart;
+        setCursorPosition(m_unitEnd, true);
+        return;
+    }
+    m_unit = Unit::Character;
+    setCursorPosition(at, event->modifiers() & Qt::ShiftModifier);
+}
+
+void PageView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype at = positionAt(event->position().toPoint());
+    const int index = lineOf(at);
+    const QString text = line(index).toString();
+    const qsizetype column = at - lineStart(index);
+    // The word the click is on: from the boundary before it to the one after.
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(std::min<qsizetype>(column, text.size()));
+    qsizetype start = words.isAtBoundary() ? column : words.toPreviousBoundary();
+    words.setPosition(std::min<qsizetype>(column, text.size()));
+    qsizetype end = words.toNextBoundary();
+    if (start < 0)
+        start = 0;
+    if (end < 0)
+        end = text.size();
+    if (end == start && end < text.size())
+        ++end;
+    // Japanese has no blanks between words: a run of one script (kanji, hiragana, katakana)
+    // counts as the word.
+    const auto script = [&](qsizetype i) { return text.at(i).script(); };
+    const auto grouped = [&](qsizetype i) {
+        const QChar::Script s = script(i);
+        return s == QChar::Script_Han || s == QChar::Script_Hiragana || s == QChar::Script_Katakana;
+    };
+    if (end - start == 1 && grouped(start)) {
+        const QChar::Script run = script(start);
+        while (start > 0 && script(start - 1) == run)
+            --start;
+        while (end < text.size() && script(end) == run)
+            ++end;
+    }
+    m_unit = Unit::Word;
+    m_unitStart = lineStart(index) + start;
+    m_unitEnd = lineStart(index) + end;
+    m_anchor = m_unitStart;
+    setCursorPosition(m_unitEnd, true);
+    m_sinceDoubleClick.start();
+    m_doubleClickAt = event->position().toPoint();
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const qsizetype at = positionAt(event->position().toPoint());
+    if (m_unit == Unit::Character) {
+        setCursorPosition(at, true);
+        return;
+    }
+    // A drag begun on a word or a line goes on by words or lines, the first one kept whole.
+    qsizetype from = m_unitStart;
+    qsizetype to = m_unitEnd;
+    const int index = lineOf(at);
+    if (at < m_unitStart) {
+        from = m_unit == Unit::Line ? lineStart(index) : at;
+        to = m_unitEnd;
+        m_anchor = to;
+        setCursorPosition(from, true);
+        return;
+    }
+    if (at > m_unitEnd)
+        to = m_unit == Unit::Line ? nextLineStart(index) : at;
+    m_anchor = from;
+    setCursorPosition(to, true);
+}
+
+void PageView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void PageView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
 
@@ -177,8 +553,9 @@ void PageView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     QAction* copyAction = menu.addAction(QStringLiteral("コピー(&C)"), this, [this] { copy(); });
-    copyAction->setEnabled(m_allSelected);
+    copyAction->setEnabled(m_caret != m_anchor);
     menu.addAction(QStringLiteral("すべて選択(&A)"), this, [this] { selectAll(); });
+    menu.addAction(QStringLiteral("検索(&F)"), this, [this] { openFind(); });
     menu.exec(event->globalPos());
 }
 
