@@ -8,6 +8,7 @@
 #include "platform/gui/Desktop.h"
 #include "platform/gui/FolderBrowser.h"
 #include "ui/MainWindow.h"
+#include "ui/PageView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -96,8 +97,12 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
 
+    // The favourites of a staged home when the script gives one, so that the folder dialog
+    // shows that home and nothing of the machine; else a folder of the run's own.
     QTemporaryDir demo;
-    const QString favorites = demo.path() + QStringLiteral("/Favorites");
+    const QString stagedHome = qEnvironmentVariable("ZELM_SCREENSHOT_HOME");
+    const QString favorites =
+        (stagedHome.isEmpty() ? demo.path() : stagedHome) + QStringLiteral("/Favorites");
     writeShortcut(favorites, QStringLiteral("Debian.url"), "https://www.debian.org/");
     writeShortcut(favorites, QStringLiteral("ニュース/国内/地域の話題.url"),
                   "https://news.example.jp/local/");
@@ -135,7 +140,7 @@ int main(int argc, char** argv)
     control<QLineEdit>(*window, "txtSearch")->setText(QStringLiteral("ニュース"));
     control<QPushButton>(*window, "cmdSelect")->click();
     control<QPushButton>(*window, "cmdAdd")->click();
-    control<QPushButton>(*window, "cmdAll")->click();
+    // The ticks and the lower list agree: the ticked entries are the ones added.
     ok &= shoot(window.get(), out + QStringLiteral("/selection.png"));
 
     QTimer::singleShot(0, [&] {
@@ -161,6 +166,11 @@ int main(int argc, char** argv)
     ok &= shoot(window.get(), out + QStringLiteral("/template.png"));
 
     control<QPushButton>(*window, "cmdExe")->click();
+    // The box as a person leaves it after looking for a folder: focused, the place selected.
+    window->activateWindow();
+    auto* page = control<zelm::PageView>(*window, "txtRes");
+    page->setFocus();
+    page->find(QStringLiteral("ニュース\\海外"));
     ok &= shoot(window.get(), out + QStringLiteral("/result.png"));
     return ok ? 0 : 1;
 }
