@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 // Shared pieces of the benchmarks: generated favourites folders, timing, the I/O floor.
 
 #include <QByteArray>
@@ -169,6 +171,19 @@ inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+/** Resident memory of this process now, in MiB. */
+inline double residentMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 /** Peak resident memory of this process so far, in MiB. */

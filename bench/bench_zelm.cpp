@@ -16,15 +16,20 @@
 #include "platform/gui/Desktop.h"
 #include "templates/TemplateFile.h"
 #include "ui/MainWindow.h"
+#include "ui/PageView.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -287,6 +292,73 @@ void measureImports()
 
 } // namespace
 
+// Time and memory to show the 30,000-entry page in a result box: PageView, or the stock
+// QPlainTextEdit, each in a process of its own.
+struct BoxFigures
+{
+    double ms;
+    double addedMiB;
+};
+
+BoxFigures measureResultBox(bool stock)
+{
+    QTemporaryDir dir;
+    const QString favorites = dir.path() + QStringLiteral("/Favorites");
+    const QStringList entries = bench::makeFavourites(favorites, 30000, 30);
+    const Result<TemplateParts> parts =
+        LoadTemplate(QByteArrayLiteral(ZELM_SAMPLE_DIR "/Table.html"));
+    if (!parts)
+        std::exit(1);
+    FixedPageSource source;
+    source.Title = parts->title;
+    source.HeadPart = parts->body;
+    source.EntryPattern = parts->main;
+    source.FavouritesFolder = favorites;
+    source.Entries = EntriesFor(entries);
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(source, {}, entry);
+    std::unique_ptr<QWidget> box;
+    if (stock)
+        box = std::make_unique<QPlainTextEdit>();
+    else
+        box = std::make_unique<PageView>();
+    box->resize(520, 480);
+    box->show();
+    QCoreApplication::processEvents();
+    const double before = bench::residentMiB();
+    QElapsedTimer timer;
+    timer.start();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(box.get()))
+        edit->setPlainText(page);
+    else
+        static_cast<PageView*>(box.get())->setPlainText(page);
+    box->repaint();
+    QCoreApplication::processEvents();
+    return {double(timer.nsecsElapsed()) / 1e6, bench::residentMiB() - before};
+}
+
+// Runs work in a child process and hands back what it measured.
+template <typename T> bool inChild(int argc, char** argv, const std::function<T()>& work, T& out)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QApplication app(argc, argv);
+        const T figures = work();
+        const bool sent = ::write(pipeFds[1], &figures, sizeof figures) == ssize_t(sizeof figures);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    const bool got = ::read(pipeFds[0], &out, sizeof out) == ssize_t(sizeof out);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -339,6 +411,24 @@ int main(int argc, char** argv)
                 "create %.2f, build %.2f, floor %.2f\n\n",
                 growth(&Figures::searchMs), growth(&Figures::createMs), growth(&Figures::builderMs),
                 growth(&Figures::floorMs));
+
+    std::printf("\nThe result box, showing the 30,000-entry page (a process each, medians of 3)\n");
+    std::printf("%-15s | %9s %10s\n", "box", "show ms", "added MiB");
+    for (const bool stock : {false, true}) {
+        std::vector<double> ms;
+        std::vector<double> mib;
+        for (int run = 0; run < 3; ++run) {
+            BoxFigures f{};
+            if (!inChild<BoxFigures>(
+                    argc, argv, [stock] { return measureResultBox(stock); }, f))
+                return 1;
+            ms.push_back(f.ms);
+            mib.push_back(f.addedMiB);
+        }
+        std::printf("%-15s | %9.1f %10.1f\n", stock ? "QPlainTextEdit" : "PageView",
+                    bench::median(ms), bench::median(mib));
+    }
+    std::fflush(stdout);
 
     if (argc > 1 && qstrcmp(argv[1], "--window") == 0)
         return 0; // the window's figures alone

@@ -215,6 +215,10 @@ void TestResultPage::keyboardSelects_data()
         << 9;
     QTest::newRow("an arrow without Shift ends the selection at its side")
         << Keys{{Qt::Key_End, shift}, {Qt::Key_Left, 0}, {Qt::Key_Right, shift}} << "a" << 1;
+    QTest::newRow("Shift+PgDn past the end stops on the last line, in its column")
+        << Keys{{Qt::Key_Right, 0}, {Qt::Key_PageDown, shift}} << kText.mid(1, 26) << 27;
+    QTest::newRow("Shift+PgUp back to the first line")
+        << Keys{{Qt::Key_End, ctrl}, {Qt::Key_PageUp, shift}} << kText.mid(4) << 4;
     QTest::newRow("Ctrl+A") << Keys{{Qt::Key_A, ctrl}} << kText << int(kText.size());
     QTest::newRow("Ctrl+End at the very end, past the last line's text")
         << Keys{{Qt::Key_End, ctrl | shift}} << kText << int(kText.size());
