@@ -371,25 +371,10 @@ int main(int argc, char** argv)
     const int sizes[] = {1000, 10000, 30000};
     Figures figures[3]{};
     for (int i = 0; i < 3; ++i) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return 1;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            QApplication app(argc, argv);
-            const Figures f = measure(sizes[i]);
-            const bool sent = ::write(pipeFds[1], &f, sizeof f) == ssize_t(sizeof f);
-            ::_exit(sent ? 0 : 1);
-        }
-        ::close(pipeFds[1]);
-        const bool got =
-            ::read(pipeFds[0], &figures[i], sizeof figures[i]) == ssize_t(sizeof figures[i]);
-        ::close(pipeFds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "the run for %d favourites failed\n", sizes[i]);
+        const int size = sizes[i];
+        if (!inChild<Figures>(
+                argc, argv, [size] { return measure(size); }, figures[i])) {
+            std::fprintf(stderr, "the run for %d favourites failed\n", size);
             return 1;
         }
     }
