@@ -58,18 +58,81 @@ struct Figures
     double searchMs, findMs, createMs, builderMs, floorMs, peakMiB;
 };
 
-struct ToolFigures
+// The least, the middle and the most of a figure over the runs.
+struct Spread
 {
-    double toolMs, floorMs, ratio, peakMiB;
+    double min = 0, median = 0, max = 0;
 };
 
-// zelm-page and the floor command in turns, so that both meet the same state of the machine.
-// zelm-page of count shortcuts with the template against the floor; with icons, the site's
-// icon is kept in an icon folder of the run's own.
+Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// A tool against its floors, as whole processes in turns: times and the ratios pair by pair.
+struct ToolFigures
+{
+    Spread tool;
+    std::vector<Spread> floors, ratios; // one each per floor command
+    double peakMiB = 0;
+};
+
+constexpr int kPairs = 7;
+
+// Runs the tool and each floor in turn, kPairs times after one warm-up of each; before runs
+// before every run of any of them, untimed (to empty a folder).
+ToolFigures inTurns(const std::vector<QByteArray>& tool,
+                    const std::vector<std::vector<QByteArray>>& floors,
+                    const std::function<void()>& before = {})
+{
+    const auto run = [&](const std::vector<QByteArray>& command) {
+        if (before)
+            before();
+        const bench::ChildRun r = bench::runChild(command);
+        if (!r.ok) {
+            std::fprintf(stderr, "%s failed\n", command.front().constData());
+            std::exit(1);
+        }
+        return r;
+    };
+    run(tool);
+    for (const auto& floor : floors)
+        run(floor);
+    std::vector<double> toolMs;
+    std::vector<std::vector<double>> floorMs(floors.size()), ratios(floors.size());
+    ToolFigures figures;
+    for (int i = 0; i < kPairs; ++i) {
+        const bench::ChildRun a = run(tool);
+        toolMs.push_back(a.ms);
+        figures.peakMiB = std::max(figures.peakMiB, a.peakMiB);
+        for (size_t f = 0; f < floors.size(); ++f) {
+            const bench::ChildRun b = run(floors[f]);
+            floorMs[f].push_back(b.ms);
+            ratios[f].push_back(a.ms / b.ms);
+        }
+    }
+    figures.tool = spreadOf(toolMs);
+    for (size_t f = 0; f < floors.size(); ++f) {
+        figures.floors.push_back(spreadOf(floorMs[f]));
+        figures.ratios.push_back(spreadOf(ratios[f]));
+    }
+    return figures;
+}
+
+// "median [min-max]"
+QByteArray spreadText(const Spread& s, int decimals)
+{
+    return QByteArray::number(s.median, 'f', decimals) + " [" +
+           QByteArray::number(s.min, 'f', decimals) + "-" +
+           QByteArray::number(s.max, 'f', decimals) + "]";
+}
+
+// zelm-page of count shortcuts with the template against the serial read floor and the read
+// floor of three processes; with icons, the site's icon is kept in an icon folder of its own.
 ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_DIR "/Table.html",
                         bool icons = false)
 {
-    const int runs = 5;
     QTemporaryDir dir;
     const QString favorites = dir.path() + QStringLiteral("/Favorites");
     bench::makeFavourites(favorites, count, 30);
@@ -84,24 +147,10 @@ ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_
     const std::vector<QByteArray> page{ZELM_PAGE_EXE,       "--folder",   favorites.toUtf8(),
                                        "--template",        templatePath, "--icons",
                                        iconFolder.toUtf8(), "-o",         out};
-    const std::vector<QByteArray> floor{"/bin/sh", "-c",
-                                        "find '" + favorites.toUtf8() +
-                                            "' -name '*.url' -print0 | xargs -0 head -q -n2"};
-    bench::runChild(floor); // warms the caches
-    bench::runChild(page);
-    std::vector<double> tool, plain, ratios;
-    double peak = 0;
-    for (int i = 0; i < runs; ++i) {
-        const bench::ChildRun a = bench::runChild(page);
-        const bench::ChildRun b = bench::runChild(floor);
-        if (!a.ok || !b.ok)
-            std::exit(1);
-        tool.push_back(a.ms);
-        plain.push_back(b.ms);
-        ratios.push_back(a.ms / b.ms);
-        peak = std::max(peak, a.peakMiB);
-    }
-    return {bench::median(tool), bench::median(plain), bench::median(ratios), peak};
+    const QByteArray find = "find '" + favorites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
+    const std::vector<QByteArray> serial{"/bin/sh", "-c", find + "head -q -n2"};
+    const std::vector<QByteArray> threeReaders{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
+    return inTurns(page, {serial, threeReaders});
 }
 
 // A bookmark export of count bookmarks, 30 to a folder, as the browsers write it.
@@ -164,10 +213,10 @@ bool writePlaces(const QString& path, int count)
     return ok;
 }
 
-// zelm-import into an empty folder against writing the same files into the same folders.
+// zelm-import into an empty folder against a program of its own writing the same files into
+// the same folders (open, write, close, one flush), both as whole processes.
 ToolFigures measureImport(int count, const QString& kind)
 {
-    const int runs = 5;
     QTemporaryDir dir;
     const QString source = dir.path() + QStringLiteral("/") + kind;
     if (kind == u"places.sqlite") {
@@ -180,31 +229,31 @@ ToolFigures measureImport(int count, const QString& kind)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0)
             std::exit(1);
     }
-    std::vector<double> tool, plain, ratios;
-    double peak = 0;
-    for (int i = 0; i < runs; ++i) {
-        const QString into = dir.path() + QStringLiteral("/import%1").arg(i);
-        QDir().mkpath(into);
-        const bench::ChildRun a =
-            bench::runChild({ZELM_IMPORT_EXE, source.toUtf8(), into.toUtf8()});
-        // The floor: the files zelm-import wrote, written again as plainly as can be.
-        const bench::FileTree tree = bench::readTree(into);
-        QElapsedTimer timer;
-        timer.start();
-        const qint64 files =
-            bench::writeTreePlainly(tree, dir.path() + QStringLiteral("/floor%1").arg(i));
-        const double floorMs = timer.nsecsElapsed() / 1e6;
-        if (!a.ok || files != count) {
-            std::fprintf(stderr, "zelm-import of %s: %s, %lld files\n", qPrintable(kind),
-                         a.ok ? "ran" : "failed", static_cast<long long>(files));
-            std::exit(1);
+    // The files zelm-import writes, as the floor's manifest.
+    const QString into = dir.path() + QStringLiteral("/import");
+    const QString floorInto = dir.path() + QStringLiteral("/floor");
+    if (!bench::runChild({ZELM_IMPORT_EXE, source.toUtf8(), into.toUtf8()}).ok)
+        std::exit(1);
+    const bench::FileTree tree = bench::readTree(into);
+    if (qsizetype(tree.files.size()) != count)
+        std::exit(1);
+    QByteArray manifest;
+    for (const auto& [relative, bytes] : tree.files) {
+        for (const QByteArray& part : {relative, bytes}) {
+            const quint32 size = quint32(part.size());
+            manifest.append(reinterpret_cast<const char*>(&size), 4).append(part);
         }
-        tool.push_back(a.ms);
-        plain.push_back(floorMs);
-        ratios.push_back(a.ms / floorMs);
-        peak = std::max(peak, a.peakMiB);
     }
-    return {bench::median(tool), bench::median(plain), bench::median(ratios), peak};
+    const QString manifestPath = dir.path() + QStringLiteral("/manifest");
+    QFile file(manifestPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(manifest) != manifest.size())
+        std::exit(1);
+    file.close();
+    return inTurns({ZELM_IMPORT_EXE, source.toUtf8(), into.toUtf8()},
+                   {{ZELM_WRITE_FLOOR_EXE, manifestPath.toUtf8(), floorInto.toUtf8()}}, [&] {
+                       QDir(into).removeRecursively();
+                       QDir(floorInto).removeRecursively();
+                   });
 }
 
 QPushButton* button(MainWindow& window, const char* name)
@@ -280,14 +329,25 @@ Figures measure(int count)
     return f;
 }
 
+void printTool(const char* tool, int count, const ToolFigures& f, const char* label = "")
+{
+    QByteArray row = QByteArray(tool).leftJustified(12) +
+                     QByteArray::number(count).rightJustified(8) + " | " +
+                     spreadText(f.tool, 1).leftJustified(26);
+    for (size_t i = 0; i < f.floors.size(); ++i)
+        row += " | " + spreadText(f.floors[i], 1).leftJustified(26) + " " +
+               spreadText(f.ratios[i], 2).leftJustified(18);
+    std::printf("%s | %6.1f %s\n", row.constData(), f.peakMiB, label);
+    std::fflush(stdout);
+}
+
 void measureImports()
 {
-    for (const char* kind : {"bookmarks.html", "Bookmarks", "places.sqlite"}) {
-        const ToolFigures import = measureImport(30000, QString::fromLatin1(kind));
-        std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f  (%s)\n", "zelm-import", 30000,
-                    import.toolMs, import.floorMs, import.ratio, import.peakMiB, kind);
-        std::fflush(stdout);
-    }
+    std::printf("\nzelm-import against a program that writes the same files (whole processes, "
+                "%d pairs in turns)\n%-20s | %-26s | %-26s %-18s | %s\n",
+                kPairs, "tool, bookmarks", "tool ms", "writer ms", "ratio", "peak MiB");
+    for (const char* kind : {"bookmarks.html", "Bookmarks", "places.sqlite"})
+        printTool("zelm-import", 30000, measureImport(30000, QString::fromLatin1(kind)), kind);
 }
 
 } // namespace
@@ -368,6 +428,44 @@ int main(int argc, char** argv)
         measureImports();
         return 0;
     }
+    // Whole processes first: what a person running the tools waits for.
+    if (!(argc > 1 && qstrcmp(argv[1], "--window") == 0)) {
+        std::printf("zelm-page against the read floors (whole processes, %d pairs in turns; "
+                    "median [min-max])\n%-20s | %-26s | %-26s %-18s | %-26s %-18s | %s\n",
+                    kPairs, "tool, shortcuts", "tool ms", "serial floor ms", "ratio",
+                    "three-reader floor ms", "ratio", "peak MiB");
+        std::vector<ToolFigures> pages;
+        for (const int count : {30000, 300000, 1000000}) {
+            pages.push_back(measurePage(count));
+            printTool("zelm-page", count, pages.back());
+        }
+        // Cards.html as shipped, and the same template without its icon.
+        QTemporaryDir templates;
+        const QByteArray withIcon = ZELM_SAMPLE_DIR "/Cards.html";
+        const QByteArray withoutIcon =
+            (templates.path() + QStringLiteral("/Cards-plain.html")).toUtf8();
+        {
+            QFile source(QString::fromUtf8(withIcon));
+            QFile plain(QString::fromUtf8(withoutIcon));
+            if (!source.open(QIODevice::ReadOnly) || !plain.open(QIODevice::WriteOnly))
+                std::exit(1);
+            QByteArray text = source.readAll();
+            text.replace("<img class=\"icon\" src=\"#ICON#\" width=\"16\" height=\"16\" alt=\"\">",
+                         "");
+            if (text.contains("#ICON#") || plain.write(text) != text.size())
+                std::exit(1);
+        }
+        printTool("zelm-page", 30000, measurePage(30000, withoutIcon, false), "Cards, no #ICON#");
+        printTool("zelm-page", 30000, measurePage(30000, withIcon, true), "Cards, #ICON#");
+        std::printf("zelm-page time per shortcut from 30,000 to 1,000,000 (1.00 is linear): "
+                    "%.2f\n",
+                    (pages[2].tool.median / 1000000) / (pages[0].tool.median / 30000));
+        measureImports();
+        if (argc > 1 && qstrcmp(argv[1], "--tools") == 0)
+            return 0;
+    }
+
+    std::printf("\nIn-process figures (the window, and the result box)\n");
     const int sizes[] = {1000, 10000, 30000};
     Figures figures[3]{};
     for (int i = 0; i < 3; ++i) {
@@ -415,43 +513,5 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    if (argc > 1 && qstrcmp(argv[1], "--window") == 0)
-        return 0; // the window's figures alone
-    std::printf("The tools (medians of 5 paired runs)\n");
-    std::printf("%-11s %8s | %10s %9s %13s | %8s\n", "tool", "count", "tool ms", "floor ms",
-                "median ratio", "peak MiB");
-    const int pageSizes[] = {30000, 100000, 300000};
-    ToolFigures pages[3]{};
-    for (int i = 0; i < 3; ++i) {
-        pages[i] = measurePage(pageSizes[i]);
-        std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f\n", "zelm-page", pageSizes[i],
-                    pages[i].toolMs, pages[i].floorMs, pages[i].ratio, pages[i].peakMiB);
-        std::fflush(stdout);
-    }
-    // Cards.html as shipped, and the same template without its icon.
-    QTemporaryDir templates;
-    const QByteArray withIcon = ZELM_SAMPLE_DIR "/Cards.html";
-    const QByteArray withoutIcon =
-        (templates.path() + QStringLiteral("/Cards-plain.html")).toUtf8();
-    {
-        QFile source(QString::fromUtf8(withIcon));
-        QFile plain(QString::fromUtf8(withoutIcon));
-        if (!source.open(QIODevice::ReadOnly) || !plain.open(QIODevice::WriteOnly))
-            std::exit(1);
-        QByteArray text = source.readAll();
-        text.replace("<img class=\"icon\" src=\"#ICON#\" width=\"16\" height=\"16\" alt=\"\">", "");
-        if (text.contains("#ICON#") || plain.write(text) != text.size())
-            std::exit(1);
-    }
-    for (const auto& [label, path, icons] : {std::tuple{"Cards, no #ICON#", withoutIcon, false},
-                                             std::tuple{"Cards, #ICON#", withIcon, true}}) {
-        const ToolFigures f = measurePage(30000, path, icons);
-        std::printf("%-11s %8d | %10.1f %9.1f %13.2f | %8.1f  (%s)\n", "zelm-page", 30000, f.toolMs,
-                    f.floorMs, f.ratio, f.peakMiB, label);
-        std::fflush(stdout);
-    }
-    measureImports();
-    std::printf("zelm-page time per shortcut from 30,000 to 300,000 (1.00 is linear): %.2f\n",
-                (pages[2].toolMs / 300000) / (pages[0].toolMs / 30000));
     return 0;
 }
