@@ -2,6 +2,7 @@
 
 #include "platform/FileAccess.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,7 +23,13 @@ ShortcutUrl urlOf(const Result<QByteArray>& file)
 
 constexpr size_t kBatchLength = 128; // shortcuts handed on together
 constexpr size_t kBatchesAhead = 64; // batches listed ahead of the builder at most
-constexpr int kReaders = 2;          // threads reading shortcuts
+// Threads reading shortcuts: the disk serves several readers at once, and three or four keep
+// the walk from waiting on the reads; one core is left to the walker and one to the builder.
+int readerCount()
+{
+    static const int readers = std::clamp(int(std::thread::hardware_concurrency()) - 2, 2, 4);
+    return readers;
+}
 
 // A listed shortcut on its way: where to read it until it is read, then what it gave.
 struct Shortcut
@@ -192,7 +199,7 @@ public:
     ReadAhead(QString folder, ListedEntries entries)
         : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kAhead)
     {
-        const int readers = m_entries.size() > 1 ? kReaders : 0;
+        const int readers = m_entries.size() > 1 ? readerCount() : 0;
         for (int i = 0; i < readers; ++i)
             m_threads.emplace_back([this] { read(); });
     }
@@ -320,7 +327,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
         pipeline.listingEnded();
     });
     std::vector<std::thread> readers;
-    for (int i = 0; i < kReaders; ++i)
+    for (int i = 0; i < readerCount(); ++i)
         readers.emplace_back([&] { readBatches(pipeline, options.modifiedTimes); });
 
     bool wanted = true;
