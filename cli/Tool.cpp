@@ -54,4 +54,12 @@ void ParseArguments(QCommandLineParser& parser)
         ExitWith(ReasonText(kNoCodePage));
 }
 
+QString FolderArgument(const QCommandLineParser& parser)
+{
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 1)
+        ExitWith(QStringLiteral("expected one FOLDER, got %1 arguments").arg(arguments.size()));
+    return arguments.first();
+}
+
 } // namespace zelm

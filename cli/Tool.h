@@ -31,4 +31,7 @@ void Warn(const QString& message);
  */
 void ParseArguments(QCommandLineParser& parser);
 
+/** The one FOLDER argument of a tool that takes one; any other count ends the tool. */
+QString FolderArgument(const QCommandLineParser& parser);
+
 } // namespace zelm

@@ -127,12 +127,9 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to check."));
     ParseArguments(parser);
-    if (parser.positionalArguments().size() != 1)
-        ExitWith(QStringLiteral("expected one FOLDER, got %1 arguments")
-                     .arg(parser.positionalArguments().size()));
 
     CheckRunOptions options;
-    options.folder = parser.positionalArguments().first();
+    options.folder = FolderArgument(parser);
     options.check.jobs = positiveOption(parser, jobs, options.check.jobs);
     options.check.perHost = positiveOption(parser, perHost, options.check.perHost);
     options.check.timeoutMs =

@@ -32,10 +32,7 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to export."));
     ParseArguments(parser);
-    if (parser.positionalArguments().size() != 1)
-        ExitWith(QStringLiteral("expected one FOLDER, got %1 arguments")
-                     .arg(parser.positionalArguments().size()));
-    const QString folder = parser.positionalArguments().first();
+    const QString folder = FolderArgument(parser);
 
     const bool warn = !parser.isSet(quiet);
     const Result<QByteArray> bookmarks =
