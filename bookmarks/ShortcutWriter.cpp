@@ -184,11 +184,9 @@ std::optional<QString> addressIn(const FolderHandle& folder, const QByteArray& n
     const EntryStat stat = StatEntryAt(folder, name);
     if (stat.type != EntryType::File || stat.links != 1)
         return std::nullopt;
-    const Result<QByteArray> file = ReadRegularFileAt(folder, name, kShortcutReadLimit);
-    const ShortcutUrl url = file ? UrlOfShortcut(*file) : file.failure();
-    if (!url || !*url)
-        return QString();
-    return (*url)->trimmed();
+    const ShortcutUrl read = ReadShortcutUrlAt(folder, name);
+    const QString* url = FoundUrl(read);
+    return url ? url->trimmed() : QString();
 }
 
 // A shortcut's title family: its name without ".url" and without a " (n)" behind it.

@@ -324,15 +324,26 @@ void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
     entry.EntryKind = b < 0 ? QStringLiteral("Favorites") : entryPath.left(b);
 }
 
-ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
-                         const QByteArray& nativePath)
+namespace {
+// One bounded read of the whole file serves both the second line and the section.
+ShortcutUrl urlOf(const Result<QByteArray>& file)
 {
-    // One bounded read of the whole file serves both the second line and the section.
-    const Result<QByteArray> file = ReadRegularFile(
-        EntryFilePath(favouritesFolder, {entryPath, nativePath}), kShortcutReadLimit);
     if (!file)
         return file.failure();
     return UrlOfShortcut(*file);
+}
+} // namespace
+
+ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
+                         const QByteArray& nativePath)
+{
+    return urlOf(ReadRegularFile(EntryFilePath(favouritesFolder, {entryPath, nativePath}),
+                                 kShortcutReadLimit));
+}
+
+ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name)
+{
+    return urlOf(ReadRegularFileAt(folder, name, kShortcutReadLimit));
 }
 
 ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
@@ -368,7 +379,8 @@ std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString
         address.contains('\r') || address.contains('\n'))
         return std::nullopt;
     const ShortcutUrl read = UrlOfShortcut(bytes);
-    if (!read || !*read || (*read)->trimmed() != oldUrl)
+    const QString* readUrl = FoundUrl(read);
+    if (!readUrl || readUrl->trimmed() != oldUrl)
         return std::nullopt;
     const ShortcutText text = shortcutText(bytes);
     if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
@@ -442,7 +454,8 @@ std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString
         return std::nullopt;
     QByteArray out = applySplices(bytes, std::move(splices));
     const ShortcutUrl check = UrlOfShortcut(out);
-    if (!check || !*check || (*check)->trimmed() != newUrl)
+    const QString* checkUrl = FoundUrl(check);
+    if (!checkUrl || checkUrl->trimmed() != newUrl)
         return std::nullopt; // not sure what the reader would make of it: leave the file
     return out;
 }

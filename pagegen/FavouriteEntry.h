@@ -9,6 +9,8 @@
 
 namespace zelm {
 
+class FolderHandle;
+
 /** The values of the favourite being processed; the Create command fills them entry by entry. */
 struct FavouriteEntry
 {
@@ -48,6 +50,15 @@ ShortcutUrl UrlOfShortcut(const QByteArray& bytes);
  */
 ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
                          const QByteArray& nativePath = {});
+
+/** The same for the shortcut name inside an open folder, looked up from there. */
+ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name);
+
+/** The address that reading a shortcut gave, or nullptr for one unreadable or without one. */
+inline const QString* FoundUrl(const ShortcutUrl& read)
+{
+    return read && *read ? &**read : nullptr;
+}
 
 /**
  * The bytes of a new shortcut file for the address, as Windows writes one: "[InternetShortcut]"

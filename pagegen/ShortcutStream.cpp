@@ -13,14 +13,6 @@
 namespace zelm {
 namespace {
 
-// What reading a shortcut's file gave, by the one rule of UrlOfShortcut.
-ShortcutUrl urlOf(const Result<QByteArray>& file)
-{
-    if (!file)
-        return file.failure();
-    return UrlOfShortcut(*file);
-}
-
 constexpr size_t kBatchLength = 128; // shortcuts handed on together
 constexpr size_t kBatchesAhead = 64; // batches listed ahead of the builder at most
 // Threads reading shortcuts: the disk serves several readers at once, and three or four keep
@@ -179,8 +171,7 @@ void readBatches(Pipeline& pipeline, bool modifiedTimes)
         for (Shortcut& shortcut : batch->shortcuts) {
             if (!shortcut.folder)
                 continue;
-            shortcut.streamed.read =
-                urlOf(ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit));
+            shortcut.streamed.read = ReadShortcutUrlAt(*shortcut.folder, shortcut.name);
             if (modifiedTimes) {
                 const Result<qint64> modified = ModifiedTimeAt(*shortcut.folder, shortcut.name);
                 shortcut.streamed.modified = modified ? *modified : 0;
@@ -245,7 +236,7 @@ private:
         const ListedEntry& entry = m_entries.at(i);
         if (entry.path.isEmpty())
             return Fail(ENOENT);
-        return urlOf(ReadRegularFile(EntryFilePath(m_folder, entry), kShortcutReadLimit));
+        return ReadEntryUrl(m_folder, entry.path, entry.nativePath);
     }
 
     void read()
@@ -304,10 +295,9 @@ void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink)
         // whatever the source says then, and read again when that differs.
         const QString folder = source.favouritesFolder();
         const StreamedShortcut shortcut{
-            *listed,
-            *listed == planned.at(i) && folder == plannedFolder
-                ? std::move(early)
-                : urlOf(ReadRegularFile(EntryFilePath(folder, *listed), kShortcutReadLimit))};
+            *listed, *listed == planned.at(i) && folder == plannedFolder
+                         ? std::move(early)
+                         : ReadEntryUrl(folder, listed->path, listed->nativePath)};
         if (!sink(shortcut))
             return;
     }

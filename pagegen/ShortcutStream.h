@@ -18,7 +18,7 @@ struct StreamedShortcut
     qint64 modified = 0;        // seconds since 1970, when the stream was asked for times
 
     /** The address as the file holds it, or nullptr for a shortcut without one. */
-    const QString* url() const { return read && *read ? &**read : nullptr; }
+    const QString* url() const { return FoundUrl(read); }
 };
 
 /** Takes each shortcut in list order; false stops the stream, and nothing more is read. */
