@@ -196,41 +196,36 @@ void IconFetcher::schedule()
             QTimer::singleShot(0, this, [this, item] { finish(item, false); });
             continue;
         }
-        get(item, item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
+        get(item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
             const std::optional<QUrl> named =
                 html ? IconLinkIn(*html, item->page) : std::optional<QUrl>();
             QUrl favicon = item->page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
                                                QUrl::RemoveFragment | QUrl::RemoveUserInfo);
             favicon.setPath(QStringLiteral("/favicon.ico"));
-            if (named && *named != favicon) {
-                // The page's own icon first; the site's /favicon.ico when that one is unusable.
-                get(item, *named, kIconFileLimit, true,
-                    [this, item, favicon](std::optional<QByteArray> bytes) {
-                        const auto pngs = bytes ? IconPngs(*bytes) : std::nullopt;
-                        if (pngs)
-                            finish(item, StoreIcon(m_folder, item->host, *pngs).ok());
-                        else
-                            tryIcon(item, favicon);
-                    });
-                return;
-            }
-            tryIcon(item, favicon);
+            // The page's own icon first; the site's /favicon.ico when that one is unusable.
+            if (named && *named != favicon)
+                tryIcon(item, *named, favicon);
+            else
+                tryIcon(item, favicon, std::nullopt);
         });
     }
 }
 
-void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url)
+void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
+                          const std::optional<QUrl>& otherwise)
 {
-    get(item, url, kIconFileLimit, true, [this, item](std::optional<QByteArray> bytes) {
+    get(url, kIconFileLimit, true, [this, item, otherwise](std::optional<QByteArray> bytes) {
         const auto pngs = bytes ? IconPngs(*bytes) : std::nullopt;
-        finish(item, pngs && StoreIcon(m_folder, item->host, *pngs).ok());
+        if (!pngs && otherwise)
+            tryIcon(item, *otherwise, std::nullopt);
+        else
+            finish(item, pngs && StoreIcon(m_folder, item->host, *pngs).ok());
     });
 }
 
-void IconFetcher::get(const std::shared_ptr<Fetch>& item, const QUrl& url, qint64 limit, bool whole,
+void IconFetcher::get(const QUrl& url, qint64 limit, bool whole,
                       std::function<void(std::optional<QByteArray>)> then)
 {
-    Q_UNUSED(item);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
     request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);

@@ -72,9 +72,11 @@ Q_SIGNALS:
 private:
     struct Fetch;
     void schedule();
-    void get(const std::shared_ptr<Fetch>& fetch, const QUrl& url, qint64 limit, bool whole,
+    void get(const QUrl& url, qint64 limit, bool whole,
              std::function<void(std::optional<QByteArray>)> then);
-    void tryIcon(const std::shared_ptr<Fetch>& fetch, const QUrl& url);
+    /** Fetches and keeps the icon at url; when it is unusable, the one at otherwise. */
+    void tryIcon(const std::shared_ptr<Fetch>& fetch, const QUrl& url,
+                 const std::optional<QUrl>& otherwise);
     void finish(const std::shared_ptr<Fetch>& fetch, bool stored);
 
     QString m_folder;
