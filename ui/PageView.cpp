@@ -128,13 +128,17 @@ qsizetype PageView::atColumn(int index, qsizetype column) const
     return position;
 }
 
-int PageView::xOf(qsizetype position) const
+int PageView::advanceTo(qsizetype position) const
 {
     const int index = lineOf(position);
     const QStringView text =
         QStringView(m_text).sliced(lineStart(index), position - lineStart(index));
-    return kMargin - horizontalScrollBar()->value() +
-           fontMetrics().horizontalAdvance(text.toString());
+    return fontMetrics().horizontalAdvance(text.toString());
+}
+
+int PageView::xOf(qsizetype position) const
+{
+    return kMargin - horizontalScrollBar()->value() + advanceTo(position);
 }
 
 QPoint PageView::pointOf(qsizetype position) const
@@ -239,8 +243,7 @@ void PageView::ensureCaretVisible()
     else if (index >= vertical->value() + shown)
         vertical->setValue(index - shown + 1);
     QScrollBar* horizontal = horizontalScrollBar();
-    const int x = fontMetrics().horizontalAdvance(
-        QStringView(m_text).sliced(lineStart(index), m_caret - lineStart(index)).toString());
+    const int x = advanceTo(m_caret);
     const int width = viewport()->width() - 2 * kMargin;
     if (x > horizontal->maximum() + width)
         horizontal->setMaximum(x - width + kMargin);

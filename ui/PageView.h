@@ -78,7 +78,8 @@ private:
     qsizetype before(qsizetype position) const;
     qsizetype after(qsizetype position) const;
     qsizetype atColumn(int index, qsizetype column) const;
-    int xOf(qsizetype position) const;
+    int advanceTo(qsizetype position) const; // pixels from its line's start
+    int xOf(qsizetype position) const;       // in the viewport
     int visibleLines() const;
 
     QString m_text;
