@@ -385,12 +385,13 @@ private:
             return state;
         for (const auto* list : {&contents->files, &contents->subfolders}) {
             for (const FolderEntry& entry : *list)
-                state->namesOnDisk.insert(entry.shown.toCaseFolded());
+                state->namesOnDisk.insert(entry.shown().toCaseFolded());
         }
         for (const FolderEntry& entry : contents->files) {
-            if (!entry.shown.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
+            const QString shown = entry.shown();
+            if (!shown.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
                 continue;
-            const QString stem = entry.shown.chopped(4);
+            const QString stem = shown.chopped(4);
             const std::optional<QString> address = addressIn(*state->handle, entry.name);
             // A link or a hard link is never taken for ours.
             state->families[familyOf(stem)].push_back(

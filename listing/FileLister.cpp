@@ -59,9 +59,10 @@ struct WalkPath
 
     WalkPath child(const FolderEntry& entry) const
     {
-        return {shown + QLatin1Char('/') + entry.shown,
+        const QString name = entry.shown();
+        return {shown + QLatin1Char('/') + name,
                 relative.isEmpty() ? entry.name : relative + '/' + entry.name,
-                plain && isPlain(entry.shown)};
+                plain && isPlain(name)};
     }
 };
 
@@ -114,16 +115,17 @@ void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& fold
                     const FolderContents& folder)
 {
     for (const FolderEntry& file : folder.files) {
+        const QString shown = file.shown();
         // The suffix is the full path's last three characters; a shorter name lends its folder's.
         const bool matches =
-            file.shown.size() >= 3
-                ? endsWithSuffix(file.shown, walk.suffix)
-                : endsWithSuffix(folderPath.shown + QLatin1Char('/') + file.shown, walk.suffix);
+            shown.size() >= 3
+                ? endsWithSuffix(shown, walk.suffix)
+                : endsWithSuffix(folderPath.shown + QLatin1Char('/') + shown, walk.suffix);
         if (!matches)
             continue;
         // Most names spell their bytes exactly; only the others carry their bytes along.
-        const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(file.shown);
-        walk.list.AddFile({itemText(folderPath.shown, file.shown, walk.RootLength + 1),
+        const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(shown);
+        walk.list.AddFile({itemText(folderPath.shown, shown, walk.RootLength + 1),
                            plain                           ? QByteArray()
                            : folderPath.relative.isEmpty() ? file.name
                                                            : folderPath.relative + '/' + file.name},
@@ -145,6 +147,7 @@ bool isAncestor(const Walk& walk, const FolderId& id)
 std::vector<const FolderEntry*> walkableSubfolders(const Walk& walk, const FolderContents& folder)
 {
     std::vector<const FolderEntry*> entries;
+    entries.reserve(folder.subfolders.size());
     for (const FolderEntry& entry : folder.subfolders) {
         if (!isAncestor(walk, entry.id))
             entries.push_back(&entry);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,35 +12,88 @@
 namespace zelm {
 namespace {
 
-// Upper case, not lower: that is how the favourites' home file system orders names, and it
-// differs for "_" and the few other characters between "Z" and "a". Each character maps to
-// one, as that file system's table does.
-QString upperKey(const QString& name)
-{
-    QString key = name;
-    for (QChar& c : key)
-        c = QChar(QChar::toUpper(c.unicode()));
-    return key;
-}
+// Entries as read, before sorting: a deque, so that a folder of many thousands never holds a
+// list twice its size while it grows.
+using ReadEntries = std::deque<FolderEntry>;
 
-void sortByName(std::vector<FolderEntry>& entries)
+// The names' sort keys, all in one buffer: a folder of many thousands would otherwise hold a
+// string for each while it sorts. Upper case, not lower: that is how the favourites' home file
+// system orders names, and it differs for "_" and the few other characters between "Z" and
+// "a". Each character maps to one, as that file system's table does.
+class SortKeys
 {
-    std::vector<std::pair<QString, FolderEntry>> keyed;
-    keyed.reserve(entries.size());
-    for (FolderEntry& entry : entries) {
-        QString key = upperKey(entry.shown);
-        keyed.emplace_back(std::move(key), std::move(entry));
+public:
+    explicit SortKeys(const ReadEntries& entries)
+    {
+        qsizetype length = 0;
+        for (const FolderEntry& entry : entries)
+            length += entry.name.size(); // UTF-8 is never shorter than its UTF-16
+        m_text.reserve(length);
+        m_spans.reserve(entries.size());
+        for (const FolderEntry& entry : entries) {
+            const qsizetype at = m_text.size();
+            m_text += QString::fromUtf8(entry.name);
+            m_spans.emplace_back(at, m_text.size() - at);
+        }
+        for (QChar& c : m_text)
+            c = QChar(QChar::toUpper(c.unicode()));
     }
-    // Names that differ only in bytes that do not decode still come in a fixed order.
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.second.shown != b.second.shown)
-            return a.second.shown < b.second.shown;
-        return a.second.name < b.second.name;
-    });
-    for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = std::move(keyed[i].second);
+
+    QStringView operator[](size_t i) const
+    {
+        return QStringView(m_text).mid(m_spans[i].first, m_spans[i].second);
+    }
+
+private:
+    QString m_text;
+    std::vector<std::pair<qsizetype, qsizetype>> m_spans;
+};
+
+// Puts entries in the order of their names and hands them on in a list of their exact size:
+// a folder's list lives as long as its walk, so slack would stay with it. Sorted in place,
+// then moved out from the front, so that the two lists are never both whole.
+std::vector<FolderEntry> sortedByName(ReadEntries& entries)
+{
+    const size_t count = entries.size();
+    std::vector<quint32> order(count);
+    for (quint32 i = 0; i < count; ++i)
+        order[i] = i;
+    {
+        const SortKeys keys(entries);
+        // Names that differ only in bytes that do not decode still come in a fixed order.
+        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            if (keys[a] != keys[b])
+                return keys[a] < keys[b];
+            const QString shownA = entries[a].shown(), shownB = entries[b].shown();
+            if (shownA != shownB)
+                return shownA < shownB;
+            return entries[a].name < entries[b].name;
+        });
+    }
+    // Place at holds what was at order[at]: each cycle of the order moved round once.
+    for (size_t start = 0; start < count; ++start) {
+        if (order[start] == start)
+            continue;
+        FolderEntry held = std::move(entries[start]);
+        size_t at = start;
+        for (;;) {
+            const size_t from = order[at];
+            order[at] = quint32(at);
+            if (from == start) {
+                entries[at] = std::move(held);
+                break;
+            }
+            entries[at] = std::move(entries[from]);
+            at = from;
+        }
+    }
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(count);
+    while (!entries.empty()) {
+        sorted.push_back(std::move(entries.front()));
+        entries.pop_front();
+    }
+    return sorted;
 }
 
 } // namespace
@@ -75,6 +129,7 @@ Result<FolderContents> readFolderFd(int fd, FolderHandle* keep)
     }
 
     FolderContents contents;
+    ReadEntries files, subfolders;
     contents.id = {static_cast<unsigned long long>(self.st_dev),
                    static_cast<unsigned long long>(self.st_ino)};
     for (;;) {
@@ -103,16 +158,13 @@ Result<FolderContents> readFolderFd(int fd, FolderHandle* keep)
                       static_cast<unsigned long long>(target.st_ino)};
             }
         }
-        FolderEntry listed{QByteArray(name), QString::fromUtf8(name), id};
-        if (isFolder)
-            contents.subfolders.push_back(std::move(listed));
-        else
-            contents.files.push_back(std::move(listed));
+        FolderEntry listed{QByteArray(name), id};
+        (isFolder ? subfolders : files).push_back(std::move(listed));
     }
     ::closedir(dir);
 
-    sortByName(contents.files);
-    sortByName(contents.subfolders);
+    contents.files = sortedByName(files);
+    contents.subfolders = sortedByName(subfolders);
     return contents;
 }
 

@@ -20,12 +20,17 @@ struct FolderId
     }
 };
 
-/** A name in a folder: its real bytes, to open it by, and its text, to show and match. */
+/**
+ * A name in a folder: its real bytes, to open it by; its text, to show and match, is made from
+ * them only when asked for, as a folder of many thousands is held for its whole walk.
+ */
 struct FolderEntry
 {
     QByteArray name;
-    QString shown; // bytes that are not UTF-8 show as U+FFFD
-    FolderId id;   // for subfolders
+    FolderId id; // for subfolders
+
+    /** Bytes that are not UTF-8 show as U+FFFD. */
+    QString shown() const { return QString::fromUtf8(name); }
 };
 
 struct FolderContents

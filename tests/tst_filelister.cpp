@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace zelm;
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void comparesTheLastThreeCharacters_data();
     void comparesTheLastThreeCharacters();
     void namesComeInAStableOrder();
+    void namesThatTieComeByTextThenBytes();
+    void aLargeFolderComesWhollyInOrder();
     void emptyRootEndsEmptyAndVisible();
     void leafWithoutMatchesStillShowsInTheCaption();
     void missingRootFailsBeforeTheListIsTouched();
@@ -140,6 +143,37 @@ void TestFileLister::namesComeInAStableOrder()
     QVERIFY(touch(root(), {"b.url", "_x.url", "A.url", "a2.url", "Z/z.url", "m/m.url"}));
     QCOMPARE(list(root()).list.items,
              (QStringList{"A.url", "a2.url", "b.url", "_x.url", "m\\m.url", "Z\\z.url"}));
+}
+
+void TestFileLister::namesThatTieComeByTextThenBytes()
+{
+    // "a" and "A" share their upper case, so the text decides; the two Latin-1 names show
+    // alike, so their bytes do. "é" upper-cases past every ASCII letter.
+    QVERIFY(QDir().mkpath(root()));
+    for (const QByteArray& name :
+         {QByteArray("b.url"), QByteArray("a.url"), QByteArray("caf\xe9.url"),
+          QByteArray("caf\xe8.url"), QByteArray("\xc3\xa9.url"), QByteArray("A.url")}) {
+        const QByteArray path = QFile::encodeName(root()) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY2(fd >= 0, path.constData());
+        ::close(fd);
+    }
+    const Listing l = list(root());
+    QCOMPARE(l.list.items, (QStringList{"A.url", "a.url", "b.url", u"caf\uFFFD.url"_qs,
+                                        u"caf\uFFFD.url"_qs, u"\u00e9.url"_qs}));
+    QCOMPARE(l.list.nativePaths.mid(3, 2),
+             (QList<QByteArray>{QByteArray("caf\xe8.url"), QByteArray("caf\xe9.url")}));
+}
+
+void TestFileLister::aLargeFolderComesWhollyInOrder()
+{
+    // Enough names that the folder's own order differs from the sorted one at almost every place.
+    QStringList names;
+    for (int i = 0; i < 500; ++i)
+        names << QStringLiteral("n%1.url").arg((i * 7919) % 500, 3, 10, QLatin1Char('0'));
+    QVERIFY(touch(root(), names));
+    names.sort();
+    QCOMPARE(list(root()).list.items, names);
 }
 
 void TestFileLister::emptyRootEndsEmptyAndVisible()
