@@ -14,7 +14,9 @@ namespace zelm {
 namespace {
 
 constexpr size_t kBatchLength = 128; // shortcuts handed on together
-constexpr size_t kBatchesAhead = 64; // batches listed ahead of the builder at most
+// Batches listed ahead of the builder at most: four for each reader keep them busy; more only
+// held memory (64 ran no faster at a million shortcuts, and held 2 MiB more).
+constexpr size_t kBatchesAhead = 16;
 // Threads reading shortcuts: the disk serves several readers at once, and three or four keep
 // the walk from waiting on the reads; one core is left to the walker and one to the builder.
 int readerCount()
