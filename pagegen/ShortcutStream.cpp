@@ -185,12 +185,13 @@ void readBatches(Pipeline& pipeline, bool modifiedTimes)
 }
 
 // The shortcuts of a list read a little ahead, in list order, on threads of their own, each by
-// its full path under the folder the list began with; the caller takes them one by one.
+// its full path under the folder the list began with; the caller takes them one by one, in
+// order. Readers take and hand back runs of entries, so that the lock is met once a run.
 class ReadAhead
 {
 public:
     ReadAhead(QString folder, ListedEntries entries)
-        : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kAhead)
+        : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kRunsAhead)
     {
         const int readers = m_entries.size() > 1 ? readerCount() : 0;
         for (int i = 0; i < readers; ++i)
@@ -204,7 +205,7 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stopped = true;
         }
-        m_changed.notify_all();
+        m_room.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
     }
@@ -214,23 +215,29 @@ public:
     {
         if (m_threads.empty())
             return readAt(i);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        Slot& slot = m_slots[size_t(i % kAhead)];
-        m_changed.wait(lock, [&] { return slot.index == i && slot.read; });
-        ShortcutUrl read = std::move(*slot.read);
-        slot.read.reset();
-        m_taken = i + 1;
-        m_changed.notify_all();
-        return read;
+        const qsizetype run = i / kRun;
+        if (run != m_heldRun) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            Slot& slot = m_slots[size_t(run % kRunsAhead)];
+            m_read.wait(lock, [&] { return slot.run == run; });
+            m_held = std::move(slot.reads);
+            slot.run = -1;
+            m_heldRun = run;
+            m_taken = run + 1;
+            lock.unlock();
+            m_room.notify_all();
+        }
+        return std::move(m_held.at(size_t(i - run * kRun)));
     }
 
 private:
-    static constexpr qsizetype kAhead = 256; // shortcuts read before their turn at most
+    static constexpr qsizetype kRun = 32;      // entries a reader takes at once
+    static constexpr qsizetype kRunsAhead = 8; // runs read before their turn at most
 
     struct Slot
     {
-        qsizetype index = -1;
-        std::optional<ShortcutUrl> read;
+        qsizetype run = -1; // the run it holds, once read
+        std::vector<ShortcutUrl> reads;
     };
 
     ShortcutUrl readAt(qsizetype i) const
@@ -243,25 +250,30 @@ private:
 
     void read()
     {
+        const qsizetype runs = (m_entries.size() + kRun - 1) / kRun;
         for (;;) {
-            qsizetype i = 0;
+            qsizetype run = 0;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] {
-                    return m_stopped || m_next >= m_entries.size() || m_next < m_taken + kAhead;
+                m_room.wait(lock, [&] {
+                    return m_stopped || m_next >= runs || m_next < m_taken + kRunsAhead;
                 });
-                if (m_stopped || m_next >= m_entries.size())
+                if (m_stopped || m_next >= runs)
                     return;
-                i = m_next++;
+                run = m_next++;
             }
-            ShortcutUrl read = readAt(i);
+            std::vector<ShortcutUrl> reads;
+            const qsizetype end = std::min((run + 1) * kRun, m_entries.size());
+            reads.reserve(size_t(end - run * kRun));
+            for (qsizetype i = run * kRun; i < end; ++i)
+                reads.push_back(readAt(i));
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
-                Slot& slot = m_slots[size_t(i % kAhead)];
-                slot.index = i;
-                slot.read = std::move(read);
+                Slot& slot = m_slots[size_t(run % kRunsAhead)];
+                slot.run = run;
+                slot.reads = std::move(reads);
             }
-            m_changed.notify_all();
+            m_read.notify_one(); // only the caller waits for a run
         }
     }
 
@@ -270,10 +282,14 @@ private:
     std::vector<Slot> m_slots;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qsizetype m_next = 0;  // the next entry a reader takes
-    qsizetype m_taken = 0; // entries the caller has taken
+    std::condition_variable m_read; // a run was read
+    std::condition_variable m_room; // a run was taken, or the end came
+    qsizetype m_next = 0;           // the next run a reader takes
+    qsizetype m_taken = 0;          // runs the caller has taken
     bool m_stopped = false;
+    // The caller's run, out of the lock: only the caller's thread touches these.
+    qsizetype m_heldRun = -1;
+    std::vector<ShortcutUrl> m_held;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/SystemError.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void unlistableFolderFailsWithItsReason();
     void sourceIsAskedAnewForEachEntry();
     void sourceReadAheadKeepsOrderAndChanges();
+    void sourceStreamStopsWithReadersAhead();
 
 private:
     [[nodiscard]] bool makeMixedFolder() const;
@@ -254,6 +256,31 @@ void TestShortcutStream::sourceReadAheadKeepsOrderAndChanges()
             source.Entries[500] = ListedEntry{QStringLiteral("other.url"), {}};
         return true;
     });
+    QCOMPARE(urls, expected);
+}
+
+void TestShortcutStream::sourceStreamStopsWithReadersAhead()
+{
+    // The readers have filled every run they may read ahead and wait for room when the sink
+    // stops: the stream must end, having handed on just what the sink took.
+    FixedPageSource source;
+    source.FavouritesFolder = root();
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = QStringLiteral("s%1.url").arg(i);
+        QVERIFY(
+            test::writeBytes(root(), name, test::shortcut("http://s/" + QByteArray::number(i))));
+        source.Entries.append(ListedEntry{name, {}});
+    }
+    QStringList urls;
+    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+        if (urls.isEmpty())
+            QThread::msleep(50); // time for the readers to run ahead as far as they may
+        urls << (s.url() ? *s.url() : QString());
+        return urls.size() < 40;
+    });
+    QStringList expected;
+    for (int i = 0; i < 40; ++i)
+        expected << QStringLiteral("http://s/%1").arg(i);
     QCOMPARE(urls, expected);
 }
 
