@@ -12,11 +12,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -57,25 +59,57 @@ inline double medianMs(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
-/** The least any reader must do: open each file, read up to its second line end, close it. */
+/** The least one reader must do for an entry: open it, read up to its second line end, close. */
+inline qint64 readTwoLines(const QString& root, const QString& entry)
+{
+    QString path = root + QLatin1Char('/') + entry;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    qint64 bytes = 0;
+    char buffer[4096];
+    int lineEnds = 0;
+    ssize_t got = 0;
+    while (lineEnds < 2 && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes += got;
+        lineEnds += static_cast<int>(std::count(buffer, buffer + got, '\r'));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+/** The least any reader must do: each entry read so, one after another. */
 inline qint64 readTwoLinesFloor(const QString& root, const QStringList& entries)
 {
     qint64 bytes = 0;
-    char buffer[4096];
-    for (const QString& entry : entries) {
-        QString path = root + QLatin1Char('/') + entry;
-        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        int lineEnds = 0;
-        ssize_t got = 0;
-        while (lineEnds < 2 && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
-            bytes += got;
-            lineEnds += static_cast<int>(std::count(buffer, buffer + got, '\r'));
+    for (const QString& entry : entries)
+        bytes += readTwoLines(root, entry);
+    return bytes;
+}
+
+/**
+ * The same on three threads that take the entries 2,000 at a time, as three reading processes
+ * fed by xargs -P3 -n 2000 would.
+ */
+inline qint64 readTwoLinesFloorOnThree(const QString& root, const QStringList& entries)
+{
+    constexpr qsizetype kChunk = 2000;
+    std::atomic<qsizetype> next{0};
+    std::atomic<qint64> bytes{0};
+    const auto reader = [&] {
+        for (qsizetype from; (from = next.fetch_add(kChunk)) < entries.size();) {
+            qint64 read = 0;
+            for (qsizetype i = from; i < std::min(from + kChunk, entries.size()); ++i)
+                read += readTwoLines(root, entries[i]);
+            bytes += read;
         }
-        ::close(fd);
-    }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back(reader);
+    for (std::thread& thread : threads)
+        thread.join();
     return bytes;
 }
 

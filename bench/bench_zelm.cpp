@@ -1,13 +1,18 @@
-// Zelm's benchmark. The window, for generated favourites folders of 1,000, 10,000 and 30,000
-// shortcuts (30 to a folder), each size in a process of its own:
+// Zelm's benchmark.
+// The tools, as whole processes, each run in turn with its floor commands:
+//   - zelm-page at 30,000, 300,000 and 1,000,000 shortcuts against the serial read floor
+//     find DIR -name '*.url' -print0 | xargs -0 head -q -n2 and the same on three processes
+//     (xargs -0 -P3 -n 2000), with the ratios pair by pair and zelm-page's own peak memory;
+//     and Cards.html with and without #ICON#;
+//   - zelm-import of 30,000 bookmarks from each kind of source against a program of its own that
+//     writes the same files into the same folders.
+// In process, a second table: the window, for generated favourites folders of 1,000, 10,000
+// and 30,000 shortcuts (30 to a folder), each size in a process of its own:
 //   - the search of the selection page against find(1) on the same tree,
-//   - the Create command of the template page against the page builder alone, and both
-//     against the least any reader must do (open each shortcut file, read its two lines).
-// The tools, as whole processes in paired runs:
-//   - zelm-page at 30,000, 100,000 and 300,000 shortcuts against the floor command
-//     find DIR -name '*.url' -print0 | xargs -0 head -q -n2 >/dev/null, with the median of the
-//     pairwise ratios and zelm-page's own peak memory;
-//   - zelm-import of 30,000 bookmarks against creating the same 30,000 files in the same folders.
+//   - the Create command of the template page against the page builder alone, and the builder
+//     against the least any reader must do (open each shortcut file, read its two lines), one
+//     after another and on three threads;
+//   - the result box showing the 30,000-entry page, Zelm's own against QPlainTextEdit.
 
 #include "BenchUtil.h"
 #include "listing/FileLister.h"
@@ -55,7 +60,7 @@ public:
 
 struct Figures
 {
-    double searchMs, findMs, createMs, builderMs, floorMs, peakMiB;
+    double searchMs, findMs, createMs, builderMs, floorMs, threeFloorMs, peakMiB;
 };
 
 // The least, the middle and the most of a figure over the runs.
@@ -325,6 +330,8 @@ Figures measure(int count)
 
     bench::readTwoLinesFloor(favorites, entries);
     f.floorMs = bench::medianMs(runs, [&] { bench::readTwoLinesFloor(favorites, entries); });
+    f.threeFloorMs =
+        bench::medianMs(runs, [&] { bench::readTwoLinesFloorOnThree(favorites, entries); });
     f.peakMiB = bench::peakMemoryMiB();
     return f;
 }
@@ -478,14 +485,16 @@ int main(int argc, char** argv)
     }
 
     std::printf("The window\n");
-    std::printf("%10s | %9s %8s %6s | %9s %9s %8s %7s %7s | %8s\n", "favourites", "search ms",
-                "find ms", "ratio", "create ms", "build ms", "floor ms", "c/build", "b/floor",
-                "peak MiB");
+    std::printf("%10s | %9s %8s %6s | %9s %9s %8s %8s %7s %7s %7s | %8s\n", "favourites",
+                "search ms", "find ms", "ratio", "create ms", "build ms", "floor ms", "floor3 ms",
+                "c/build", "b/floor", "b/fl3", "peak MiB");
     for (int i = 0; i < 3; ++i) {
         const Figures& f = figures[i];
-        std::printf("%10d | %9.1f %8.1f %6.2f | %9.1f %9.1f %8.1f %7.2f %7.2f | %8.1f\n", sizes[i],
-                    f.searchMs, f.findMs, f.searchMs / f.findMs, f.createMs, f.builderMs, f.floorMs,
-                    f.createMs / f.builderMs, f.builderMs / f.floorMs, f.peakMiB);
+        std::printf(
+            "%10d | %9.1f %8.1f %6.2f | %9.1f %9.1f %8.1f %8.1f %7.2f %7.2f %7.2f | %8.1f\n",
+            sizes[i], f.searchMs, f.findMs, f.searchMs / f.findMs, f.createMs, f.builderMs,
+            f.floorMs, f.threeFloorMs, f.createMs / f.builderMs, f.builderMs / f.floorMs,
+            f.builderMs / f.threeFloorMs, f.peakMiB);
     }
     const auto growth = [&](double Figures::*value) {
         return (figures[2].*value / 30000) / (figures[0].*value / 1000);
