@@ -19,20 +19,22 @@ ListingResult StreamLinkPage(const PageRequest& request,
     if (request.select)
         picked = [&](const QString& entryPath) { return IsSelectedBy(entryPath, *request.select); };
 
+    // Both buffers keep their room from line to line (resize(0), not clear(), which frees it).
     QByteArray bytes = EncodeAnsi(PageHead(title, head));
+    bytes.reserve(kFlushBytes + (1 << 12));
     QString line;
     FavouriteEntry entry;
     SiteIcons icons(request.iconFolder);
     bool writing = true;
     const ListingResult listing =
         StreamShortcuts(request.favouritesFolder, picked, [&](const StreamedShortcut& shortcut) {
-            line.clear();
+            line.resize(0);
             if (!AppendShortcutLine(line, pattern, shortcut, entry, entryFailed, icons))
                 return true;
             AppendAnsi(bytes, line);
             if (bytes.size() >= kFlushBytes) {
                 writing = out(bytes);
-                bytes.clear();
+                bytes.resize(0);
             }
             return writing;
         });
