@@ -28,6 +28,19 @@ bool fitsAName(QStringView host)
            });
 }
 
+// The part of an address that its host comes from: the scheme and the authority, up to the
+// path, the query or the fragment. Addresses that share it share their host.
+QStringView originOf(QStringView url)
+{
+    const qsizetype scheme = url.indexOf(u"://");
+    if (scheme < 0)
+        return url;
+    qsizetype end = scheme + 3;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+        ++end;
+    return url.first(end);
+}
+
 } // namespace
 
 QString IconHostOf(const QString& url)
@@ -56,8 +69,19 @@ const QString& SiteIcons::dataAddressFor(const QString& url)
 {
     if (m_neutral.isEmpty())
         m_neutral = PngDataAddress(NeutralIconPng());
-    const QString host = IconHostOf(url);
-    if (host.isEmpty() || m_folder.isEmpty())
+    if (m_folder.isEmpty())
+        return m_neutral;
+    // Parsing an address costs more than the rest of its line: once per site is enough.
+    const QString origin = originOf(QStringView(url).trimmed()).toString();
+    const auto seen = m_byOrigin.constFind(origin);
+    if (seen != m_byOrigin.constEnd())
+        return *seen;
+    return *m_byOrigin.insert(origin, addressForHost(IconHostOf(origin)));
+}
+
+QString SiteIcons::addressForHost(const QString& host)
+{
+    if (host.isEmpty())
         return m_neutral;
     const auto known = m_byHost.constFind(host);
     if (known != m_byHost.constEnd())

@@ -37,8 +37,11 @@ public:
     const QString& dataAddressFor(const QString& url);
 
 private:
+    QString addressForHost(const QString& host);
+
     QString m_folder;
-    QHash<QString, QString> m_byHost;
+    QHash<QString, QString> m_byHost;   // the data address of each host's icon
+    QHash<QString, QString> m_byOrigin; // and of each scheme and authority seen
     QString m_neutral;
 };
 
