@@ -27,6 +27,7 @@ private Q_SLOTS:
     void entriesRemovedDuringAPauseAreSkipped();
     void iconTagIsFilled_data();
     void iconTagIsFilled();
+    void iconsOfSitesOnOnePageKeepApart();
     void neutralIconIsAPng();
 
 private:
@@ -271,6 +272,37 @@ void TestLinkPageBuilder::iconTagIsFilled()
     filled.replace(QLatin1String("ICON"), PngDataAddress(png));
     QCOMPARE(BuildLinkPage(s, {}, entry), QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n") +
                                               filled + QStringLiteral("<BR>\r\n</Body></Html>"));
+}
+
+void TestLinkPageBuilder::iconsOfSitesOnOnePageKeepApart()
+{
+    // Each site is looked up once for the page: addresses of one site share its icon, and one
+    // whose text only begins like a known site's, or names it past its host, does not.
+    const QString icons = m_dir->filePath("icons");
+    const QByteArray png = "\x89PNG\r\n\x1a\n known";
+    QVERIFY(test::writeBytes(icons, "known.example-16.png", png));
+    const std::vector<std::pair<QString, bool>> addresses{
+        {"http://known.example/a", true},   {"http://known.example.evil/", false},
+        {"http://known.example?q=1", true}, {"http://other.example/known.example/", false},
+        {"http://KNOWN.Example/b", true},   {"http://user@known.example/", true},
+        {"http://known.example#top", true}, {"http://other.example/", false},
+        {"http://known.example/c  ", true},
+    };
+    QStringList names;
+    QString expected = QStringLiteral("<Html>\r\n<Title>T</Title>\r\nH\r\n");
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const QString name = QStringLiteral("%1.url").arg(i);
+        QVERIFY(test::writeBytes(m_dir->path(), name, ShortcutFileBytes(addresses[i].first)));
+        names << name;
+        expected += (addresses[i].second ? PngDataAddress(png) : PngDataAddress(NeutralIconPng())) +
+                    QStringLiteral("<BR>\r\n");
+    }
+    FixedPageSource s = source(names);
+    s.EntryPattern = QStringLiteral("#ICON#");
+    s.IconFolder = icons;
+    FavouriteEntry entry;
+    const QString page = BuildLinkPage(s, {}, entry);
+    QCOMPARE(page.split(u'\n'), (expected + QStringLiteral("</Body></Html>")).split(u'\n'));
 }
 
 void TestLinkPageBuilder::neutralIconIsAPng()
