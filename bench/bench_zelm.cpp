@@ -429,6 +429,14 @@ template <typename T> bool inChild(int argc, char** argv, const std::function<T(
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One choice at most; anything else is a mistake, not a wish for the whole half-hour run.
+    const bool known = argc == 1 || (argc == 2 && (qstrcmp(argv[1], "--tools") == 0 ||
+                                                   qstrcmp(argv[1], "--window") == 0 ||
+                                                   qstrcmp(argv[1], "--import") == 0));
+    if (!known) {
+        std::fprintf(stderr, "usage: bench_zelm [--tools | --window | --import]\n");
+        return 2;
+    }
     if (argc > 1 && qstrcmp(argv[1], "--import") == 0) {
         // zelm-import's figures alone.
         QCoreApplication app(argc, argv);
