@@ -71,13 +71,10 @@ bool fitsTheCodePage(QStringView text)
 // Where the host of scheme://[user@]host[:port]/... lies; an empty range when there is none.
 std::pair<qsizetype, qsizetype> hostRange(const QString& url)
 {
-    const qsizetype scheme = url.indexOf(QLatin1String("://"));
-    if (scheme < 0)
+    const auto authority = AuthorityRange(url);
+    if (!authority)
         return {0, 0};
-    const qsizetype start = scheme + 3;
-    qsizetype end = start;
-    while (end < url.size() && !QStringView(u"/?#").contains(url.at(end)))
-        ++end;
+    const auto [start, end] = *authority;
     const qsizetype at = url.lastIndexOf(u'@', end - 1);
     const qsizetype hostStart = at >= start ? at + 1 : start;
     qsizetype hostEnd = end;
@@ -129,6 +126,18 @@ QString encodedAddress(const QString& url, bool (*keeps)(QStringView))
 }
 
 } // namespace
+
+std::optional<std::pair<qsizetype, qsizetype>> AuthorityRange(QStringView url)
+{
+    const qsizetype scheme = url.indexOf(u"://");
+    if (scheme < 0)
+        return std::nullopt;
+    const qsizetype start = scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && !QStringView(u"/?#").contains(url.at(end)))
+        ++end;
+    return std::pair{start, end};
+}
 
 QString AddressForPage(const QString& url)
 {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace zelm {
 
@@ -73,6 +74,12 @@ QString EscapeHtml(const QString& value);
  * form, so that none of them turns into a "?" that would change where the link leads.
  */
 QString AddressForPage(const QString& url);
+
+/**
+ * Where the authority of scheme://[user@]host[:port]/... lies, from behind "://" up to the path,
+ * the query or the fragment; nothing for an address without "://".
+ */
+std::optional<std::pair<qsizetype, qsizetype>> AuthorityRange(QStringView url);
 
 /**
  * The address in ASCII alone, as Windows writes a shortcut's URL= line: every other character

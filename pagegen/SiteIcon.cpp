@@ -1,5 +1,6 @@
 #include "pagegen/SiteIcon.h"
 
+#include "pagegen/LinkPageBuilder.h"
 #include "platform/FileAccess.h"
 
 #include <QFile>
@@ -28,17 +29,12 @@ bool fitsAName(QStringView host)
            });
 }
 
-// The part of an address that its host comes from: the scheme and the authority, up to the
-// path, the query or the fragment. Addresses that share it share their host.
+// The part of an address that its host comes from: the scheme and the authority. Addresses
+// that share it share their host.
 QStringView originOf(QStringView url)
 {
-    const qsizetype scheme = url.indexOf(u"://");
-    if (scheme < 0)
-        return url;
-    qsizetype end = scheme + 3;
-    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
-        ++end;
-    return url.first(end);
+    const auto authority = AuthorityRange(url);
+    return authority ? url.first(authority->second) : url;
 }
 
 } // namespace
