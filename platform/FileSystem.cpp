@@ -6,6 +6,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,14 +51,12 @@ private:
 };
 
 // Puts entries in the order of their names and hands them on in a list of their exact size:
-// a folder's list lives as long as its walk, so slack would stay with it. Sorted in place,
-// then moved out from the front, so that the two lists are never both whole.
+// a folder's list lives as long as its walk, so slack would stay with it.
 std::vector<FolderEntry> sortedByName(ReadEntries& entries)
 {
     const size_t count = entries.size();
     std::vector<quint32> order(count);
-    for (quint32 i = 0; i < count; ++i)
-        order[i] = i;
+    std::iota(order.begin(), order.end(), 0);
     {
         const SortKeys keys(entries);
         // Names that differ only in bytes that do not decode still come in a fixed order.
@@ -70,29 +69,10 @@ std::vector<FolderEntry> sortedByName(ReadEntries& entries)
             return entries[a].name < entries[b].name;
         });
     }
-    // Place at holds what was at order[at]: each cycle of the order moved round once.
-    for (size_t start = 0; start < count; ++start) {
-        if (order[start] == start)
-            continue;
-        FolderEntry held = std::move(entries[start]);
-        size_t at = start;
-        for (;;) {
-            const size_t from = order[at];
-            order[at] = quint32(at);
-            if (from == start) {
-                entries[at] = std::move(held);
-                break;
-            }
-            entries[at] = std::move(entries[from]);
-            at = from;
-        }
-    }
     std::vector<FolderEntry> sorted;
     sorted.reserve(count);
-    while (!entries.empty()) {
-        sorted.push_back(std::move(entries.front()));
-        entries.pop_front();
-    }
+    for (const quint32 i : order)
+        sorted.push_back(std::move(entries[i]));
     return sorted;
 }
 
