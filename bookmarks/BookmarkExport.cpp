@@ -2,6 +2,7 @@
 
 #include "bookmarks/ShortcutWriter.h"
 #include "pagegen/ShortcutStream.h"
+#include "platform/CodePage.h"
 
 #include <QFile>
 #include <QStringList>
@@ -26,7 +27,7 @@ QStringList partsOf(const ListedEntry& entry)
         return entry.path.split(u'\\');
     QStringList parts;
     for (const QByteArray& part : entry.nativePath.split('/'))
-        parts << QString::fromUtf8(part);
+        parts << NameText(part);
     return parts;
 }
 

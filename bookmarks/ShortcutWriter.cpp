@@ -168,6 +168,7 @@ struct FolderState
         QString name; // without ".url"
         QString address;
         bool claimed = false;
+        QByteArray bytes; // the file's name on the disk, which the name need not spell
     };
     std::shared_ptr<FolderHandle> handle;
     QString path;                                   // for messages
@@ -175,6 +176,7 @@ struct FolderState
     QSet<QString> taken;                            // names this run gave, case folded
     QHash<QString, std::vector<Existing>> families; // shortcut files by their title's stem
     QHash<QString, int> nextMember;                 // the next " (n)" to try, by stem
+    QHash<QString, QByteArray> folderBytes;         // subfolders whose names are not UTF-8, by text
 };
 
 // The address a shortcut file of a folder holds, read only when it is a file of one name alone;
@@ -355,7 +357,8 @@ private:
     std::shared_ptr<FolderState> openChild(FolderState& parent, const QString& name, int links)
     {
         bool made = false;
-        Result<FolderHandle> handle = MakeFolderAt(*parent.handle, QFile::encodeName(name), &made);
+        const QByteArray bytes = parent.folderBytes.value(name, QFile::encodeName(name));
+        Result<FolderHandle> handle = MakeFolderAt(*parent.handle, bytes, &made);
         const QString path = parent.path + u'/' + name;
         if (!handle) {
             const int error = handle.error();
@@ -387,6 +390,11 @@ private:
             for (const FolderEntry& entry : *list)
                 state->namesOnDisk.insert(entry.shown().toCaseFolded());
         }
+        // A folder unpacked from a Windows archive keeps its code page 932 name: entered by it.
+        for (const FolderEntry& entry : contents->subfolders) {
+            if (!entry.isUtf8())
+                state->folderBytes.insert(entry.shown(), entry.name);
+        }
         for (const FolderEntry& entry : contents->files) {
             const QString shown = entry.shown();
             if (!shown.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
@@ -395,7 +403,7 @@ private:
             const std::optional<QString> address = addressIn(*state->handle, entry.name);
             // A link or a hard link is never taken for ours.
             state->families[familyOf(stem)].push_back(
-                {stem, address.value_or(QString()), !address});
+                {stem, address.value_or(QString()), !address, entry.name});
         }
         return state;
     }
@@ -489,7 +497,7 @@ private:
                 if (existing.claimed)
                     continue;
                 existing.claimed = true;
-                write(here, existing.name, address, Replace::Entry, out);
+                write(here, existing.name, existing.bytes, address, Replace::Entry, out);
                 return;
             }
         }
@@ -508,13 +516,14 @@ private:
             });
             if (debris != members.end()) {
                 debris->claimed = true;
-                write(here, name, address, Replace::Entry, out);
+                write(here, name, debris->bytes, address, Replace::Entry, out);
                 return;
             }
             if (here.namesOnDisk.contains(fileName))
                 continue;
             here.taken.insert(fileName);
-            const int error = write(here, name, address, Replace::Never, out, false);
+            const int error = write(here, name, QFile::encodeName(name + QStringLiteral(".url")),
+                                    address, Replace::Never, out, false);
             if (error != EEXIST)
                 return;
             // Something holds this name: another run's shortcut, whose address decides, or
@@ -529,11 +538,11 @@ private:
         out.failures << here.path + u'/' + stem + QStringLiteral(".url: no free name");
     }
 
-    // Writes the shortcut; a clash with another run's file is handed back, not reported.
-    int write(FolderState& here, const QString& name, const QString& address, Replace replace,
-              ImportReport& out, bool reportClash = true)
+    // Writes the shortcut as fileName, shown as name; a clash with another run's file is handed
+    // back, not reported.
+    int write(FolderState& here, const QString& name, const QByteArray& fileName,
+              const QString& address, Replace replace, ImportReport& out, bool reportClash = true)
     {
-        const QByteArray fileName = QFile::encodeName(name + QStringLiteral(".url"));
         // A new name needs no look first: the move into place refuses to replace anything.
         const EntryStat stat =
             replace == Replace::Never ? EntryStat{} : StatEntryAt(*here.handle, fileName);

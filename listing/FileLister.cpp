@@ -44,9 +44,9 @@ void report(const WalkReport& walking, const QString& folder)
 }
 
 // A name whose shown text gives back its bytes, so that the list needs no bytes of its own.
-bool isPlain(const QString& shown)
+bool isPlain(const FolderEntry& entry, const QString& shown)
 {
-    return !shown.contains(QChar::ReplacementCharacter) && !shown.contains(u'\\');
+    return entry.isUtf8() && !shown.contains(QChar::ReplacementCharacter) && !shown.contains(u'\\');
 }
 
 // A folder of the walk: the path it shows and the bytes of its path below the root; plain while
@@ -62,7 +62,7 @@ struct WalkPath
         const QString name = entry.shown();
         return {shown + QLatin1Char('/') + name,
                 relative.isEmpty() ? entry.name : relative + '/' + entry.name,
-                plain && isPlain(name)};
+                plain && isPlain(entry, name)};
     }
 };
 
@@ -124,7 +124,7 @@ void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& fold
         if (!matches)
             continue;
         // Most names spell their bytes exactly; only the others carry their bytes along.
-        const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(shown);
+        const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(file, shown);
         walk.list.AddFile({itemText(folderPath.shown, shown, walk.RootLength + 1),
                            plain                           ? QByteArray()
                            : folderPath.relative.isEmpty() ? file.name

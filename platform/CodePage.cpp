@@ -205,12 +205,17 @@ QByteArray EncodeAnsi(QStringView text)
     return out;
 }
 
-QString DecodeAnsi(QByteArrayView bytes)
+namespace {
+
+// Code page 932 to Unicode; clean, when given, tells whether every byte was code page 932 text:
+// no lone or unassigned lead byte, none of the single bytes that stand for no character.
+QString decodeAnsi(QByteArrayView bytes, bool* clean)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* dst = text.data();
     qsizetype n = 0;
     const CodePageTables* t = nullptr;
+    bool exact = true;
     for (qsizetype i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
@@ -219,7 +224,9 @@ QString DecodeAnsi(QByteArrayView bytes)
             continue;
         }
         if (!isLeadByte(b)) {
-            dst[n++] = QChar(singleByteChar(b));
+            const char16_t c = singleByteChar(b);
+            exact = exact && b >= 0xA1 && b <= 0xDF;
+            dst[n++] = QChar(c);
             ++i;
             continue;
         }
@@ -227,15 +234,51 @@ QString DecodeAnsi(QByteArrayView bytes)
             if (!t)
                 t = &tables();
             const char16_t c = t->pairs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
+            exact = exact && c != 0;
             dst[n++] = QChar(c != 0 ? c : kReplacement);
             i += 2;
             continue;
         }
+        exact = false;
         dst[n++] = QChar(kReplacement); // the next byte, if any, is read on its own
         ++i;
     }
+    if (clean)
+        *clean = exact;
     text.truncate(n);
     return text;
+}
+
+bool isAsciiOnly(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString DecodeAnsi(QByteArrayView bytes)
+{
+    return decodeAnsi(bytes, nullptr);
+}
+
+QString NameText(QByteArrayView bytes)
+{
+    if (isAsciiOnly(bytes))
+        return QString::fromLatin1(bytes);
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    bool clean = false;
+    QString text = decodeAnsi(bytes, &clean);
+    return clean ? text : QString::fromUtf8(bytes);
+}
+
+bool NameIsUtf8(QByteArrayView bytes)
+{
+    return isAsciiOnly(bytes) || bytes.isValidUtf8();
 }
 
 } // namespace zelm

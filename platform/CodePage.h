@@ -19,6 +19,17 @@ QByteArray EncodeAnsi(QStringView text);
  */
 QString DecodeAnsi(QByteArrayView bytes);
 
+/**
+ * The text of a file or folder name's bytes, the one rule for every name shown, matched or
+ * reported: UTF-8 where the bytes are UTF-8; else code page 932 where every byte reads cleanly
+ * as that, as names unpacked from a Japanese Windows archive are; else UTF-8 with U+FFFD for
+ * the bytes that are not. Only the bytes open the file: this text need not give them back.
+ */
+QString NameText(QByteArrayView bytes);
+
+/** True when the name's bytes are UTF-8, so that its text written in UTF-8 gives them back. */
+bool NameIsUtf8(QByteArrayView bytes);
+
 /** Appends the code page 932 form of text to out. */
 void AppendAnsi(QByteArray& out, QStringView text);
 

@@ -33,7 +33,7 @@ public:
         m_spans.reserve(entries.size());
         for (const FolderEntry& entry : entries) {
             const qsizetype at = m_text.size();
-            m_text += QString::fromUtf8(entry.name);
+            m_text += entry.shown();
             m_spans.emplace_back(at, m_text.size() - at);
         }
         for (QChar& c : m_text)

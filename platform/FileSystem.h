@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 
 #include <QByteArray>
@@ -29,8 +30,10 @@ struct FolderEntry
     QByteArray name;
     FolderId id; // for subfolders
 
-    /** Bytes that are not UTF-8 show as U+FFFD. */
-    QString shown() const { return QString::fromUtf8(name); }
+    /** The name's text by NameText: UTF-8, else code page 932, else U+FFFD for what is not. */
+    QString shown() const { return NameText(name); }
+    /** True when the text written in UTF-8 gives back the name's bytes. */
+    bool isUtf8() const { return NameIsUtf8(name); }
 };
 
 struct FolderContents

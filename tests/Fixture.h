@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,53 @@ inline bool writeBytes(const QString& root, const QString& relative, const QByte
         return false;
     return file.write(bytes) == bytes.size();
 }
+
+/**
+ * Files and folders under a root named by their real bytes, as an archive unpacked on Linux
+ * leaves names that are not UTF-8; removed again when it goes, as QTemporaryDir finds such
+ * names by their text and could not remove them.
+ */
+class RawNames
+{
+public:
+    explicit RawNames(const QString& root) : m_root(QFile::encodeName(root)) {}
+    ~RawNames()
+    {
+        for (auto it = m_made.crbegin(); it != m_made.crend(); ++it)
+            ::remove(it->constData());
+    }
+    RawNames(const RawNames&) = delete;
+    RawNames& operator=(const RawNames&) = delete;
+
+    /** Writes bytes to root/relative ("/" between folders), making the folders on the way. */
+    [[nodiscard]] bool write(const QByteArray& relative, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFile::decodeName(m_root));
+        const QList<QByteArray> parts = relative.split('/');
+        QByteArray path = m_root;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            path += '/' + parts[i];
+            if (::mkdir(path.constData(), 0755) == 0)
+                m_made << path;
+            else if (errno != EEXIST)
+                return false;
+        }
+        path += '/' + parts.last();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        m_made << path;
+        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && written;
+    }
+
+    /** Takes note of a name that the code under test made, to remove it too. */
+    void made(const QByteArray& relative) { m_made << m_root + '/' + relative; }
+
+private:
+    QByteArray m_root;
+    QList<QByteArray> m_made;
+};
 
 inline QByteArray readBytes(const QString& path)
 {

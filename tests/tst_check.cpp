@@ -7,6 +7,7 @@
 #include "linkcheck/CheckRun.h"
 #include "linkcheck/LinkChecker.h"
 #include "pagegen/FavouriteEntry.h"
+#include "platform/FileAccess.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -261,6 +262,7 @@ private Q_SLOTS:
     void usageErrors();
     void aNetworkThatIsDownMovesNothing();
     void movesBrokenShortcutsOutOfTheFolder();
+    void namesFromAWindowsArchiveAreReportedAndMoved();
     void refusesAMoveTargetInsideTheFolder_data();
     void refusesAMoveTargetInsideTheFolder();
     void refusesAMoveTargetOnAnotherFileSystem();
@@ -737,6 +739,34 @@ void TestCheck::movesBrokenShortcutsOutOfTheFolder()
     const test::ToolRun moved = runCheck({"--move-to", dead, favourites});
     QCOMPARE(moved.status, 0);
     QCOMPARE(test::filesUnder(favourites), (QStringList{"Good.url", "News/Moved.url"}));
+}
+
+void TestCheck::namesFromAWindowsArchiveAreReportedAndMoved()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString dead = dir.filePath("Dead");
+    test::RawNames files(favourites);
+    test::RawNames moved(dead);
+    // 予定表\表計算.url in code page 932: each name ends in the byte of "\".
+    const QByteArray name = "\x97\x5c\x92\xe8\x95\x5c/\x95\x5c\x8c\x76\x8e\x5a.url";
+    const QByteArray bytes = test::shortcut((base + "/gone404").toUtf8());
+    QVERIFY(files.write(name, bytes));
+    moved.made("\x97\x5c\x92\xe8\x95\x5c");
+    moved.made(name);
+
+    const test::ToolRun r = runCheck({"--move-to", dead, favourites});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.out), u"予定表\\表計算.url\t"_qs + base + "/gone404\t404\n");
+    QVERIFY2(!r.err.contains("cannot move"), r.err.constData());
+    // Moved by its own bytes, under the same names.
+    const Result<QByteArray> there = ReadRegularFile(QFile::encodeName(dead) + '/' + name, 4096);
+    QVERIFY(there);
+    QCOMPARE(*there, bytes);
+    QCOMPARE(TypeOfEntry(QFile::encodeName(favourites) + '/' + name), EntryType::Missing);
 }
 
 void TestCheck::refusesAMoveTargetInsideTheFolder_data()

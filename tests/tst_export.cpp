@@ -69,6 +69,7 @@ private Q_SLOTS:
     void wholeTreeInListerOrder();
     void namesAndAddressesAsBrowsersEscapeThem_data();
     void namesAndAddressesAsBrowsersEscapeThem();
+    void namesFromAWindowsArchiveAsTheirText();
     void leftOutShortcutsAreNamed();
     void importGivesBackTheSameTree();
     void toolWritesSafelyAndSaysWhy_data();
@@ -143,6 +144,31 @@ void TestExport::namesAndAddressesAsBrowsersEscapeThem()
     const Result<QByteArray> bookmarks = ExportFavourites(root(), {});
     QVERIFY(bookmarks);
     QCOMPARE(*bookmarks, kHead + line + "</DL><p>\n");
+}
+
+void TestExport::namesFromAWindowsArchiveAsTheirText()
+{
+    test::RawNames files(root());
+    // 能力テスト\ソフト表.url in code page 932, both names ending in the byte of "\".
+    QVERIFY(
+        files.write("\x94\x5c\x97\xcd\x83\x65\x83\x58\x83\x67/\x83\x5c\x83\x74\x83\x67\x95\x5c.url",
+                    test::shortcut("http://soft.example/")));
+    QVERIFY(files.write("caf\xe9.url", test::shortcut("http://cafe.example/")));
+    const struct timespec times[2] = {{kWhen, 0}, {kWhen, 0}};
+    for (const QByteArray& name :
+         {QByteArray("caf\xe9.url"), QByteArray("\x94\x5c\x97\xcd\x83\x65\x83\x58\x83\x67/"
+                                                "\x83\x5c\x83\x74\x83\x67\x95\x5c.url")})
+        QVERIFY(::utimensat(AT_FDCWD, (QFile::encodeName(root()) + '/' + name).constData(), times,
+                            0) == 0);
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {});
+    QVERIFY(bookmarks);
+    QCOMPARE(
+        *bookmarks,
+        kHead + link(0, "http://cafe.example/", "caf\xEF\xBF\xBD") +
+            "    <DT><H3>\xE8\x83\xBD\xE5\x8A\x9B\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88</H3>\n"
+            "    <DL><p>\n" +
+            link(1, "http://soft.example/", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\xE8\xA1\xA8") +
+            "    </DL><p>\n</DL><p>\n");
 }
 
 void TestExport::leftOutShortcutsAreNamed()

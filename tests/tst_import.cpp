@@ -7,6 +7,7 @@
 #include "bookmarks/ShortcutWriter.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
+#include "platform/FileAccess.h"
 
 #include <QFuture>
 #include <QProcess>
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void titlesAsTheUserSawThem_data();
     void titlesAsTheUserSawThem();
     void reimportFindsWhatEarlierVersionsWrote();
+    void reimportFindsNamesFromAWindowsArchive();
     void aClaimedFileIsNotMatchedTwice();
     void aNumberedTitleLeavesThePlainNameFree();
     void manyBookmarksOfOneTitle();
@@ -490,6 +492,29 @@ void TestImport::reimportFindsWhatEarlierVersionsWrote()
     QCOMPARE(test::filesUnder(dir.path()),
              (QStringList{"News_ Daily/Query.url", "News_ Daily/Zelm _ Home.url",
                           "News_ Daily/無題.url"}));
+}
+
+void TestImport::reimportFindsNamesFromAWindowsArchive()
+{
+    QTemporaryDir dir;
+    test::RawNames files(dir.path());
+    // 能力テスト\ソフト表.url in code page 932, as unzip leaves it.
+    const QByteArray folder = "\x94\x5c\x97\xcd\x83\x65\x83\x58\x83\x67";
+    QVERIFY(files.write(folder + "/\x83\x5c\x83\x74\x83\x67\x95\x5c.url",
+                        test::shortcut("http://soft.example/")));
+    files.made(folder + "/" + u"新着.url"_qs.toUtf8());
+    BookmarkTree tree;
+    const int tests = tree.addFolder(0, u"能力テスト"_qs);
+    tree.folders[size_t(tests)].bookmarks = {{u"ソフト表"_qs, "http://soft.example/"},
+                                             {u"新着"_qs, "http://new.example/"}};
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(report.existing, 1);
+    QCOMPARE(report.written, 1);
+    QCOMPARE(report.folders, 1);
+    // The new one goes into the folder that is there, not into a second one of the same text.
+    const QByteArray root = QFile::encodeName(dir.path());
+    QCOMPARE(TypeOfEntry(root + '/' + folder + '/' + u"新着.url"_qs.toUtf8()), EntryType::File);
+    QCOMPARE(TypeOfEntry(root + '/' + u"能力テスト"_qs.toUtf8()), EntryType::Missing);
 }
 
 void TestImport::aClaimedFileIsNotMatchedTwice()

@@ -337,22 +337,43 @@ void TestRealFiles::specialTemplatesAreReported()
 
 void TestRealFiles::exactNamesReachThePage_data()
 {
-    QTest::addColumn<QByteArray>("name"); // the file's real name bytes
+    QTest::addColumn<QByteArray>("name"); // the file's real path bytes below the folder
     QTest::addColumn<QString>("shown");   // what the list shows
     QTest::addColumn<QByteArray>("line"); // what the page holds for it
-    QTest::newRow("Latin-1 name, not UTF-8")
+    QTest::addColumn<QString>("walked");  // the caption's last folder below the root
+    QTest::newRow("Latin-1 name, neither UTF-8 nor code page 932")
         << QByteArray("caf\xe9.url") << QStringLiteral("caf\uFFFD.url")
-        << QByteArray("<a href=\"http://name/\">caf?</a>|Favorites\r\n<BR>\r\n");
-    QTest::newRow("Shift_JIS name, not UTF-8")
-        << QByteArray("\x93\xfa\x96\x7b.url") << QStringLiteral("\uFFFD\uFFFD\uFFFD{.url")
-        << QByteArray("<a href=\"http://name/\">?"
-                      "??{</a>|Favorites\r\n<BR>\r\n");
+        << QByteArray("<a href=\"http://name/\">caf?</a>|Favorites\r\n<BR>\r\n") << QString();
+    // Names as unzip leaves them from a Japanese Windows archive; 表, 能, ソ and 予 end in the
+    // byte of "\".
+    QTest::newRow("code page 932 name")
+        << QByteArray("\x93\xfa\x96\x7b.url") << QStringLiteral("日本.url")
+        << QByteArray("<a href=\"http://name/\">\x93\xfa\x96\x7b</a>|Favorites\r\n<BR>\r\n")
+        << QString();
+    QTest::newRow("code page 932, trail byte 5C")
+        << QByteArray("\x95\x5c\x8c\x76\x8e\x5a.url") << QStringLiteral("表計算.url")
+        << QByteArray("<a href=\"http://name/\">\x95\x5c\x8c\x76\x8e\x5a</a>|Favorites\r\n"
+                      "<BR>\r\n")
+        << QString();
+    QTest::newRow("code page 932 folder and file, both ending in 5C")
+        << QByteArray("\x94\x5c\x97\xcd\x83\x65\x83\x58\x83\x67/\x83\x5c\x83\x74\x83\x67\x95\x5c"
+                      ".url")
+        << QStringLiteral("能力テスト\\ソフト表.url")
+        << QByteArray("<a href=\"http://name/\">\x83\x5c\x83\x74\x83\x67\x95\x5c</a>|"
+                      "\x94\x5c\x97\xcd\x83\x65\x83\x58\x83\x67\r\n<BR>\r\n")
+        << QStringLiteral("/能力テスト");
+    QTest::newRow("two code page 932 folders")
+        << QByteArray("\x83\x6a\x83\x85\x81\x5b\x83\x58/\x97\x5c\x92\xe8\x95\x5c/a.url")
+        << QStringLiteral("ニュース\\予定表\\a.url")
+        << QByteArray("<a href=\"http://name/\">a</a>|\x83\x6a\x83\x85\x81\x5b\x83\x58\\"
+                      "\x97\x5c\x92\xe8\x95\x5c\r\n<BR>\r\n")
+        << QStringLiteral("/ニュース/予定表");
     QTest::newRow("backslash in the name")
         << QByteArray("a\\b.url") << QStringLiteral("a\\b.url")
-        << QByteArray("<a href=\"http://name/\">b</a>|a\r\n<BR>\r\n");
+        << QByteArray("<a href=\"http://name/\">b</a>|a\r\n<BR>\r\n") << QString();
     QTest::newRow("ordinary name")
         << QByteArray("Site.url") << QStringLiteral("Site.url")
-        << QByteArray("<a href=\"http://name/\">Site</a>|Favorites\r\n<BR>\r\n");
+        << QByteArray("<a href=\"http://name/\">Site</a>|Favorites\r\n<BR>\r\n") << QString();
 }
 
 void TestRealFiles::exactNamesReachThePage()
@@ -360,18 +381,23 @@ void TestRealFiles::exactNamesReachThePage()
     QFETCH(QByteArray, name);
     QFETCH(QString, shown);
     QFETCH(QByteArray, line);
+    QFETCH(QString, walked);
     WindowFixture f;
     QVERIFY(QDir().mkpath(f.favorites()));
-    const QByteArray path = QFile::encodeName(f.favorites()) + '/' + name;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    QVERIFY(fd >= 0);
-    // QTemporaryDir finds such a name by its text and could not remove it.
-    const auto removeName = qScopeGuard([&] { ::unlink(path.constData()); });
-    const QByteArray content = test::shortcut("http://name/");
-    QCOMPARE(::write(fd, content.constData(), content.size()), ssize_t(content.size()));
-    ::close(fd);
+    test::RawNames files(f.favorites());
+    QVERIFY(files.write(name, test::shortcut("http://name/")));
     QVERIFY(f.writeTemplate("T.html", kTemplate));
     QVERIFY(f.open());
+
+    // The caption names the last folder walked by its text; 「選択」 finds the entry by it.
+    f.txtFolder()->setText(f.favorites());
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 1);
+    QCOMPARE(f.lstFilePath()->item(0), shown);
+    QCOMPARE(f.window->windowTitle(), "Zelmora " + f.favorites() + walked);
+    f.get<QLineEdit>("txtSearch")->setText(shown.section(u'\\', -1).chopped(4));
+    f.click("cmdSelect");
+    QVERIFY(f.lstFilePath()->isTicked(0));
 
     const QByteArray fromWindow = windowPage(f, "T.html");
     QCOMPARE(f.lstFilePath()->count(), 1);

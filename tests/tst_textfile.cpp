@@ -54,6 +54,8 @@ private Q_SLOTS:
     void everyMissingCharacterIsOneQuestionMark();
     void oddBytesDecode_data();
     void oddBytesDecode();
+    void namesReadAsTheyWereWritten_data();
+    void namesReadAsTheyWereWritten();
     void singleBytesRoundTrip();
     void everyCharacterOfTheFirstPlaneIsItselfOrAQuestionMark();
     void readsOnlyRegularFilesWithinTheLimit_data();
@@ -199,6 +201,36 @@ void TestTextFile::oddBytesDecode()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(DecodeAnsi(bytes), text);
+}
+
+void TestTextFile::namesReadAsTheyWereWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("ASCII") << QByteArray("Site.url") << u"Site.url"_qs << true;
+    QTest::newRow("UTF-8") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac.url") << u"日本.url"_qs << true;
+    QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b.url") << u"日本.url"_qs << false;
+    QTest::newRow("code page 932, trail byte of \"\\\"")
+        << QByteArray("\x95\x5c\x8c\x76\x8e\x5a") << u"表計算"_qs << false;
+    QTest::newRow("code page 932, half-width katakana")
+        << QByteArray("\xc6\xad\xb0\xbd") << u"ﾆｭｰｽ"_qs << false;
+    QTest::newRow("Latin-1, no code page 932 either")
+        << QByteArray("caf\xe9.url") << u"caf\uFFFD.url"_qs << false;
+    QTest::newRow("a lone lead byte at the end")
+        << QByteArray("\x93\xfa\x96") << u"\uFFFD\uFFFD\uFFFD"_qs << false;
+    QTest::newRow("an unassigned pair") << QByteArray("\x85\x40") << u"\uFFFD@"_qs << false;
+    QTest::newRow("a single byte that stands for no character")
+        << QByteArray("\x93\xfa\xa0") << u"\uFFFD\uFFFD\uFFFD"_qs << false;
+}
+
+void TestTextFile::namesReadAsTheyWereWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, utf8);
+    QCOMPARE(NameText(bytes), text);
+    QCOMPARE(NameIsUtf8(bytes), utf8);
 }
 
 void TestTextFile::singleBytesRoundTrip()
