@@ -47,16 +47,28 @@ bool isReservedOnWindows(QStringView stem)
     return reserved.match(stem).hasMatch();
 }
 
-// A name Windows reserves gets "_" after its stem; dots and blanks at the end go.
+bool endsInDotOrBlank(const QString& name)
+{
+    return name.endsWith(u'.') || name.endsWith(u' ');
+}
+
+// A name Windows reserves gets "_" after its stem. Nothing is left of a name of dots and blanks
+// alone.
 QString finishName(QString name)
 {
-    while (name.endsWith(u'.') || name.endsWith(u' '))
-        name.chop(1);
-    if (name.isEmpty())
-        return name;
+    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.' || c == u' '; }))
+        return {};
     const qsizetype dot = name.indexOf(u'.');
     if (isReservedOnWindows(QStringView(name).first(dot < 0 ? name.size() : dot)))
         name.insert(dot < 0 ? name.size() : dot, u'_');
+    return name;
+}
+
+// Windows keeps a file's trailing dots and blanks before its ".url", not a folder's.
+QString withoutTrailingDotsAndBlanks(QString name)
+{
+    while (endsInDotOrBlank(name))
+        name.chop(1);
     return name;
 }
 
@@ -80,7 +92,7 @@ QString legacyFileName(const QString& title)
                     : c;
     while (name.size() > 100 || name.toUtf8().size() > 200)
         name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    name = finishName(name.trimmed());
+    name = finishName(withoutTrailingDotsAndBlanks(name.trimmed()));
     return name.isEmpty() || name == u"." || name == u".." ? QStringLiteral("無題") : name;
 }
 
@@ -335,7 +347,7 @@ private:
     // when only that one is there, so that a re-import goes on in the same folder.
     QString folderNameFor(FolderState& here, const QString& title)
     {
-        QString name = cutToBytes(SafeFileName(title), kNameBytes - 8);
+        QString name = cutToBytes(SafeFolderName(title), kNameBytes - 8);
         if (name.isEmpty())
             name = QStringLiteral("無題");
         const QString legacy = legacyFileName(title);
@@ -481,9 +493,13 @@ private:
         const QString stem = stemOf(bookmark, address);
         const QString family = familyOf(stem);
         QStringList families{family};
-        const QString legacy = familyOf(legacyFileName(bookmark.title));
-        if (legacy != family)
-            families << legacy;
+        // Earlier versions dropped a title's trailing dots and blanks, and before them its
+        // forbidden characters became "_".
+        for (const QString& earlier : {familyOf(withoutTrailingDotsAndBlanks(stem)),
+                                       familyOf(legacyFileName(bookmark.title))}) {
+            if (!families.contains(earlier))
+                families << earlier;
+        }
         // Already there: a file of this title's names holding the same address.
         if (FolderState::Existing* existing = claimExisting(here, families, address)) {
             here.taken.insert((existing->name + QStringLiteral(".url")).toCaseFolded());
@@ -611,7 +627,9 @@ QStringList ImportReport::summary(const QString& dir) const
     return lines;
 }
 
-QString SafeFileName(const QString& title)
+namespace {
+// Each character Windows forbids in its full-width form, control and format characters "_".
+QString withSafeCharacters(const QString& title)
 {
     QString name;
     name.reserve(title.size());
@@ -623,7 +641,18 @@ QString SafeFileName(const QString& title)
         else
             name += isControlOrFormat(c) ? QChar(u'_') : c;
     }
-    return finishName(name);
+    return name;
+}
+} // namespace
+
+QString SafeFileName(const QString& title)
+{
+    return finishName(withSafeCharacters(title));
+}
+
+QString SafeFolderName(const QString& title)
+{
+    return finishName(withoutTrailingDotsAndBlanks(withSafeCharacters(title)));
 }
 
 QString TitleOfFileName(const QString& name)

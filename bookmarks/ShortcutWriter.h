@@ -32,11 +32,15 @@ struct ImportReport
  * A title made into a file name that every platform accepts, as close to the title as that
  * allows, since the page shows the name: each character Windows forbids in names
  * (\ / : * ? " < > |) becomes its full-width form (＼ ／ ： ＊ ？ ＂ ＜ ＞ ｜), control and format
- * characters (the bidirectional controls among them) become "_", dots and blanks at the end go,
- * and a name Windows reserves (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an
- * extension, in any case) gets "_" after its stem. Empty when nothing is left.
+ * characters (the bidirectional controls among them) become "_", and a name Windows reserves
+ * (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension, in any case) gets "_"
+ * after its stem. Dots and blanks at the end stay, as Windows keeps them before ".url". Empty
+ * for a title of dots and blanks alone.
  */
 QString SafeFileName(const QString& title);
+
+/** The same for a folder's name, which Windows refuses to end in a dot or a blank: those go. */
+QString SafeFolderName(const QString& title);
 
 /**
  * The title a file or folder name stands for: the full-width forms that SafeFileName put in

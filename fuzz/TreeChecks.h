@@ -28,7 +28,9 @@ inline void checkTree(const BookmarkTree& tree)
             titles << bookmark.title;
         for (const QString& title : titles) {
             const QString name = SafeFileName(title);
-            check(name != u"." && name != u".." && !name.endsWith(u'.') && !name.endsWith(u' '));
+            check(name != u"." && name != u"..");
+            const QString folder = SafeFolderName(title);
+            check(!folder.endsWith(u'.') && !folder.endsWith(u' ') && !folder.contains(u'/'));
             check(!name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)));
             const QString file =
                 ShortcutFileName(name.isEmpty() ? QStringLiteral("x") : name, 99999);

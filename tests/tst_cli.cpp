@@ -239,41 +239,39 @@ void TestCli::safeFileNames_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "Debian"
-                           << "Debian";
-    QTest::newRow("every forbidden character in full width")
-        << "a\\b/c:d*e?f\"g<h>i|j" << QString::fromUtf8("a＼b／c：d＊e？f＂g＜h＞i｜j");
-    QTest::newRow("a title as sites write them")
-        << "Zelm | Home: \"Links\"?" << QString::fromUtf8("Zelm ｜ Home： ＂Links＂？");
-    QTest::newRow("control characters") << "tab\there\x01"
-                                        << "tab_here_";
-    QTest::newRow("dots and blanks at the end dropped, at the start kept") << "  name. . "
-                                                                           << "  name";
-    QTest::newRow("dot-dot") << ".."
-                             << "";
-    QTest::newRow("dot") << "."
-                         << "";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("long is not cut here") << QString(300, u'x') << QString(300, u'x');
-    QTest::newRow("reserved name") << "CON"
-                                   << "CON_";
-    QTest::newRow("reserved name in small letters, with an extension") << "nul.txt"
-                                                                       << "nul_.txt";
-    QTest::newRow("reserved port names") << "LPT1.html"
-                                         << "LPT1_.html";
-    QTest::newRow("a longer name is not reserved") << "CONSOLE"
-                                                   << "CONSOLE";
-    QTest::newRow("right-to-left override") << QString::fromUtf8("gpj\u202Eexe.") << "gpj_exe";
-    QTest::newRow("isolates and zero-width joiners")
-        << QString::fromUtf8("a\u2066b\u2069c\u200Dd") << "a_b_c_d";
+    QTest::addColumn<QString>("folder"); // the same title as a folder's name
+    const auto row = [](const char* what, const QString& title, const QString& name,
+                        const QString& folder) { QTest::newRow(what) << title << name << folder; };
+    row("plain", "Debian", "Debian", "Debian");
+    row("every forbidden character in full width", "a\\b/c:d*e?f\"g<h>i|j",
+        u"a＼b／c：d＊e？f＂g＜h＞i｜j"_qs, u"a＼b／c：d＊e？f＂g＜h＞i｜j"_qs);
+    row("a title as sites write them", "Zelm | Home: \"Links\"?", u"Zelm ｜ Home： ＂Links＂？"_qs,
+        u"Zelm ｜ Home： ＂Links＂？"_qs);
+    row("control characters", "tab\there\x01", "tab_here_", "tab_here_");
+    row("a trailing dot kept in a file's name, not a folder's", "written in c.", "written in c.",
+        "written in c");
+    row("dots and blanks at the end", "  name. . ", "  name. . ", "  name");
+    row("dot-dot", "..", "", "");
+    row("dot", ".", "", "");
+    row("dots and blanks alone", ". . ", "", "");
+    row("empty", "", "", "");
+    row("long is not cut here", QString(300, u'x'), QString(300, u'x'), QString(300, u'x'));
+    row("reserved name", "CON", "CON_", "CON_");
+    row("reserved name with a trailing dot", "CON.", "CON_.", "CON_");
+    row("reserved name in small letters, with an extension", "nul.txt", "nul_.txt", "nul_.txt");
+    row("reserved port names", "LPT1.html", "LPT1_.html", "LPT1_.html");
+    row("a longer name is not reserved", "CONSOLE", "CONSOLE", "CONSOLE");
+    row("right-to-left override", u"gpj\u202Eexe."_qs, "gpj_exe.", "gpj_exe");
+    row("isolates and zero-width joiners", u"a\u2066b\u2069c\u200Dd"_qs, "a_b_c_d", "a_b_c_d");
 }
 
 void TestCli::safeFileNames()
 {
     QFETCH(QString, title);
     QFETCH(QString, name);
+    QFETCH(QString, folder);
     QCOMPARE(SafeFileName(title), name);
+    QCOMPARE(SafeFolderName(title), folder);
 }
 
 void TestCli::shortcutFileNames_data()

@@ -164,6 +164,7 @@ private Q_SLOTS:
     void addressesReadBackAsTheStoreHeldThem();
     void titlesAsTheUserSawThem_data();
     void titlesAsTheUserSawThem();
+    void folderNamesLoseTrailingDotsAndBlanks();
     void reimportFindsWhatEarlierVersionsWrote();
     void reimportFindsNamesFromAWindowsArchive();
     void aClaimedFileIsNotMatchedTwice();
@@ -451,8 +452,10 @@ void TestImport::titlesAsTheUserSawThem_data()
     QTest::newRow("a control character") << "a\tb"
                                          << "a_b.url";
     QTest::newRow("a bidirectional override") << QString::fromUtf8("gpj\u202Eexe") << "gpj_exe.url";
-    QTest::newRow("a trailing dot") << "Index."
-                                    << "Index.url";
+    QTest::newRow("a trailing dot") << "written in c."
+                                    << "written in c..url";
+    QTest::newRow("trailing blanks") << "Index  "
+                                     << "Index  .url";
     QTest::newRow("300 bytes of Japanese") << QString(100, u'語') << QString(83, u'語') + ".url";
     QTest::newRow("untitled, by its host") << ""
                                            << "host.example.url";
@@ -471,6 +474,16 @@ void TestImport::titlesAsTheUserSawThem()
     QCOMPARE(test::filesUnder(dir.path()), QStringList{file});
 }
 
+void TestImport::folderNamesLoseTrailingDotsAndBlanks()
+{
+    BookmarkTree tree;
+    const int folder = tree.addFolder(0, "Version 2. ");
+    tree.folders[size_t(folder)].bookmarks = {{"Notes.", "http://host.example/"}};
+    QTemporaryDir dir;
+    QCOMPARE(WriteShortcuts(tree, dir.path(), false).written, 1);
+    QCOMPARE(test::filesUnder(dir.path()), QStringList{"Version 2/Notes..url"});
+}
+
 void TestImport::reimportFindsWhatEarlierVersionsWrote()
 {
     // Files as earlier versions named them and wrote their addresses.
@@ -481,17 +494,21 @@ void TestImport::reimportFindsWhatEarlierVersionsWrote()
                              test::shortcut("http://zelm.test/?a%3Eb")));
     QVERIFY(test::writeBytes(dir.path(), "News_ Daily/無題.url",
                              test::shortcut("http://untitled.test/")));
+    // The last version dropped a title's trailing dot.
+    QVERIFY(test::writeBytes(dir.path(), "News_ Daily/written in c.url",
+                             test::shortcut("http://c.test/")));
     BookmarkTree tree;
     const int news = tree.addFolder(0, "News: Daily");
     tree.folders[size_t(news)].bookmarks = {{"Zelm | Home", "http://zelm.test/home"},
                                             {"Query", "http://zelm.test/?a>b"},
-                                            {"", "http://untitled.test/"}};
+                                            {"", "http://untitled.test/"},
+                                            {"written in c.", "http://c.test/"}};
     const ImportReport report = WriteShortcuts(tree, dir.path(), false);
     QCOMPARE(report.written, 0);
-    QCOMPARE(report.existing, 3);
+    QCOMPARE(report.existing, 4);
     QCOMPARE(test::filesUnder(dir.path()),
              (QStringList{"News_ Daily/Query.url", "News_ Daily/Zelm _ Home.url",
-                          "News_ Daily/無題.url"}));
+                          "News_ Daily/written in c.url", "News_ Daily/無題.url"}));
 }
 
 void TestImport::reimportFindsNamesFromAWindowsArchive()
