@@ -95,20 +95,47 @@ void appendPercentEncoded(QString& out, QStringView characters)
     }
 }
 
-// The address with every character that keeps() refuses percent-encoded as UTF-8, as browsers
-// do, and a host holding any in its ASCII (punycode) form.
-QString encodedAddress(const QString& url, bool (*keeps)(QStringView))
+bool isAscii(QStringView text)
 {
-    if (keeps(url))
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Where the query of an address lies, behind its "?" up to its fragment; empty when it has none.
+std::pair<qsizetype, qsizetype> queryRange(QStringView url)
+{
+    const auto authority = AuthorityRange(url);
+    const qsizetype from = authority ? authority->second : 0;
+    qsizetype fragment = url.indexOf(u'#', from);
+    if (fragment < 0)
+        fragment = url.size();
+    const qsizetype mark = url.left(fragment).indexOf(u'?', from);
+    return mark < 0 ? std::pair<qsizetype, qsizetype>{0, 0} : std::pair{mark + 1, fragment};
+}
+
+// The address with every character that keeps() refuses percent-encoded as UTF-8, as browsers
+// do, and a host holding any in its ASCII (punycode) form. With asciiQuery the query's
+// characters beyond ASCII are encoded too: a browser sends a query of a Shift_JIS page in
+// Shift_JIS, where the address means UTF-8.
+QString encodedAddress(const QString& url, bool (*keeps)(QStringView), bool asciiQuery)
+{
+    if (isAscii(url))
+        return url;
+    const auto [queryStart, queryEnd] = queryRange(url);
+    if (keeps(url) &&
+        (!asciiQuery || isAscii(QStringView(url).sliced(queryStart, queryEnd - queryStart))))
         return url;
     QString address = url;
     const auto [hostStart, hostEnd] = hostRange(address);
     const QString host = address.mid(hostStart, hostEnd - hostStart);
+    qsizetype shift = 0; // how much the host's new form moved the query
     if (!keeps(host)) {
         const QByteArray ace = QUrl::toAce(host);
-        if (!ace.isEmpty())
+        if (!ace.isEmpty()) {
             address.replace(hostStart, hostEnd - hostStart, QString::fromLatin1(ace));
+            shift = ace.size() - host.size();
+        }
     }
+    const qsizetype inQueryFrom = queryStart + shift, inQueryTo = queryEnd + shift;
     QString out;
     out.reserve(address.size() * 2);
     for (qsizetype i = 0; i < address.size(); ++i) {
@@ -116,7 +143,8 @@ QString encodedAddress(const QString& url, bool (*keeps)(QStringView))
         const bool pair =
             c.isHighSurrogate() && i + 1 < address.size() && address.at(i + 1).isLowSurrogate();
         const QStringView character = QStringView(address).sliced(i, pair ? 2 : 1);
-        if (keeps(character))
+        const bool inQuery = asciiQuery && i >= inQueryFrom && i < inQueryTo;
+        if (inQuery ? isAscii(character) : keeps(character))
             out += c;
         else
             appendPercentEncoded(out, character);
@@ -141,14 +169,12 @@ std::optional<std::pair<qsizetype, qsizetype>> AuthorityRange(QStringView url)
 
 QString AddressForPage(const QString& url)
 {
-    return encodedAddress(url, fitsTheCodePage);
+    return encodedAddress(url, fitsTheCodePage, true);
 }
 
 QString AsciiAddress(const QString& url)
 {
-    return encodedAddress(url, [](QStringView text) {
-        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    });
+    return encodedAddress(url, isAscii, false);
 }
 
 QString PageHead(const QString& title, const QString& headPart)

@@ -71,7 +71,9 @@ QString EscapeHtml(const QString& value);
 /**
  * The address as the page writes it: characters that code page 932 lacks are percent-encoded as
  * UTF-8, as browsers do, and a host holding any of them is written in its ASCII (punycode)
- * form, so that none of them turns into a "?" that would change where the link leads.
+ * form, so that none of them turns into a "?" that would change where the link leads. In the
+ * query every character beyond ASCII is percent-encoded as UTF-8, since a browser would send
+ * the query of a Shift_JIS page in Shift_JIS. An ASCII address stays byte for byte.
  */
 QString AddressForPage(const QString& url);
 

@@ -124,6 +124,24 @@ void TestLinkPageBuilder::addressesOnThePage_data()
         << QStringLiteral("http://a/") + QChar(0xD800) + QStringLiteral("x") << "http://a/%3Fx";
     QTest::newRow("what the code page holds stays")
         << QString::fromUtf8("http://a/\u65e5") << QString::fromUtf8("http://a/\u65e5");
+    // A browser sends a query of a Shift_JIS page in Shift_JIS; the path and fragment in UTF-8.
+    QTest::newRow("Japanese in the query, as UTF-8")
+        << u"https://search.example/find?q=日本"_qs
+        << "https://search.example/find?q=%E6%97%A5%E6%9C%AC";
+    QTest::newRow("only the query: path and fragment keep their Japanese")
+        << u"http://a/日?q=本#日"_qs << u"http://a/日?q=%E6%9C%AC#日"_qs;
+    QTest::newRow("a Latin letter outside the code page, in the query")
+        << u"http://a/?q=\u00e9&r=x"_qs << "http://a/?q=%C3%A9&r=x";
+    QTest::newRow("a query already percent-encoded stays") << "http://a/?q=%E6%97%A5&x=%93%FA"
+                                                           << "http://a/?q=%E6%97%A5&x=%93%FA";
+    QTest::newRow("ASCII alone stays byte for byte") << "http://a/?q=a b&c=<d>#x?y"
+                                                     << "http://a/?q=a b&c=<d>#x?y";
+    QTest::newRow("a \"?\" in the fragment starts no query")
+        << u"http://a/p#frag?日"_qs << u"http://a/p#frag?日"_qs;
+    QTest::newRow("a punycode host moves the query along")
+        << u"http://m\u00fcnchen.test/?q=日"_qs << "http://xn--mnchen-3ya.test/?q=%E6%97%A5";
+    QTest::newRow("a query with no path")
+        << u"http://a.example?q=日"_qs << "http://a.example?q=%E6%97%A5";
 }
 
 void TestLinkPageBuilder::addressesOnThePage()
