@@ -2,9 +2,11 @@
 
 #include "platform/SystemError.h"
 #include "platform/Temporaries.h"
+#include "platform/WriteCalls.h"
 
 #include <QList>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -82,18 +84,110 @@ EntryType typeOfMode(mode_t mode)
     return S_ISREG(mode) ? EntryType::File : EntryType::Other;
 }
 
+std::atomic<bool> g_watching{false};
+WriteCallWatch g_watch; // set by tests while no write runs
+
+// What this run has learnt of the calls refused to it, so that each file does not ask again.
+std::atomic<bool> g_anonymousLinks{true};   // a file without a name can be linked in at all
+std::atomic<bool> g_linkByDescriptor{true}; // ... by its descriptor itself, not only via /proc
+
+// The errno value of the call, or the watch's refusal in its place.
+template <typename Call> int attempt(WriteCall which, Call call)
+{
+    if (g_watching.load(std::memory_order_acquire)) {
+        if (const int error = g_watch(which))
+            return error;
+    }
+    return call() == 0 ? 0 : errno;
+}
+
+// How a file system says that it lacks a call (a flag, hard links), not that the call failed.
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+// How linking a file without a name in is refused: no right to, no /proc, no such call.
+bool anonymousLinkRefused(int error)
+{
+    return unsupported(error) || error == ENOENT || error == EACCES || error == EXDEV;
+}
+
 // Gives the open file without a name (O_TMPFILE) its name in folder; EEXIST when the name is
-// taken. By the descriptor itself where the process may, else through /proc.
+// taken. By the descriptor itself where the process may (root; anyone from Linux 6.10), else
+// through /proc.
 int linkIn(int fd, int folder, const QByteArray& name)
 {
-    if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
-        return 0;
-    if (errno != ENOENT && errno != EPERM)
-        return errno;
+    if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+        const int error = attempt(WriteCall::LinkByDescriptor, [&] {
+            return ::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH);
+        });
+        if (error != ENOENT && error != EPERM)
+            return error;
+        g_linkByDescriptor.store(false, std::memory_order_relaxed);
+    }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0
-               ? 0
-               : errno;
+    return attempt(WriteCall::LinkThroughProc, [&] {
+        return ::linkat(AT_FDCWD, self.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW);
+    });
+}
+
+// Puts the file from in fromFolder in place as to in toFolder where nothing is there; EEXIST
+// where something is. By the one exclusive rename where the file system has it, else by a hard
+// link, which is as exclusive, with the old name removed after; where neither is there, the
+// name is taken by an empty file of its own, which the rename then replaces.
+int placeWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder,
+                          const QByteArray& to)
+{
+    int error = attempt(WriteCall::RenameNoReplace, [&] {
+        return ::renameat2(fromFolder, from.constData(), toFolder, to.constData(),
+                           RENAME_NOREPLACE);
+    });
+    if (!unsupported(error))
+        return error;
+    error = attempt(WriteCall::Link, [&] {
+        return ::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0);
+    });
+    if (error == 0) {
+        if (::unlinkat(fromFolder, from.constData(), 0) == 0)
+            return 0;
+        error = errno; // not moved after all: the new name goes again
+        ::unlinkat(toFolder, to.constData(), 0);
+        return error;
+    }
+    if (!unsupported(error))
+        return error;
+    error = attempt(WriteCall::Reserve, [&] {
+        const int fd = ::openat(toFolder, to.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd < 0 ? -1 : ::close(fd);
+    });
+    if (error != 0)
+        return error;
+    error = attempt(WriteCall::Rename, [&] {
+        return ::renameat(fromFolder, from.constData(), toFolder, to.constData());
+    });
+    if (error != 0)
+        ::unlinkat(toFolder, to.constData(), 0); // the empty file that held the name
+    return error;
+}
+
+// Copies the whole of the file open at from, read from its start, to the file open at to.
+int copyWhole(int from, int to)
+{
+    char buffer[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        if (const int error = writeAll(to, QByteArrayView(buffer, got)))
+            return error;
+        at += got;
+    }
 }
 
 // Opens the folder name inside parent, making it with rights when missing; never through a link.
@@ -377,31 +471,38 @@ int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWrit
     m_keepMode = exists && S_ISREG(old.st_mode) && !options.ownerOnly;
     m_durable = options.durable;
     m_mode = old.st_mode & 07777;
+    m_createMode = options.ownerOnly ? 0600 : 0666;
 
     if (options.sweep)
         RemoveStaleTemporaries(m_folder.fd()); // what killed runs left here
     m_anonymous = false;
     // Where the file can be linked in at the end: by the descriptor (root) or through /proc.
     static const bool linkable = ::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0;
-    if (never && linkable) {
+    if (never && linkable && g_anonymousLinks.load(std::memory_order_relaxed)) {
         // A new file without a name until it is complete: linked in at once then, never in
-        // place of another, and nothing is left when the program dies before.
-        m_fd = ::openat(m_folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                        options.ownerOnly ? 0600 : 0666);
+        // place of another, and nothing is left when the program dies before. Readable too,
+        // to be copied to a named temporary where it cannot be linked in.
+        if (g_watching.load(std::memory_order_acquire) && g_watch(WriteCall::OpenAnonymous))
+            m_fd = -1;
+        else
+            m_fd = ::openat(m_folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, m_createMode);
         m_anonymous = m_fd >= 0;
     }
+    return m_fd >= 0 ? 0 : openTemporary();
+}
+
+int SafeFileWriter::openTemporary()
+{
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = TemporaryName();
         m_fd = ::openat(m_folder.fd(), m_temporary.constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        options.ownerOnly ? 0600 : 0666);
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_createMode);
         if (m_fd < 0 && errno != EEXIST)
             return fail(errno);
     }
     if (m_fd < 0)
         return fail(EEXIST);
-    if (!m_anonymous)
-        m_pending = std::make_unique<PendingTemporary>(m_folder.fd(), m_temporary);
+    m_pending = std::make_unique<PendingTemporary>(m_folder.fd(), m_temporary);
     return 0;
 }
 
@@ -418,44 +519,75 @@ Result<> SafeFileWriter::commit()
     return ResultOfError(finish());
 }
 
+// The bytes reach the disk, where asked, before the name is put in place.
+int SafeFileWriter::readyToPlace()
+{
+    if (m_keepMode && ::fchmod(m_fd, m_mode) != 0)
+        return errno;
+    if (m_durable)
+        return attempt(WriteCall::SyncFile, [&] { return ::fsync(m_fd); });
+    return 0;
+}
+
+// The file without a name goes the way of a named temporary: its bytes copied into one.
+int SafeFileWriter::copyToTemporary()
+{
+    const int anonymous = m_fd;
+    m_fd = -1;
+    m_anonymous = false;
+    int error = openTemporary();
+    if (error == 0)
+        error = copyWhole(anonymous, m_fd);
+    if (error == 0)
+        error = readyToPlace();
+    ::close(anonymous);
+    return error;
+}
+
 int SafeFileWriter::finish()
 {
     if (m_fd < 0)
         return m_error != 0 ? m_error : EBADF;
-    int error = 0;
-    if (m_keepMode && ::fchmod(m_fd, m_mode) != 0)
-        error = errno;
-    if (error == 0 && m_durable && ::fsync(m_fd) != 0)
-        error = errno;
-    const int fd = m_fd;
-    m_fd = -1;
+    int error = readyToPlace();
+    if (error == 0 && m_anonymous) {
+        error = linkIn(m_fd, m_folder.fd(), m_name);
+        if (anonymousLinkRefused(error)) {
+            // Not here: this run writes the others through named temporaries from the start.
+            g_anonymousLinks.store(false, std::memory_order_relaxed);
+            error = copyToTemporary();
+            if (error != 0)
+                return fail(error);
+        }
+    }
     if (m_anonymous) {
-        if (error == 0)
-            error = linkIn(fd, m_folder.fd(), m_name);
+        const int fd = m_fd;
+        m_fd = -1;
         if (::close(fd) != 0 && error == 0)
             error = errno;
-        if (error != 0) {
-            m_error = error;
-            return error;
+    } else {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0) {
+            error = m_noReplace
+                        ? placeWithoutReplacing(m_folder.fd(), m_temporary, m_folder.fd(), m_name)
+                        : attempt(WriteCall::Rename, [&] {
+                              return ::renameat(m_folder.fd(), m_temporary.constData(),
+                                                m_folder.fd(), m_name.constData());
+                          });
         }
-        if (m_durable)
-            ::fsync(m_folder.fd());
-        return 0;
+        if (error != 0)
+            ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+        m_pending.reset();
     }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::renameat2(m_folder.fd(), m_temporary.constData(), m_folder.fd(),
-                                  m_name.constData(), m_noReplace ? RENAME_NOREPLACE : 0) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
-    m_pending.reset();
     if (error != 0) {
         m_error = error;
         return error;
     }
+    // The new name itself reaches the disk; a failure here loses nothing.
     if (m_durable)
-        ::fsync(m_folder.fd()); // the rename itself reaches the disk; a failure loses nothing
+        attempt(WriteCall::SyncFolder, [&] { return ::fsync(m_folder.fd()); });
     return 0;
 }
 
@@ -482,10 +614,7 @@ Result<> MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot,
     const QByteArray& name = parts.last();
     if (name.isEmpty() || name == "." || name == "..")
         return Fail(EINVAL);
-    if (::renameat2(AT_FDCWD, fromPath.constData(), folder.fd(), name.constData(),
-                    RENAME_NOREPLACE) != 0)
-        return Fail(errno);
-    return {};
+    return ResultOfError(placeWithoutReplacing(AT_FDCWD, fromPath, folder.fd(), name));
 }
 
 Result<> SyncFileSystem(const QByteArray& nativePath)
@@ -526,6 +655,15 @@ Result<> WriteFileSafely(const QByteArray& nativePath, QByteArrayView bytes,
     if (Result<> opened = writer.open(nativePath, options); !opened)
         return opened;
     return writeAllOf(writer, bytes);
+}
+
+void WatchWriteCalls(WriteCallWatch watch)
+{
+    g_watching.store(false, std::memory_order_release);
+    g_watch = std::move(watch);
+    g_anonymousLinks.store(true);
+    g_linkByDescriptor.store(true);
+    g_watching.store(bool(g_watch), std::memory_order_release);
 }
 
 } // namespace zelm

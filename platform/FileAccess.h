@@ -150,6 +150,9 @@ private:
     void abandon();
     int fail(int error);
     int openIn(FolderHandle folder, const QByteArray& name, SafeWriteOptions options);
+    int openTemporary();
+    int readyToPlace();
+    int copyToTemporary();
     int finish();
 
     FolderHandle m_folder;
@@ -162,6 +165,7 @@ private:
     bool m_noReplace = false;
     bool m_anonymous = false; // made with O_TMPFILE: no name until commit() links it in
     unsigned m_mode = 0;
+    unsigned m_createMode = 0666;
     std::unique_ptr<PendingTemporary> m_pending; // removed if the program ends meanwhile
 };
 

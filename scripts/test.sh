@@ -5,7 +5,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium python3
+# bindfs and fuse3: a FUSE home, as NFS refuses the same calls, for the tests of safe writes.
+zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium python3 bindfs fuse3
 
 ci=false
 [ "${CI:-}" = true ] && ci=true

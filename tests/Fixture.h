@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -81,6 +82,52 @@ public:
 private:
     QByteArray m_root;
     QList<QByteArray> m_made;
+};
+
+/**
+ * The folder source mounted at mountPoint by bindfs, a FUSE file system that, as NFS does,
+ * refuses O_TMPFILE and RENAME_NOREPLACE; unmounted when it goes. whyNot() says why there is
+ * no mount, where this machine or user may not make one.
+ */
+class FuseMount
+{
+public:
+    FuseMount(const QString& source, const QString& mountPoint) : m_at(mountPoint)
+    {
+        QDir().mkpath(source);
+        QDir().mkpath(mountPoint);
+        if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty()) {
+            m_whyNot = QStringLiteral("bindfs is not installed");
+            return;
+        }
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            m_whyNot = QStringLiteral("this user may not open /dev/fuse");
+            return;
+        }
+        QProcess bindfs;
+        bindfs.start(QStringLiteral("bindfs"), {"--no-allow-other", source, mountPoint});
+        if (!bindfs.waitForFinished(20000) || bindfs.exitStatus() != QProcess::NormalExit ||
+            bindfs.exitCode() != 0) {
+            m_whyNot = QStringLiteral("bindfs could not mount: ") +
+                       QString::fromLocal8Bit(bindfs.readAllStandardError()).trimmed();
+            return;
+        }
+        m_mounted = true;
+    }
+    ~FuseMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("fusermount3"), {"-u", "-z", m_at});
+    }
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+
+    QString whyNot() const { return m_whyNot; }
+
+private:
+    QString m_at;
+    QString m_whyNot;
+    bool m_mounted = false;
 };
 
 inline QByteArray readBytes(const QString& path)

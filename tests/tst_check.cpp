@@ -263,6 +263,7 @@ private Q_SLOTS:
     void aNetworkThatIsDownMovesNothing();
     void movesBrokenShortcutsOutOfTheFolder();
     void namesFromAWindowsArchiveAreReportedAndMoved();
+    void movesWithinAFuseHome();
     void refusesAMoveTargetInsideTheFolder_data();
     void refusesAMoveTargetInsideTheFolder();
     void refusesAMoveTargetOnAnotherFileSystem();
@@ -767,6 +768,25 @@ void TestCheck::namesFromAWindowsArchiveAreReportedAndMoved()
     QVERIFY(there);
     QCOMPARE(*there, bytes);
     QCOMPARE(TypeOfEntry(QFile::encodeName(favourites) + '/' + name), EntryType::Missing);
+}
+
+void TestCheck::movesWithinAFuseHome()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    test::FuseMount mount(dir.filePath("disk"), home);
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    const QString favourites = home + "/Favorites";
+    QVERIFY(writeShortcut(favourites, "Good.url", site.server.base() + "/ok"));
+    QVERIFY(writeShortcut(favourites, "News/Gone.url", site.server.base() + "/gone404"));
+    const test::ToolRun r = runCheck({"--move-to", home + "/Dead", favourites});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(!r.err.contains("cannot move"), r.err.constData());
+    QCOMPARE(test::filesUnder(favourites), QStringList{"Good.url"});
+    QCOMPARE(test::filesUnder(home + "/Dead"), QStringList{"News/Gone.url"});
 }
 
 void TestCheck::refusesAMoveTargetInsideTheFolder_data()

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void aClaimedFileIsNotMatchedTwice();
     void aNumberedTitleLeavesThePlainNameFree();
     void manyBookmarksOfOneTitle();
+    void writesIntoAFuseHome();
     void eachSourceReachesThePageOnce_data();
     void eachSourceReachesThePageOnce();
     void placesHeldByARunningBrowser();
@@ -578,6 +579,36 @@ void TestImport::manyBookmarksOfOneTitle()
     const QStringList files = test::filesUnder(target);
     QCOMPARE(files.size(), kCount);
     QVERIFY(files.contains("Same.url") && files.contains("Same (20000).url"));
+}
+
+void TestImport::writesIntoAFuseHome()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString source = dir.filePath("bookmarks.html");
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html",
+                             exportOf({{"One", "http://one.example/"},
+                                       {"Two", "http://two.example/"},
+                                       {"Two", "http://two.example/other"}})));
+    const QString target = home + "/Favorites";
+    {
+        test::FuseMount mount(dir.filePath("disk"), home);
+        if (!mount.whyNot().isEmpty())
+            QSKIP(qPrintable(mount.whyNot()));
+        const test::ToolRun first = importTool({source, target});
+        QVERIFY2(first.status == 0, first.err.constData());
+        QCOMPARE(test::filesUnder(target), (QStringList{"One.url", "Two (2).url", "Two.url"}));
+        QCOMPARE(test::readBytes(target + "/Two (2).url"),
+                 test::shortcut("http://two.example/other"));
+    }
+    // The next night's run, on a mount whose cached attributes no longer show the hard link
+    // the files were made by for a moment.
+    test::FuseMount mount(dir.filePath("disk"), home);
+    QVERIFY2(mount.whyNot().isEmpty(), qPrintable(mount.whyNot()));
+    const test::ToolRun again = importTool({source, target});
+    QCOMPARE(again.status, 0);
+    QVERIFY2(again.out.contains("skipped 3 bookmarks: 3 already there"), again.out.constData());
+    QCOMPARE(test::filesUnder(target), (QStringList{"One.url", "Two (2).url", "Two.url"}));
 }
 
 void TestImport::eachSourceReachesThePageOnce_data()
