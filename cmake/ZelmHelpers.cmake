@@ -20,6 +20,9 @@ function(zelm_add_library)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS})
 endfunction()
 
+# The locale the tests run in; the pass as an ordinary user sets ja_JP.UTF-8, as users have.
+set(ZELM_TEST_LOCALE "C.UTF-8" CACHE STRING "LC_ALL of the tests")
+
 # zelm_add_test(NAME <name> SOURCES ... [LINKS <targets>])
 # A Qt Test suite registered with CTest; widget suites run on the offscreen platform.
 function(zelm_add_test)
@@ -28,6 +31,6 @@ function(zelm_add_test)
     target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test ${ARG_LINKS})
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=${ZELM_TEST_LOCALE}"
         TIMEOUT 600)
 endfunction()

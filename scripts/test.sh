@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Zelm and runs every test. Installs any missing Debian package first. Under CI
 # (CI=true) warnings are errors, and the whole suite runs a second time on a build with the
-# address and undefined-behaviour sanitizers; ZELM_SANITIZE=1 asks for that run elsewhere.
+# address and undefined-behaviour sanitizers, and, when run as root, a third time as an ordinary
+# user in ja_JP.UTF-8 (scripts/user-pass.sh); ZELM_SANITIZE=1 and ZELM_USER_PASS=1 ask for
+# those runs elsewhere.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -31,4 +33,8 @@ if $ci || [ "${ZELM_SANITIZE:-}" = 1 ]; then
     cd "$ZELM_ROOT/build-asan"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+fi
+
+if [ "$(id -u)" -eq 0 ] && { $ci || [ "${ZELM_USER_PASS:-}" = 1 ]; }; then
+    "$ZELM_ROOT/scripts/user-pass.sh"
 fi
