@@ -86,7 +86,8 @@ int main(int argc, char** argv)
                                      QStringLiteral("Requests at once to one host (4)."),
                                      QStringLiteral("N"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Seconds to wait for each request (15)."),
+                                     QStringLiteral("Seconds each request may take, its whole "
+                                                    "answer included (15)."),
                                      QStringLiteral("SECONDS"));
     const QCommandLineOption userAgent(QStringLiteral("user-agent"),
                                        QStringLiteral("Send TEXT as the User-Agent instead of a "

@@ -231,6 +231,7 @@ void IconFetcher::get(const QUrl& url, qint64 limit, bool whole,
     request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
     request.setTransferTimeout(m_options.timeoutMs);
     QNetworkReply* reply = m_network.get(request);
+    AbortAtDeadline(reply, m_options.timeoutMs);
     auto body = std::make_shared<QByteArray>();
     auto tooLarge = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLarge, limit] {

@@ -74,6 +74,16 @@ void UseSystemProxiesButForLoopback(QNetworkAccessManager& network)
     network.setProxyFactory(new LoopbackWithoutProxy); // the manager owns it
 }
 
+void AbortAtDeadline(QNetworkReply* reply, int timeoutMs)
+{
+    // The transfer timeout counts only silence; a host that sends a byte a second would hold
+    // the request for hours without this.
+    QTimer::singleShot(timeoutMs, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
+}
+
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
 {
@@ -142,6 +152,7 @@ void LinkChecker::send(const std::shared_ptr<Check>& item)
     item->headerStatus = 0;
     const bool useGet = item->chain.useGet;
     QNetworkReply* reply = useGet ? m_network.get(request) : m_network.head(request);
+    AbortAtDeadline(reply, m_options.timeoutMs);
     if (useGet) {
         // Only the start of the body is wanted: once the headers are there, the rest is not.
         // The abort waits for the event loop, so that it never meets the reply's own error.

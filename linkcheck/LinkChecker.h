@@ -23,11 +23,14 @@ inline constexpr const char* kBrowserUserAgent =
 /** The system's proxies for the web, and none for this machine's own addresses. */
 void UseSystemProxiesButForLoopback(QNetworkAccessManager& network);
 
+/** Aborts the reply once timeoutMs have passed, however steadily its answer comes. */
+void AbortAtDeadline(QNetworkReply* reply, int timeoutMs);
+
 struct CheckOptions
 {
     int jobs = 16;         // checks at once
     int perHost = 4;       // requests at once to one host
-    int timeoutMs = 15000; // for each request
+    int timeoutMs = 15000; // for each request, its whole answer
     JudgeLimits limits;
     QString userAgent = QString::fromLatin1(kBrowserUserAgent);
 };

@@ -30,6 +30,7 @@ struct HttpAnswer
     bool stall = false; // never answer
     int gate = 0;       // held until this many gated requests are held, then all answered
     QByteArray body;    // what a GET gets; a small page when empty
+    int dripMs = 0;     // the answer sent one byte at a time, this far apart
 };
 
 class HttpTestServer : public QObject
@@ -127,11 +128,28 @@ private:
             const QByteArray full =
                 answer.body.isEmpty() ? QByteArray("<html></html>") : answer.body;
             const QByteArray body = method == "HEAD" ? QByteArray() : full;
-            guarded->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n" +
-                           answer.headers + "Content-Length: " + QByteArray::number(full.size()) +
-                           "\r\nConnection: close\r\n\r\n" + body);
+            const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) +
+                                     " Status\r\n" + answer.headers +
+                                     "Content-Length: " + QByteArray::number(full.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + body;
+            if (answer.dripMs > 0) {
+                drip(guarded, bytes, answer.dripMs);
+                return;
+            }
+            guarded->write(bytes);
             guarded->disconnectFromHost();
         };
+    }
+
+    // Sends one byte, then the rest one byte a tick later, while the client stays.
+    void drip(QPointer<QTcpSocket> socket, QByteArray bytes, int tickMs)
+    {
+        if (!socket || bytes.isEmpty())
+            return;
+        socket->write(bytes.left(1));
+        QTimer::singleShot(tickMs, this, [this, socket, rest = bytes.mid(1), tickMs] {
+            drip(socket, rest, tickMs);
+        });
     }
 
     Rule m_rule;
@@ -148,7 +166,7 @@ private:
 inline HttpAnswer answerWith(int status, const QByteArray& headers = {}, int delayMs = 0,
                              bool stall = false)
 {
-    return {status, headers, delayMs, stall, 0, {}};
+    return {status, headers, delayMs, stall, 0, {}, 0};
 }
 
 } // namespace zelm::test

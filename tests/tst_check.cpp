@@ -108,6 +108,14 @@ HttpAnswer answerFor(const QByteArray& method, const QByteArray& path, int asked
         return answerWith(301, "Location: \r\n");
     if (path == "/stall")
         return answerWith(200, QByteArray(), 0, true);
+    if (path == "/drip") { // a byte every 50 ms: never silent, never done
+        HttpAnswer slow = answerWith(200);
+        slow.body = QByteArray(64 * 1024, 'x');
+        slow.dripMs = 50;
+        return slow;
+    }
+    if (path == "/bad400")
+        return answerWith(400);
     if (path.startsWith("/three")) {
         HttpAnswer held = answerWith(200);
         held.gate = 3;
@@ -346,6 +354,10 @@ void TestCheck::checksEachKindOfAnswer_data()
                                     << "/emptyLocation" << L{"HEAD /emptyLocation"};
     QTest::newRow("stall past the timeout") << "/stall" << K::Broken << "timeout"
                                             << "/stall" << L{"HEAD /stall", "HEAD /stall"};
+    QTest::newRow("a byte at a time, past the timeout") << "/drip" << K::Broken << "timeout"
+                                                        << "/drip" << L{"HEAD /drip", "HEAD /drip"};
+    QTest::newRow("400") << "/bad400" << K::Broken << "400"
+                         << "/bad400" << L{"HEAD /bad400", "GET /bad400"};
     L fifteen;
     for (int left = 15; left >= 0; --left)
         fifteen << "HEAD /chain/" + QByteArray::number(left);

@@ -82,6 +82,14 @@ HttpAnswer withBody(const QByteArray& body, int status = 200)
     return answer;
 }
 
+// An answer that comes a byte every 50 ms: never silent long enough for a transfer timeout.
+HttpAnswer dripping(const QByteArray& body)
+{
+    HttpAnswer answer = withBody(body);
+    answer.dripMs = 50;
+    return answer;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Routes)
@@ -213,6 +221,14 @@ void TestIcons::fetchesDecodesAndKeeps_data()
                   {"/i.png", withBody(red)},
                   {"/favicon.ico", withBody(magenta)}}
         << QColor(Qt::magenta) << QByteArrayList{"GET /", "GET /favicon.ico"};
+    QTest::newRow("a page that comes a byte at a time is given up at the timeout")
+        << Routes{{"/", dripping(QByteArray(64 * 1024, ' '))}, {"/favicon.ico", withBody(red)}}
+        << QColor(Qt::red) << QByteArrayList{"GET /", "GET /favicon.ico"};
+    QTest::newRow("an icon that comes a byte at a time is given up at the timeout")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/i.png>"))},
+                  {"/i.png", dripping(red)},
+                  {"/favicon.ico", withBody(magenta)}}
+        << QColor(Qt::magenta) << QByteArrayList{"GET /", "GET /i.png", "GET /favicon.ico"};
 }
 
 void TestIcons::fetchesDecodesAndKeeps()
@@ -226,7 +242,7 @@ void TestIcons::fetchesDecodesAndKeeps()
     QVERIFY(server.isListening());
     const QString folder = m_dir->filePath("icons");
     CheckOptions options;
-    options.timeoutMs = 5000;
+    options.timeoutMs = 2000;
     IconFetcher fetcher(folder, options);
     std::optional<bool> stored;
     fetcher.fetch(QUrl(server.base() + "/"), [&](bool got) { stored = got; });
