@@ -72,25 +72,37 @@ QString withoutTrailingDotsAndBlanks(QString name)
     return name;
 }
 
-// The name at most limit bytes long on the disk, cut between whole characters.
+// The name at most limit bytes long on the disk, cut between whole characters: measured once,
+// character by character, as a title may be a million characters long.
 QString cutToBytes(const QString& name, qsizetype limit)
 {
-    QString out = name;
-    while (QFile::encodeName(out).size() > limit)
-        out.chop(out.size() >= 2 && out.at(out.size() - 1).isLowSurrogate() ? 2 : 1);
-    return out;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const char16_t c = name.at(i).unicode();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+        const qsizetype width = c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes + width > limit)
+            return name.left(i);
+        bytes += width;
+        i += pair ? 2 : 1;
+    }
+    return name;
 }
 
 // The name earlier versions gave a title, so that a re-import finds the files they wrote.
 QString legacyFileName(const QString& title)
 {
+    // Only the first 100 characters can stay; the rest is never looked at.
     QString name;
-    for (const QChar c : title)
+    for (const QChar c : QStringView(title).left(100))
         name += c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Format ||
                         QStringView(u"\\/:*?\"<>|").contains(c)
                     ? QChar(u'_')
                     : c;
-    while (name.size() > 100 || name.toUtf8().size() > 200)
+    if (title.size() > 100 && name.back().isHighSurrogate())
+        name.chop(1); // its pair was past the 100th character
+    while (name.toUtf8().size() > 200)
         name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
     name = finishName(withoutTrailingDotsAndBlanks(name.trimmed()));
     return name.isEmpty() || name == u"." || name == u".." ? QStringLiteral("無題") : name;

@@ -458,6 +458,11 @@ void TestImport::titlesAsTheUserSawThem_data()
     QTest::newRow("trailing blanks") << "Index  "
                                      << "Index  .url";
     QTest::newRow("300 bytes of Japanese") << QString(100, u'語') << QString(83, u'語') + ".url";
+    QTest::newRow("a million characters, cut once")
+        << QString(1000000, u'x') << QString(251, u'x') + ".url";
+    QTest::newRow("a pair of surrogates is not split at the cut")
+        << QString(249, u'x') + QString::fromUtf8("\U0001F600") + "tail"
+        << QString(249, u'x') + ".url";
     QTest::newRow("untitled, by its host") << ""
                                            << "host.example.url";
     QTest::newRow("only dots, by its host") << "..."
