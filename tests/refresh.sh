@@ -170,6 +170,22 @@ expect_said "the check did not finish"
 [[ -f $home/Favorites/News/Gone.url && ! -e $home/dead ]] || fail "a link moved without network"
 expect_page
 
+fresh single-quotes
+printf "FOLDER='%s'\nTEMPLATE='%s'\nOUTPUT='%s'\nCHECK='no'\nTITLE='a \"quoted\" title'\n" \
+    "$home/Favorites" "$template" "$home/public_html/links.html" >"$conf"
+refresh
+expect_status 0
+expect_page --title 'a "quoted" title'
+
+fresh too-large
+printf 'FOLDER=~/Favorites\nTEMPLATE=%s\nOUTPUT=~/public_html/links.html\nCHECK=no\n' \
+    "$template" >"$conf"
+head -c 1100000 /dev/zero | tr '\0' '#' >>"$conf"
+refresh
+expect_status 2
+expect_said "larger than 1 MiB: not read, nothing done"
+expect_no_page
+
 fresh named-config
 printf 'FOLDER=%s\nTEMPLATE=%s\nOUTPUT=%s\nCHECK=no\n' "$home/Favorites" "$template" \
     "$home/public_html/links.html" >"$home/other.conf"
