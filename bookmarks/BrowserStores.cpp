@@ -178,6 +178,8 @@ std::optional<QString> firefoxRootName(const QString& guid, const QString& title
     return title.isEmpty() ? guid : title;
 }
 
+constexpr int kPlacesTextLimit = 4 * 1024 * 1024;
+
 // One row of moz_bookmarks, with its place's address.
 struct PlacesRow
 {
@@ -229,9 +231,11 @@ Result<QHash<qint64, std::vector<PlacesRow>>> placesRows(sqlite3* db)
     if (sqlite3_prepare_v2(db, query, -1, &raw, nullptr) != SQLITE_OK)
         return sqliteFailure(db);
     const std::unique_ptr<sqlite3_stmt, StatementCloser> statement(raw);
+    // The whole text, a NUL in it too: cut there it would be another address.
     const auto text = [&](int column) {
-        return QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column)));
+        const auto* bytes =
+            reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(statement.get(), column));
     };
     QHash<qint64, std::vector<PlacesRow>> children;
     int step;
@@ -244,6 +248,42 @@ Result<QHash<qint64, std::vector<PlacesRow>>> placesRows(sqlite3* db)
     if (step != SQLITE_DONE)
         return sqliteFailure(db);
     return children;
+}
+
+// Bookmarks in a loop of folders that no root reaches are refused and said, not dropped
+// without a word as the walk from the roots would. A folder whose chain of parents ends
+// anywhere else (the tags, the root of roots, a parent that is gone) is no loop.
+void countDetachedLoops(const QHash<qint64, std::vector<PlacesRow>>& children,
+                        const QSet<qint64>& walked, BookmarkTree& tree)
+{
+    QHash<qint64, qint64> parentOf;
+    for (auto it = children.constBegin(); it != children.constEnd(); ++it) {
+        for (const PlacesRow& row : it.value())
+            parentOf.insert(row.id, it.key());
+    }
+    const auto inALoop = [&](qint64 id) {
+        QSet<qint64> seen; // every step is a row of its own, so this ends
+        while (parentOf.contains(id)) {
+            if (seen.contains(id))
+                return true;
+            seen.insert(id);
+            id = parentOf.value(id);
+        }
+        return false;
+    };
+    int refused = 0;
+    for (auto it = children.constBegin(); it != children.constEnd(); ++it) {
+        if (walked.contains(it.key()) || !inALoop(it.key()))
+            continue;
+        refused += int(std::count_if(it.value().begin(), it.value().end(),
+                                     [](const PlacesRow& r) { return r.type == 1; }));
+    }
+    if (refused == 0)
+        return;
+    tree.refused += refused;
+    tree.problems << QStringLiteral("%1 bookmarks lie in a loop of folders that no root reaches: "
+                                    "not taken")
+                         .arg(refused);
 }
 
 } // namespace
@@ -435,6 +475,9 @@ Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& nativePath)
     const std::unique_ptr<sqlite3, DatabaseCloser> db(raw);
     if (opened != SQLITE_OK)
         return Fail(0, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened)));
+    // No title or address is longer; a store that makes one (a generated column of 300 MB) is
+    // refused with SQLite's reason before it fills the memory.
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, kPlacesTextLimit);
     if (Result<> tables = placesTablesAreTables(db.get()); !tables)
         return tables.failure();
     const Result<QHash<qint64, std::vector<PlacesRow>>> children = placesRows(db.get());
@@ -476,6 +519,7 @@ Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& nativePath)
         }
         stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
     }
+    countDetachedLoops(*children, visited, tree);
     return tree;
 }
 

@@ -335,7 +335,8 @@ private:
                 m_report.failures << path + u'/' + bookmark.title + QStringLiteral(": ") +
                                          (kind == AddressKind::TooLong
                                               ? QStringLiteral("an address of over 64 KiB")
-                                              : QStringLiteral("a line break in the address")) +
+                                              : QStringLiteral("a line break or NUL in the "
+                                                               "address")) +
                                          QStringLiteral(", not written");
                 break;
             }

@@ -757,6 +757,32 @@ void TestImport::placesStoresOfEveryShape_data()
         << 1 << QStringList{"Bookmarks Menu/Loop/A.url"}
         << QStringLiteral(
                "the folder \"Loop\" lies inside itself: 1 bookmarks in it not taken again");
+    QTest::newRow("a loop of folders that no root reaches")
+        << schema + roots +
+               "INSERT INTO moz_places VALUES (1, 'http://a.test/', 'A'),"
+               " (2, 'http://lost.test/', 'Lost');"
+               "INSERT INTO moz_bookmarks VALUES (10, 1, 1, 2, 0, 'A', 'x1'),"
+               " (20, 2, NULL, 21, 0, 'One', 'x2'), (21, 2, NULL, 20, 0, 'Two', 'x3'),"
+               " (22, 1, 2, 20, 1, 'Lost', 'x4'), (23, 1, 2, 21, 1, 'Lost too', 'x5');"
+        << 1 << QStringList{"Bookmarks Menu/A.url"}
+        << QStringLiteral("2 bookmarks lie in a loop of folders that no root reaches: not taken");
+    QTest::newRow("an address holding a NUL is refused, not cut there")
+        << schema + roots +
+               "INSERT INTO moz_places VALUES (1, 'http://a.test/', 'A'),"
+               " (2, 'http://bank.test/' || char(0) || '.evil.test/', 'Bank');"
+               "INSERT INTO moz_bookmarks VALUES (10, 1, 1, 2, 0, 'A', 'x1'),"
+               " (11, 1, 2, 2, 1, 'Bank', 'x2');"
+        << 1 << QStringList{"Bookmarks Menu/A.url"}
+        << QStringLiteral("Bookmarks Menu/Bank: a line break or NUL in the address, not written");
+    QTest::newRow("a title longer than any is refused before it fills the memory")
+        << QByteArray("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT,"
+                      " title TEXT GENERATED ALWAYS AS (hex(zeroblob(2500000))) VIRTUAL);"
+                      "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER,"
+                      " fk INTEGER, parent INTEGER, position INTEGER, title TEXT, guid TEXT);") +
+               roots +
+               "INSERT INTO moz_places (id, url) VALUES (1, 'http://a.test/');"
+               "INSERT INTO moz_bookmarks VALUES (10, 1, 1, 2, 0, NULL, 'x1');"
+        << 2 << QStringList{} << QStringLiteral("string or blob too big");
     QTest::newRow("a damaged store")
         << QByteArray() << 2 << QStringList{} << "cannot read the bookmarks of";
 }
