@@ -239,13 +239,23 @@ class FolderPlanner
 public:
     FolderPlanner(const BookmarkTree& tree, ImportReport& report) : m_tree(tree), m_report(report)
     {
-        // Each folder's count of links below it, children after their parents.
-        m_links.assign(tree.folders.size(), 0);
-        for (size_t i = tree.folders.size(); i-- > 0;) {
+        // Each folder's count of links below it that can be written, and of those nested too
+        // deep, which no folder is made for; children come after their parents.
+        const size_t count = tree.folders.size();
+        std::vector<int> depth(count, 0);
+        for (size_t i = 1; i < count; ++i)
+            depth[i] = depth[size_t(tree.folders[i].parent)] + 1;
+        m_links.assign(count, 0);
+        m_tooDeep.assign(count, 0);
+        for (size_t i = count; i-- > 0;) {
+            int links = 0;
             for (const BookmarkTree::Bookmark& bookmark : tree.folders[i].bookmarks)
-                m_links[i] += isWeb(bookmark) ? 1 : 0;
-            if (i > 0)
+                links += isWeb(bookmark) ? 1 : 0;
+            (depth[i] > kMaxDepth ? m_tooDeep : m_links)[i] += links;
+            if (i > 0) {
                 m_links[size_t(tree.folders[i].parent)] += m_links[i];
+                m_tooDeep[size_t(tree.folders[i].parent)] += m_tooDeep[i];
+            }
         }
     }
 
@@ -262,9 +272,8 @@ private:
         {
             int folder;
             std::shared_ptr<FolderState> state;
-            int depth;
         };
-        std::vector<Frame> stack{{0, enter(root, dir), 0}};
+        std::vector<Frame> stack{{0, enter(root, dir)}};
         while (!stack.empty()) {
             const Frame frame = stack.back();
             stack.pop_back();
@@ -275,11 +284,21 @@ private:
             // The subfolders with a link to write, each under a name of its own.
             std::vector<std::pair<int, QString>> children;
             for (const int child : folder.children) {
-                if (m_links[size_t(child)] > 0)
+                if (m_links[size_t(child)] > 0) {
                     children.emplace_back(child,
                                           folderNameFor(here, m_tree.folders[size_t(child)].name));
-                else
-                    skipSubtree(child);
+                    continue;
+                }
+                if (const int deep = m_tooDeep[size_t(child)]; deep > 0) {
+                    m_report.refused += deep;
+                    m_report.failures << here.path + u'/' +
+                                             SafeFolderName(m_tree.folders[size_t(child)].name) +
+                                             QStringLiteral(": nested more than %1 folders deep, "
+                                                            "%2 bookmarks not written")
+                                                 .arg(kMaxDepth)
+                                                 .arg(deep);
+                }
+                skipSubtree(child);
             }
             // Only the files of folders without subfolders are listed: a folder holding both
             // keeps its own links in a subfolder.
@@ -292,21 +311,12 @@ private:
             if (target)
                 m_jobs.push_back({std::move(target), frame.folder});
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                const int links = m_links[size_t(it->first)];
-                if (frame.depth + 1 > kMaxDepth) {
-                    m_report.refused += links;
-                    m_report.failures << here.path + u'/' + it->second +
-                                             QStringLiteral(": nested more than %1 folders deep, "
-                                                            "%2 bookmarks not written")
-                                                 .arg(kMaxDepth)
-                                                 .arg(links);
+                // A folder that cannot be made takes the deep ones below it along.
+                const int links = m_links[size_t(it->first)] + m_tooDeep[size_t(it->first)];
+                if (std::shared_ptr<FolderState> child = openChild(here, it->second, links))
+                    stack.push_back({it->first, std::move(child)});
+                else
                     skipSubtree(it->first);
-                } else if (std::shared_ptr<FolderState> child =
-                               openChild(here, it->second, links)) {
-                    stack.push_back({it->first, std::move(child), frame.depth + 1});
-                } else {
-                    skipSubtree(it->first);
-                }
             }
         }
     }
@@ -437,6 +447,7 @@ private:
     ImportReport& m_report;
     std::vector<FolderJob> m_jobs;
     std::vector<int> m_links;
+    std::vector<int> m_tooDeep;
 };
 
 // The second half: the shortcuts of the planned folders, each named and written whole.

@@ -160,6 +160,7 @@ private Q_SLOTS:
     void deepNestingDoesNotCrash();
     void nestingLimitExactly_data();
     void nestingLimitExactly();
+    void foldersStopWhereTheWrittenLinksDo();
     void addressesReadBackAsTheStoreHeldThem_data();
     void addressesReadBackAsTheStoreHeldThem();
     void titlesAsTheUserSawThem_data();
@@ -369,6 +370,8 @@ void TestImport::deepNestingDoesNotCrash()
     QCOMPARE(report.refused, 1);
     QVERIFY2(report.failures.first().contains("nested more than 100 folders deep"),
              qPrintable(report.failures.first()));
+    // No folder is made for a bookmark that is not written.
+    QCOMPARE(test::entriesOf(dir.filePath("Favorites")), QStringList{});
 }
 
 void TestImport::nestingLimitExactly_data()
@@ -394,6 +397,33 @@ void TestImport::nestingLimitExactly()
     QCOMPARE(report.refused, written ? 0 : 1);
     const QString path = QStringList(QList<QString>(depth, "F")).join(u'/') + "/Deep.url";
     QCOMPARE(QFile::exists(dir.filePath(path)), written);
+    QCOMPARE(QFileInfo::exists(dir.filePath("F")), written); // nothing made in vain
+}
+
+void TestImport::foldersStopWhereTheWrittenLinksDo()
+{
+    // A link 50 folders down, and one 150 down along the same chain.
+    BookmarkTree tree;
+    int folder = 0;
+    for (int i = 0; i < 150; ++i) {
+        folder = tree.addFolder(folder, QStringLiteral("F%1").arg(i + 1));
+        if (i + 1 == 50)
+            tree.folders[size_t(folder)].bookmarks = {{"Half", "http://half/"}};
+    }
+    tree.folders[size_t(folder)].bookmarks = {{"Deep", "http://deep/"}};
+    QTemporaryDir dir;
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(report.written, 1);
+    QCOMPARE(report.refused, 1);
+    QCOMPARE(report.failures.size(), 1);
+    QVERIFY2(report.failures.first().endsWith(
+                 "/F50/F51: nested more than 100 folders deep, 1 bookmarks not written"),
+             qPrintable(report.failures.first()));
+    QStringList chain;
+    for (int i = 1; i <= 50; ++i)
+        chain << QStringLiteral("F%1").arg(i);
+    QCOMPARE(test::filesUnder(dir.path()), QStringList{chain.join(u'/') + "/Half.url"});
+    QCOMPARE(test::entriesOf(dir.filePath(chain.join(u'/'))), QStringList{"Half.url"});
 }
 
 void TestImport::addressesReadBackAsTheStoreHeldThem_data()
