@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zelm {
 namespace {
 
@@ -31,16 +33,23 @@ QStringList partsOf(const ListedEntry& entry)
     return parts;
 }
 
+// Four blanks a level, up to a depth past which more blanks would only grow the file: ten
+// thousand folders, one inside the other, made 800 MB of indentation.
 QByteArray indent(qsizetype depth)
 {
-    return QByteArray(4 * (depth + 1), ' ');
+    return QByteArray(4 * (std::min<qsizetype>(depth, kIndentedLevels) + 1), ' ');
 }
 
 // Writes the bookmark file as the entries come, opening and closing folders as the path of
 // each entry leaves the last one's; the lister's order keeps each folder's entries together.
+// The text goes to out a piece at a time.
 class BookmarkWriter
 {
 public:
+    explicit BookmarkWriter(const ExportSink& out) : m_sink(out) { m_out = kHead; }
+
+    bool ok() const { return m_ok; }
+
     void add(const QStringList& folders, const QString& title, const QString& url, qint64 when)
     {
         qsizetype same = 0;
@@ -55,12 +64,16 @@ public:
         const QByteArray time = QByteArray::number(when);
         m_out += indent(folders.size()) + "<DT><A HREF=\"" + text(url) + "\" ADD_DATE=\"" + time +
                  "\" LAST_MODIFIED=\"" + time + "\">" + text(TitleOfFileName(title)) + "</A>\n";
+        if (m_out.size() >= kPiece)
+            flush();
     }
 
-    QByteArray finish()
+    bool finish()
     {
         closeTo(0);
-        return kHead + m_out + "</DL><p>\n";
+        m_out += "</DL><p>\n";
+        flush();
+        return m_ok;
     }
 
 private:
@@ -74,15 +87,26 @@ private:
         }
     }
 
+    void flush()
+    {
+        if (m_ok && !m_out.isEmpty())
+            m_ok = m_sink(m_out);
+        m_out.resize(0); // keeps its room for the next piece
+    }
+
+    static constexpr qsizetype kPiece = 64 * 1024;
+    const ExportSink& m_sink;
     QStringList m_open;
     QByteArray m_out;
+    bool m_ok = true;
 };
 
 } // namespace
 
-Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut)
+ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,
+                               const ExportSink& out)
 {
-    BookmarkWriter writer;
+    BookmarkWriter writer(out);
     StreamOptions options;
     options.everyFolder = true;
     options.modifiedTimes = true;
@@ -100,12 +124,25 @@ Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const Entry
             FavouriteEntry entry;
             SplitEntryPath(name, entry);
             writer.add(folders, entry.EntryTitle, *url, shortcut.modified);
-            return true;
+            return writer.ok();
         },
         options);
+    if (listing && writer.ok())
+        writer.finish();
+    return listing;
+}
+
+Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut)
+{
+    QByteArray bookmarks;
+    const ListingResult listing =
+        ExportFavourites(favouritesFolder, leftOut, [&](QByteArrayView piece) {
+            bookmarks += piece;
+            return true;
+        });
     if (!listing)
         return listing.failure();
-    return writer.finish();
+    return bookmarks;
 }
 
 } // namespace zelm

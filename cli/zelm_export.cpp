@@ -2,12 +2,11 @@
 
 #include "bookmarks/BookmarkExport.h"
 #include "cli/Tool.h"
-#include "platform/FileAccess.h"
+#include "cli/ToolOutput.h"
 #include "platform/SystemError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 
 using namespace zelm;
 
@@ -35,27 +34,22 @@ int main(int argc, char** argv)
     const QString folder = FolderArgument(parser);
 
     const bool warn = !parser.isSet(quiet);
-    const Result<QByteArray> bookmarks =
-        ExportFavourites(folder, [warn](const QString& entryPath, int reason) {
+    ToolOutput out(parser.value(output));
+    const ListingResult listing = ExportFavourites(
+        folder,
+        [warn](const QString& entryPath, int reason) {
             if (warn)
                 Warn(QStringLiteral("left out %1: %2")
                          .arg(entryPath, reason == 0 ? QStringLiteral("it holds no web address")
                                                      : ReasonText(reason)));
-        });
-    if (!bookmarks)
+        },
+        [&](QByteArrayView piece) { return out.write(piece); });
+    if (!listing)
         ExitWith(QStringLiteral("cannot list the folder %1: %2")
-                     .arg(bookmarks.path(), ReasonText(bookmarks.error())));
-
-    if (parser.isSet(output)) {
-        const QString path = parser.value(output);
-        if (const Result<> written = WriteFileSafely(QFile::encodeName(path), *bookmarks); !written)
-            ExitWith(QStringLiteral("cannot write %1: %2").arg(path, ReasonText(written.error())),
-                     1);
-        return 0;
-    }
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(*bookmarks) != bookmarks->size() ||
-        !out.flush())
-        ExitWith(QStringLiteral("cannot write the bookmarks to standard output"), 1);
+                     .arg(listing.path(), ReasonText(listing.error())));
+    if (const Result<> written = out.finish(); !written)
+        ExitWith(
+            QStringLiteral("cannot write %1: %2").arg(out.name(), ReasonText(written.failure())),
+            1);
     return 0;
 }

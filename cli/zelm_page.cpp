@@ -2,6 +2,7 @@
 // by the same rules and code as the window's search, template choice, Create and save.
 
 #include "cli/Tool.h"
+#include "cli/ToolOutput.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "pagegen/PageStream.h"
@@ -122,42 +123,16 @@ int main(int argc, char** argv)
                      .arg(listing.path(), ReasonText(listing.error())));
     };
 
-    if (parser.isSet(output)) {
-        // The page goes to a new file beside the target as it is built, and replaces the
-        // target only once it is complete.
-        const QString path = parser.value(output);
-        SafeFileWriter writer;
-        Result<> written = writer.open(QFile::encodeName(path));
-        const ListingResult listing = StreamLinkPage(
-            request,
-            [&](QByteArrayView bytes) {
-                if (written)
-                    written = writer.write(bytes);
-                return written.ok();
-            },
-            leftOut);
-        if (!listing.ok())
-            listingFailed(listing);
-        if (written)
-            written = writer.commit();
-        if (!written)
-            ExitWith(QStringLiteral("cannot write %1: %2").arg(path, ReasonText(written.error())),
-                     1);
-        return 0;
-    }
-    // Standard output gets the page only whole, so a failed listing writes nothing there.
-    QByteArray bytes;
+    // To -o, the page goes to a new file beside the target as it is built, and replaces the
+    // target only once it is complete; standard output gets it only whole.
+    ToolOutput out(parser.value(output));
     const ListingResult listing = StreamLinkPage(
-        request,
-        [&](QByteArrayView piece) {
-            bytes += piece;
-            return true;
-        },
-        leftOut);
+        request, [&](QByteArrayView bytes) { return out.write(bytes); }, leftOut);
     if (!listing.ok())
         listingFailed(listing);
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-        ExitWith(QStringLiteral("cannot write the page to standard output"), 1);
+    if (const Result<> written = out.finish(); !written)
+        ExitWith(
+            QStringLiteral("cannot write %1: %2").arg(out.name(), ReasonText(written.failure())),
+            1);
     return 0;
 }

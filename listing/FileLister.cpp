@@ -49,20 +49,39 @@ bool isPlain(const FolderEntry& entry, const QString& shown)
     return entry.isUtf8() && !shown.contains(QChar::ReplacementCharacter) && !shown.contains(u'\\');
 }
 
-// A folder of the walk: the path it shows and the bytes of its path below the root; plain while
-// every name on the way is. Each folder is opened relative to its parent's open handle.
+// The folder the walk is in: the path it shows and the bytes of its path below the root; plain
+// while every name on the way is. One path for the whole walk, entered and left folder by
+// folder, so that a tree ten thousand folders deep holds its path once, not once a level.
 struct WalkPath
 {
     QString shown;
     QByteArray relative;
     bool plain = true;
 
-    WalkPath child(const FolderEntry& entry) const
+    struct Mark
     {
+        qsizetype shown;
+        qsizetype relative;
+        bool plain;
+    };
+
+    Mark enter(const FolderEntry& entry)
+    {
+        const Mark mark{shown.size(), relative.size(), plain};
         const QString name = entry.shown();
-        return {shown + QLatin1Char('/') + name,
-                relative.isEmpty() ? entry.name : relative + '/' + entry.name,
-                plain && isPlain(entry, name)};
+        shown.append(QLatin1Char('/')).append(name);
+        if (!relative.isEmpty())
+            relative.append('/');
+        relative.append(entry.name);
+        plain = plain && isPlain(entry, name);
+        return mark;
+    }
+
+    void leave(const Mark& mark)
+    {
+        shown.truncate(mark.shown);
+        relative.truncate(mark.relative);
+        plain = mark.plain;
     }
 };
 
@@ -156,21 +175,24 @@ std::vector<const FolderEntry*> walkableSubfolders(const Walk& walk, const Folde
 }
 
 bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
-                const WalkPath& folderPath);
+                WalkPath& folderPath);
 
 // Walks each subfolder in turn; false once a folder could not be read.
-bool WalkSubfolders(Walk& walk, const FolderHandle& handle, const WalkPath& folderPath,
+bool WalkSubfolders(Walk& walk, const FolderHandle& handle, WalkPath& folderPath,
                     const std::vector<const FolderEntry*>& entries)
 {
     for (const FolderEntry* entry : entries) {
-        if (!WalkFolder(walk, handle, *entry, folderPath.child(*entry)))
+        const WalkPath::Mark mark = folderPath.enter(*entry);
+        const bool ok = WalkFolder(walk, handle, *entry, folderPath);
+        folderPath.leave(mark);
+        if (!ok)
             return false;
     }
     return true;
 }
 
 bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
-                const WalkPath& folderPath)
+                WalkPath& folderPath)
 {
     report(walk.walking, folderPath.shown);
     const auto handle = std::make_shared<FolderHandle>();
@@ -248,7 +270,7 @@ ListingResult listFiles(ListTarget& list, const QString& root, const QString& su
     if (root.trimmed().isEmpty())
         return FailAt(ENOENT, root);
     const QString rootText = NativePath(withoutTrailingSeparators(root));
-    const WalkPath rootPath{rootText, {}};
+    WalkPath rootPath{rootText, {}};
     const auto handle = std::make_shared<FolderHandle>();
     const Result<FolderContents> folder =
         ReadFolder(openable(QFile::encodeName(rootText)), handle.get());

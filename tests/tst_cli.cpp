@@ -55,6 +55,7 @@ class TestCli : public QObject
 private Q_SLOTS:
     void pageIsTheWindowsSavedPage();
     void pageToStandardOutput();
+    void largePagesAreTheSameEveryWay();
     void pageSelectsByCase();
     void pageKeepsListOrderPastEveryBatch();
     void pageErrors_data();
@@ -132,6 +133,47 @@ void TestCli::pageToStandardOutput()
         links << it.next().captured(1);
     QCOMPARE(links,
              (QStringList{"http://top/", "https://w/", "http://x/?a=1&amp;b=2", "http://cam/"}));
+}
+
+void TestCli::largePagesAreTheSameEveryWay()
+{
+    WindowFixture f;
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(test::writeBytes(f.favorites(),
+                                 QStringLiteral("Site %1.url").arg(i, 3, 10, QLatin1Char('0')),
+                                 test::shortcut("http://site.example/" + QByteArray::number(i))));
+    // A line of 3 KB a link: a page of 300 KB, past any one piece the page is written in.
+    QVERIFY(
+        f.writeTemplate("Big.html", "<title>Big</title><!--start--><a href=\"#URL#\">#TITLE#</a>" +
+                                        QByteArray(3000, 'w') + "<!--end-->"));
+    QVERIFY(f.open());
+    f.addAllFavourites();
+    f.click("cmdNext");
+    QVERIFY(f.chooseTemplate("Big.html"));
+    f.click("cmdExe");
+    const QString fromWindow = f.dir.path() + "/window.html";
+    f.desktop.saveAnswers << fromWindow;
+    f.click("cmdSaveFile");
+    const QByteArray expected = test::readBytes(fromWindow);
+    QVERIFY(expected.size() > 300 * 1000);
+    const QStringList common{"--folder", f.favorites(), "--template",
+                             f.sampleFolder() + "/Big.html"};
+    const Run toFile = page(common + QStringList{"-o", f.dir.path() + "/tool.html"});
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(test::readBytes(f.dir.path() + "/tool.html"), expected);
+
+    // 100 KB a link: a page of 10 MB, which standard output gets by way of a temporary file.
+    QVERIFY(f.writeTemplate("Huge.html", "<title>Huge</title><!--start-->#URL#" +
+                                             QByteArray(100 * 1000, 'h') + "<!--end-->"));
+    const QStringList huge{"--folder", f.favorites(), "--template",
+                           f.sampleFolder() + "/Huge.html"};
+    const Run hugeFile = page(huge + QStringList{"-o", f.dir.path() + "/huge.html"});
+    const Run hugeOut = page(huge);
+    QCOMPARE(hugeFile.status, 0);
+    QCOMPARE(hugeOut.status, 0);
+    QVERIFY(hugeOut.out.size() > 10 * 1000 * 1000);
+    QVERIFY(hugeOut.out.endsWith("</Body></Html>\r\n"));
+    QCOMPARE(hugeOut.out, test::readBytes(f.dir.path() + "/huge.html"));
 }
 
 void TestCli::pageSelectsByCase()

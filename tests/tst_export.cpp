@@ -70,6 +70,7 @@ private Q_SLOTS:
     void namesAndAddressesAsBrowsersEscapeThem_data();
     void namesAndAddressesAsBrowsersEscapeThem();
     void namesFromAWindowsArchiveAsTheirText();
+    void deepTreesStopIndentingAtADepth();
     void leftOutShortcutsAreNamed();
     void importGivesBackTheSameTree();
     void toolWritesSafelyAndSaysWhy_data();
@@ -169,6 +170,27 @@ void TestExport::namesFromAWindowsArchiveAsTheirText()
             "    <DL><p>\n" +
             link(1, "http://soft.example/", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\xE8\xA1\xA8") +
             "    </DL><p>\n</DL><p>\n");
+}
+
+void TestExport::deepTreesStopIndentingAtADepth()
+{
+    QStringList folders;
+    for (int i = 1; i <= 40; ++i)
+        folders << QStringLiteral("L%1").arg(i);
+    QVERIFY(writeShortcut(root(), folders.join(u'/') + "/Deep.url",
+                          test::shortcut("http://deep.example/")));
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {});
+    QVERIFY(bookmarks);
+    // 33 levels of four blanks, the deepest that are indented: the 33rd folder and all below.
+    const QByteArray deepest(132, ' ');
+    QVERIFY(bookmarks->contains("\n" + deepest + "<DT><H3>L33</H3>\n"));
+    QVERIFY(bookmarks->contains("\n" + deepest + "<DT><H3>L40</H3>\n"));
+    QVERIFY(bookmarks->contains("\n" + deepest + "<DT><A HREF=\"http://deep.example/\""));
+    QVERIFY(bookmarks->contains("\n" + QByteArray(128, ' ') + "<DT><H3>L32</H3>\n"));
+    QVERIFY(!bookmarks->contains(deepest + ' '));
+    QCOMPARE(bookmarks->count("<DL><p>"), 41);
+    QCOMPARE(bookmarks->count("</DL><p>"), 41);
+    QVERIFY(bookmarks->endsWith("    </DL><p>\n</DL><p>\n"));
 }
 
 void TestExport::leftOutShortcutsAreNamed()

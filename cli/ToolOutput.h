@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/FileAccess.h"
+#include "platform/Result.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QTemporaryFile>
+
+namespace zelm {
+
+/**
+ * Where a tool's result goes as it is made: the file -o names, written safely (a new file
+ * beside it, put in place by finish()), or standard output, which gets the result only whole,
+ * so that a run that fails half-way writes nothing there. What is held for standard output
+ * waits in memory up to a few MiB and in a temporary file beyond, so a large result costs no
+ * more memory than a small one.
+ */
+class ToolOutput
+{
+public:
+    /** To the file at path; to standard output when path is empty. */
+    explicit ToolOutput(QString path);
+
+    /** Takes the next piece; false once writing failed, which finish() then tells. */
+    bool write(QByteArrayView bytes);
+    /** Puts the whole in place; why it could not be, with the words for the tool's message. */
+    Result<> finish();
+    /** What the message names as the output: the path, or "standard output". */
+    QString name() const;
+
+private:
+    Result<> spill();
+
+    QString m_path;
+    SafeFileWriter m_file;
+    QByteArray m_held;
+    QTemporaryFile m_spool;
+    bool m_spooling = false;
+    Result<> m_result;
+};
+
+} // namespace zelm
