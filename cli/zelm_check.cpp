@@ -156,8 +156,9 @@ int main(int argc, char** argv)
     options.maxAgeHours = positiveOption(parser, maxAge, 0);
     if (parser.isSet(icons))
         options.iconFolder = SiteIconFolder();
-    if (parser.isSet(maxAge) && !parser.isSet(cache))
-        ExitWith(QStringLiteral("--max-age needs --cache FILE"));
+    // Without a cache --max-age is for the icons alone.
+    if (parser.isSet(maxAge) && !parser.isSet(cache) && !parser.isSet(icons))
+        ExitWith(QStringLiteral("--max-age needs --cache FILE or --icons"));
 
     QFile report;
     if (!report.open(stdout, QIODevice::WriteOnly))

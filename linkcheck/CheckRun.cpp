@@ -184,7 +184,14 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
                    const QHash<QString, CheckResult>& results)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    QHash<QString, QUrl> pages; // a working page of each host, the first in list order
+    // A working page of each host, the first in list order, and the hosts its icon serves: a
+    // moved link's page shows under the host its shortcut names, not the one it moved to.
+    struct Site
+    {
+        QUrl page;
+        QStringList hosts;
+    };
+    QHash<QString, Site> sites;
     for (const Shortcut& shortcut : listed.shortcuts) {
         const CheckResult result = results.value(shortcut.url);
         if (result.kind != CheckResult::Kind::Works && result.kind != CheckResult::Kind::Moved)
@@ -192,19 +199,28 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         const QUrl page =
             result.finalUrl.isValid() ? result.finalUrl : listed.addresses.value(shortcut.url);
         const QString host = IconHostOf(page.toString());
-        if (!host.isEmpty() && !pages.contains(host))
-            pages.insert(host, page);
+        if (host.isEmpty())
+            continue;
+        Site& site = sites[host];
+        if (site.hosts.isEmpty())
+            site = {page, {host}};
+        const QString own = IconHostOf(shortcut.url);
+        if (!own.isEmpty() && !site.hosts.contains(own))
+            site.hosts << own;
     }
     int fresh = 0;
     int stored = 0;
     int without = 0;
     IconFetcher fetcher(options.iconFolder, options.check);
-    for (auto it = pages.constBegin(); it != pages.constEnd(); ++it) {
-        if (IconIsFresh(options.iconFolder, it.key(), qint64(options.maxAgeHours) * 3600, now)) {
+    const qint64 maxAge = qint64(options.maxAgeHours) * 3600;
+    for (const Site& site : std::as_const(sites)) {
+        if (std::all_of(site.hosts.begin(), site.hosts.end(), [&](const QString& host) {
+                return IconIsFresh(options.iconFolder, host, maxAge, now);
+            })) {
             ++fresh;
             continue;
         }
-        fetcher.fetch(it.value(), [&](bool got) { ++(got ? stored : without); });
+        fetcher.fetch(site.page, site.hosts, [&](bool got) { ++(got ? stored : without); });
     }
     if (fetcher.pending() > 0) {
         QEventLoop loop;
@@ -212,7 +228,7 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         loop.exec();
     }
     return QStringLiteral("icons of %1 sites: %2 fetched, %3 kept from before, %4 without one")
-        .arg(pages.size())
+        .arg(sites.size())
         .arg(stored)
         .arg(fresh)
         .arg(without);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkReply>
@@ -130,14 +131,21 @@ std::optional<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes)
 Result<> StoreIcon(const QString& folder, const QString& host,
                    const std::array<QByteArray, 2>& pngs)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    if (Result<> made = MakeFolderPath(path); !made)
-        return FailAt(made.error(), folder);
-    const Result<FolderHandle> handle = OpenFolder(path, true);
+    // The icons tell which sites the user visits: the folder and its files are the user's alone.
+    const QFileInfo info(folder);
+    const QByteArray parentPath = QFile::encodeName(info.absolutePath());
+    if (Result<> made = MakeFolderPath(parentPath); !made)
+        return FailAt(made.error(), info.absolutePath());
+    const Result<FolderHandle> parent = OpenFolder(parentPath, false);
+    if (!parent)
+        return FailAt(parent.error(), info.absolutePath());
+    const Result<FolderHandle> handle =
+        OpenPrivateFolder(*parent, QFile::encodeName(info.fileName()));
     if (!handle)
         return FailAt(handle.error(), folder);
     SafeWriteOptions options;
     options.replace = Replace::Entry; // the program's own cache: a link there is replaced itself
+    options.ownerOnly = true;
     for (size_t i = 0; i < pngs.size(); ++i) {
         const QString name = IconFileName(host, kIconSizes[i]);
         if (Result<> written = WriteFileAt(*handle, QFile::encodeName(name), pngs[i], options);
@@ -161,7 +169,7 @@ bool IconIsFresh(const QString& folder, const QString& host, qint64 maxAgeSecs, 
 struct IconFetcher::Fetch
 {
     QUrl page;
-    QString host;
+    QStringList hosts; // the icon is kept under each
     std::function<void(bool)> done;
 };
 
@@ -175,11 +183,15 @@ IconFetcher::IconFetcher(QString folder, CheckOptions options, QObject* parent)
 
 IconFetcher::~IconFetcher() = default;
 
-void IconFetcher::fetch(const QUrl& page, std::function<void(bool stored)> done)
+void IconFetcher::fetch(const QUrl& page, const QStringList& alsoFor,
+                        std::function<void(bool stored)> done)
 {
     auto item = std::make_shared<Fetch>();
     item->page = page;
-    item->host = IconHostOf(page.toString());
+    for (const QString& host : QStringList{IconHostOf(page.toString())} + alsoFor) {
+        if (!host.isEmpty() && !item->hosts.contains(host))
+            item->hosts << host;
+    }
     item->done = std::move(done);
     ++m_pending;
     m_waiting.push_back(std::move(item));
@@ -192,7 +204,7 @@ void IconFetcher::schedule()
         const std::shared_ptr<Fetch> item = m_waiting.front();
         m_waiting.pop_front();
         ++m_running;
-        if (item->host.isEmpty() || !IsWebScheme(item->page)) {
+        if (item->hosts.isEmpty() || !IsWebScheme(item->page)) {
             QTimer::singleShot(0, this, [this, item] { finish(item, false); });
             continue;
         }
@@ -216,10 +228,14 @@ void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
 {
     get(url, kIconFileLimit, true, [this, item, otherwise](std::optional<QByteArray> bytes) {
         const auto pngs = bytes ? IconPngs(*bytes) : std::nullopt;
-        if (!pngs && otherwise)
+        if (!pngs && otherwise) {
             tryIcon(item, *otherwise, std::nullopt);
-        else
-            finish(item, pngs && StoreIcon(m_folder, item->host, *pngs).ok());
+            return;
+        }
+        bool stored = pngs.has_value();
+        for (const QString& host : item->hosts)
+            stored = stored && StoreIcon(m_folder, host, *pngs).ok();
+        finish(item, stored);
     });
 }
 

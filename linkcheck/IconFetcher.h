@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <array>
@@ -39,8 +40,9 @@ std::optional<QUrl> IconLinkIn(QByteArrayView html, const QUrl& page);
 std::optional<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes);
 
 /**
- * Keeps a host's icon in the icon folder (made owner-only when missing), each size written
- * safely; what was there before is replaced whole.
+ * Keeps a host's icon in the icon folder, each size written safely, owner-only; what was there
+ * before is replaced whole. The folder is made owner-only where missing and narrowed to that
+ * where others may enter it; a link in its place, or a folder of another user, is refused.
  */
 Result<> StoreIcon(const QString& folder, const QString& host,
                    const std::array<QByteArray, 2>& pngs);
@@ -62,8 +64,11 @@ public:
     IconFetcher(QString folder, CheckOptions options, QObject* parent = nullptr);
     ~IconFetcher() override;
 
-    /** Queues the page of a working link; done tells whether an icon of its host was stored. */
-    void fetch(const QUrl& page, std::function<void(bool stored)> done);
+    /**
+     * Queues the page of a working link; done tells whether its icon was stored, under the
+     * page's host and each of alsoFor (the host a moved link's shortcut names).
+     */
+    void fetch(const QUrl& page, const QStringList& alsoFor, std::function<void(bool stored)> done);
     int pending() const { return m_pending; }
 
 Q_SIGNALS:

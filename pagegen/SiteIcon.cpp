@@ -61,6 +61,12 @@ QString PngDataAddress(const QByteArray& png)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
+SiteIcons::SiteIcons(QString folder, qsizetype budget)
+    : m_folder(std::move(folder)), m_budget(budget)
+{}
+
+SiteIcons::~SiteIcons() = default;
+
 const QString& SiteIcons::dataAddressFor(const QString& url)
 {
     if (m_neutral.isEmpty())
@@ -72,7 +78,29 @@ const QString& SiteIcons::dataAddressFor(const QString& url)
     const auto seen = m_byOrigin.constFind(origin);
     if (seen != m_byOrigin.constEnd())
         return *seen;
-    return *m_byOrigin.insert(origin, addressForHost(IconHostOf(origin)));
+    const QString host = IconHostOf(origin);
+    m_current = addressForHost(host);
+    keep(origin, host, m_current);
+    return m_current;
+}
+
+void SiteIcons::keep(const QString& origin, const QString& host, const QString& address)
+{
+    // A host's own icon counts once, however many origins share it; the neutral one not at all
+    // (every answer of it shares its one text).
+    const bool neutral = address.constData() == m_neutral.constData();
+    const auto cost = [&] {
+        return origin.size() + (neutral || m_byHost.contains(host) ? 0 : address.size());
+    };
+    if (m_kept + cost() > m_budget) {
+        m_byHost.clear();
+        m_byOrigin.clear();
+        m_kept = 0;
+    }
+    m_kept += cost();
+    if (!host.isEmpty())
+        m_byHost.insert(host, address);
+    m_byOrigin.insert(origin, address);
 }
 
 QString SiteIcons::addressForHost(const QString& host)
@@ -82,10 +110,19 @@ QString SiteIcons::addressForHost(const QString& host)
     const auto known = m_byHost.constFind(host);
     if (known != m_byHost.constEnd())
         return *known;
-    const Result<QByteArray> png = ReadRegularFile(
-        QFile::encodeName(m_folder + u'/' + IconFileName(host, kIconSizes[0])), kIconReadLimit);
+    if (!m_opened) {
+        m_opened = true;
+        if (Result<FolderHandle> opened = OpenFolder(QFile::encodeName(m_folder), false))
+            m_handle = std::make_unique<FolderHandle>(std::move(*opened));
+    }
+    if (!m_handle)
+        return m_neutral;
+    // Only a file of the icon folder's own: a link there could lead to any file at all.
+    const Result<QByteArray> png =
+        ReadRegularFileAt(*m_handle, QFile::encodeName(IconFileName(host, kIconSizes[0])),
+                          kIconReadLimit, FollowLinks::No);
     const bool usable = png && png->startsWith(kPngSignature);
-    return *m_byHost.insert(host, usable ? PngDataAddress(*png) : m_neutral);
+    return usable ? PngDataAddress(*png) : m_neutral;
 }
 
 } // namespace zelm

@@ -212,9 +212,12 @@ FolderHandle makeFolderAt(const FolderHandle& parent, const QByteArray& name, mo
     return FolderHandle(fd);
 }
 
-Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 limit)
+Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 limit,
+                                     FollowLinks follow = FollowLinks::Yes)
 {
-    const int fd = ::openat(folder, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folder, path.constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                (follow == FollowLinks::No ? O_NOFOLLOW : 0));
     if (fd < 0)
         return Fail(errno);
     int error = 0;
@@ -271,9 +274,9 @@ Result<QByteArray> ReadRegularFile(const QByteArray& nativePath, qint64 limit)
 }
 
 Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name,
-                                     qint64 limit)
+                                     qint64 limit, FollowLinks follow)
 {
-    return readRegularFileAt(folder.fd(), name, limit);
+    return readRegularFileAt(folder.fd(), name, limit, follow);
 }
 
 FolderHandle::~FolderHandle()

@@ -26,9 +26,16 @@ Result<QByteArray> ReadRegularFile(const QByteArray& nativePath, qint64 limit);
 
 class FolderHandle;
 
+/** Whether a read goes through a link at the name it is given. */
+enum class FollowLinks
+{
+    Yes,
+    No, // a link there fails, as no regular file (ELOOP)
+};
+
 /** The same for name inside an open folder: the path is looked up from there, not from "/". */
 Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name,
-                                     qint64 limit);
+                                     qint64 limit, FollowLinks follow = FollowLinks::Yes);
 
 /** An open folder that files are made in, closed when it goes. */
 class FolderHandle

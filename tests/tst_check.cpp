@@ -675,8 +675,8 @@ void TestCheck::usageErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no folder") << QStringList{} << "expected one FOLDER";
     QTest::newRow("no jobs") << QStringList{"--jobs", "0", "HERE"} << "--jobs takes a whole number";
-    QTest::newRow("max-age without cache")
-        << QStringList{"--max-age", "2", "HERE"} << "--max-age needs --cache FILE";
+    QTest::newRow("max-age without cache or icons")
+        << QStringList{"--max-age", "2", "HERE"} << "--max-age needs --cache FILE or --icons";
     QTest::newRow("bad exclude") << QStringList{"--exclude", "(", "HERE"}
                                  << "is no regular expression";
     QTest::newRow("empty user agent")

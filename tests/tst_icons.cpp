@@ -16,6 +16,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace zelm;
 using test::answerWith;
 using test::HttpAnswer;
@@ -67,6 +69,13 @@ QByteArray pageWithLink(const QByteArray& link)
            "</head><body>Hello</body></html>";
 }
 
+unsigned modeOf(const QString& path)
+{
+    struct stat st
+    {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 QColor centreOf(const QByteArray& png)
 {
     const QImage image = QImage::fromData(png, "PNG");
@@ -105,6 +114,11 @@ private Q_SLOTS:
     void fetchesDecodesAndKeeps_data();
     void fetchesDecodesAndKeeps();
     void pageShowsTheKeptIcon();
+    void keptIconsAreTheUsersAlone();
+    void keptIconsAreReadOnlyFromTheirOwnFiles_data();
+    void keptIconsAreReadOnlyFromTheirOwnFiles();
+    void aPageOfManySitesKeepsFewIcons();
+    void aMovedLinksIconServesItsOwnHost();
 
 private:
     std::optional<QTemporaryDir> m_dir; // a new one for each test function
@@ -197,6 +211,14 @@ void TestIcons::fetchesDecodesAndKeeps_data()
         << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/big.png>"))},
                   {"/big.png", withBody(big)}}
         << QColor() << QByteArrayList{"GET /", "GET /big.png", "GET /favicon.ico"};
+    QTest::newRow("a picture of 1024 pixels a side is kept")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/large.png>"))},
+                  {"/large.png", withBody(encoded(filled(Qt::blue, 1024), "PNG"))}}
+        << QColor(Qt::blue) << QByteArrayList{"GET /", "GET /large.png"};
+    QTest::newRow("one of 1025 is no site icon")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/larger.png>"))},
+                  {"/larger.png", withBody(encoded(filled(Qt::blue, 1025), "PNG"))}}
+        << QColor() << QByteArrayList{"GET /", "GET /larger.png", "GET /favicon.ico"};
     QTest::newRow("no picture: the site's icon instead")
         << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/i.txt>"))},
                   {"/i.txt", withBody("GIF89a but not really")},
@@ -245,7 +267,7 @@ void TestIcons::fetchesDecodesAndKeeps()
     options.timeoutMs = 2000;
     IconFetcher fetcher(folder, options);
     std::optional<bool> stored;
-    fetcher.fetch(QUrl(server.base() + "/"), [&](bool got) { stored = got; });
+    fetcher.fetch(QUrl(server.base() + "/"), {}, [&](bool got) { stored = got; });
     QTRY_VERIFY_WITH_TIMEOUT(stored.has_value(), 20000);
     QCOMPARE(server.log(), asked);
     QCOMPARE(*stored, kept.isValid());
@@ -300,6 +322,118 @@ void TestIcons::pageShowsTheKeptIcon()
     QCOMPARE(page.status, 0);
     QVERIFY2(page.out.contains("<img src=\"" + PngDataAddress(png).toLatin1() + "\">Site"),
              page.out.left(300).constData());
+}
+
+void TestIcons::keptIconsAreTheUsersAlone()
+{
+    const QString folder = m_dir->filePath("cache/icons");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+    const QByteArray red = encoded(filled(Qt::red, 16), "PNG");
+    const auto pngs = IconPngs(red);
+    QVERIFY(pngs);
+    QVERIFY(StoreIcon(folder, "site.example", *pngs));
+    QCOMPARE(modeOf(folder), 0700u);
+    QCOMPARE(modeOf(folder + "/site.example-16.png"), 0600u);
+    QCOMPARE(modeOf(folder + "/site.example-32.png"), 0600u);
+    // A new folder is made so.
+    const QString fresh = m_dir->filePath("other/icons");
+    QVERIFY(StoreIcon(fresh, "site.example", *pngs));
+    QCOMPARE(modeOf(fresh), 0700u);
+}
+
+void TestIcons::keptIconsAreReadOnlyFromTheirOwnFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("own"); // the page shows this icon, not the neutral one
+    QTest::newRow("a PNG file") << "file" << true;
+    QTest::newRow("a link to a PNG elsewhere") << "link" << false;
+    QTest::newRow("a FIFO") << "fifo" << false;
+    QTest::newRow("no PNG") << "text" << false;
+}
+
+void TestIcons::keptIconsAreReadOnlyFromTheirOwnFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, own);
+    const QString folder = m_dir->filePath("icons");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray png("\x89PNG\r\n\x1a\nicon", 12);
+    const QString path = folder + "/site.example-16.png";
+    if (kind == "file") {
+        QVERIFY(test::writeBytes(folder, "site.example-16.png", png));
+    } else if (kind == "link") {
+        QVERIFY(test::writeBytes(m_dir->path(), "elsewhere.png", png));
+        QVERIFY(QFile::link(m_dir->filePath("elsewhere.png"), path));
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else {
+        QVERIFY(test::writeBytes(folder, "site.example-16.png", "GIF89a"));
+    }
+    SiteIcons icons(folder);
+    const QString address = icons.dataAddressFor("http://site.example/page");
+    QCOMPARE(address, own ? QStringLiteral("data:image/png;base64,iVBORw0KGgppY29u")
+                          : PngDataAddress(NeutralIconPng()));
+}
+
+void TestIcons::aPageOfManySitesKeepsFewIcons()
+{
+    const QString folder = m_dir->filePath("icons");
+    QHash<QString, QString> expected;
+    for (const char* host : {"a.example", "b.example", "c.example"}) {
+        const QByteArray png = "\x89PNG\r\n\x1a\n" + QByteArray(host).repeated(40);
+        QVERIFY(test::writeBytes(folder, QString::fromLatin1(host) + "-16.png", png));
+        expected.insert(QString::fromLatin1(host), PngDataAddress(png));
+    }
+    // Room for one icon at a time: each is let go and read again as the page needs it.
+    SiteIcons icons(folder, expected.value("a.example").size() + 100);
+    for (const char* host :
+         {"a.example", "b.example", "a.example", "c.example", "c.example", "a.example"}) {
+        const QString url = "http://" + QString::fromLatin1(host) + "/page";
+        QCOMPARE(icons.dataAddressFor(url), expected.value(QString::fromLatin1(host)));
+    }
+    // A site without an icon gets the neutral one.
+    QCOMPARE(icons.dataAddressFor("http://none.example/"), PngDataAddress(NeutralIconPng()));
+}
+
+void TestIcons::aMovedLinksIconServesItsOwnHost()
+{
+    const QByteArray red = encoded(filled(Qt::red, 48), "PNG");
+    QString base;
+    test::HttpTestServer server([&](const QByteArray&, const QByteArray& path, int) {
+        if (path == "/old")
+            return answerWith(301, "Location: " + base.toLatin1() + "/new\r\n");
+        if (path == "/new")
+            return withBody(pageWithLink("<link rel=icon href=/i.png>"));
+        return path == "/i.png" ? withBody(red) : answerWith(404);
+    });
+    QVERIFY(server.isListening());
+    base = server.base();
+    // The shortcut names the site as localhost; the link moves to 127.0.0.1.
+    const QString favorites = m_dir->filePath("Favorites");
+    const QByteArray old = "http://localhost:" + QByteArray::number(server.port()) + "/old";
+    QVERIFY(test::writeBytes(favorites, "Site.url", test::shortcut(old)));
+    const QString cache = m_dir->filePath("cache");
+    QProcessEnvironment inCache = QProcessEnvironment::systemEnvironment();
+    inCache.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    // --max-age without --cache: for the icons alone.
+    const QStringList check{"--icons", "--max-age", "20", favorites};
+    const test::ToolRun first = test::runTool(QStringLiteral(ZELM_CHECK_EXE), check, {}, inCache);
+    QVERIFY2(first.status == 0, first.err.constData());
+    QVERIFY2(first.err.contains("icons of 1 sites: 1 fetched"), first.err.constData());
+    QCOMPARE(centreOf(test::readBytes(cache + "/zelm/icons/localhost-16.png")), QColor(Qt::red));
+    QCOMPARE(centreOf(test::readBytes(cache + "/zelm/icons/127.0.0.1-16.png")), QColor(Qt::red));
+    const test::ToolRun second = test::runTool(QStringLiteral(ZELM_CHECK_EXE), check, {}, inCache);
+    QVERIFY2(second.err.contains("0 fetched, 1 kept from before"), second.err.constData());
+
+    QVERIFY(test::writeBytes(m_dir->path(), "T.html",
+                             "<title>T</title><!--start--><img src=\"#ICON#\"><!--end-->"));
+    const test::ToolRun page = test::runTool(
+        QStringLiteral(ZELM_PAGE_EXE),
+        {"--folder", favorites, "--template", m_dir->filePath("T.html")}, {}, inCache);
+    QCOMPARE(page.status, 0);
+    const QByteArray png = test::readBytes(cache + "/zelm/icons/localhost-16.png");
+    QVERIFY(page.out.contains("<img src=\"" + PngDataAddress(png).toLatin1() + "\">"));
 }
 
 QTEST_GUILESS_MAIN(TestIcons)
