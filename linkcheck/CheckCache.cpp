@@ -118,16 +118,16 @@ std::optional<std::pair<QString, CachedResult>> parseLine(QByteArrayView line, q
 
 } // namespace
 
-Result<> CheckCache::load(const QByteArray& nativePath, qint64 nowSecs)
+Result<> CheckCache::load(const QByteArray& nativePath, qint64 nowSecs, const Keep& keep)
 {
     m_results.clear();
     const Result<QByteArray> read = ReadRegularFile(nativePath, kCacheLimit);
     if (!read)
         return read.error() == ENOENT ? Result<>() : read.failure();
-    return parse(*read, nowSecs) ? Result<>() : Fail(kNotOwnFile);
+    return parse(*read, nowSecs, keep) ? Result<>() : Fail(kNotOwnFile);
 }
 
-bool CheckCache::parse(QByteArrayView bytes, qint64 nowSecs)
+bool CheckCache::parse(QByteArrayView bytes, qint64 nowSecs, const Keep& keep)
 {
     m_results.clear();
     const QByteArrayView header(kCacheHeader);
@@ -138,7 +138,8 @@ bool CheckCache::parse(QByteArrayView bytes, qint64 nowSecs)
         if (end < 0)
             end = bytes.size();
         if (end - start <= kCacheLineLimit) {
-            if (auto entry = parseLine(bytes.sliced(start, end - start), nowSecs))
+            auto entry = parseLine(bytes.sliced(start, end - start), nowSecs);
+            if (entry && (!keep || keep(entry->first, entry->second.checkedAt)))
                 m_results.insert(entry->first, entry->second);
         }
         start = end + 1;

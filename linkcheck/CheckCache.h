@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zelm {
@@ -24,6 +25,9 @@ inline constexpr char kCacheHeader[] = "zelm-check cache 1";
 /** A cache line longer than this is skipped, its address checked anew. */
 inline constexpr qsizetype kCacheLineLimit = 64 * 1024;
 
+/** A result that no run has listed for this long is dropped from the cache. */
+inline constexpr qint64 kCacheForgetsAfterSecs = 30 * 24 * 3600;
+
 /**
  * The results of earlier checks, by address, kept in a small text file: the header line, then
  * one line per address with its fields separated by tabs (address, time checked, verdict,
@@ -35,16 +39,21 @@ inline constexpr qsizetype kCacheLineLimit = 64 * 1024;
 class CheckCache
 {
 public:
+    /** Which of a file's results to take: by address and when it was checked. */
+    using Keep = std::function<bool(const QString& url, qint64 checkedAt)>;
+
     /**
      * Reads the file; a missing file is an empty cache. A file without the header fails with
-     * kNotOwnFile, and is then never written over.
+     * kNotOwnFile, and is then never written over. Only the results that keep, when given,
+     * takes are held, so that what a run has no use for never fills its memory.
      */
-    Result<> load(const QByteArray& nativePath, qint64 nowSecs);
+    Result<> load(const QByteArray& nativePath, qint64 nowSecs, const Keep& keep = {});
     /**
      * Takes the lines of a cache file's bytes; false when the header is missing. Lines with a
-     * field out of shape, over kCacheLineLimit, or checked after nowSecs are skipped.
+     * field out of shape, over kCacheLineLimit, or checked after nowSecs are skipped, and so
+     * are those that keep refuses.
      */
-    bool parse(QByteArrayView bytes, qint64 nowSecs);
+    bool parse(QByteArrayView bytes, qint64 nowSecs, const Keep& keep = {});
     /** The file's bytes, header first, addresses in order. */
     QByteArray bytes() const;
     /** Writes the file anew. */

@@ -308,8 +308,13 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     const qint64 startedAt = QDateTime::currentSecsSinceEpoch();
     CheckCache kept;
     const QByteArray cachePath = QFile::encodeName(options.cachePath);
+    // What this run lists, and what was checked within a month: the rest is forgotten, so
+    // that the file of a long-used cache does not grow with every address it ever held.
+    const CheckCache::Keep inUse = [&](const QString& url, qint64 checkedAt) {
+        return listed.addresses.contains(url) || checkedAt >= startedAt - kCacheForgetsAfterSecs;
+    };
     if (!options.cachePath.isEmpty()) {
-        if (const Result<> loaded = kept.load(cachePath, startedAt); !loaded) {
+        if (const Result<> loaded = kept.load(cachePath, startedAt, inUse); !loaded) {
             warn(QStringLiteral("cannot use the cache %1: %2")
                      .arg(options.cachePath, ReasonText(loaded.error())));
             return kCheckUnusable;

@@ -282,6 +282,7 @@ private Q_SLOTS:
     void cacheRefusesAForeignFile_data();
     void cacheRefusesAForeignFile();
     void cacheSkipsLinesOutOfShape();
+    void cacheForgetsWhatNoRunUses();
     void cacheKeepsAddressesWhole();
     void cacheIsPrivateAndItsWriteCounts();
     void fixMovedRewritesOnlyPermanentMoves();
@@ -969,6 +970,35 @@ void TestCheck::cacheSkipsLinesOutOfShape()
     CheckCache cache;
     QVERIFY(cache.parse(bytes, now));
     QCOMPARE(cache.bytes(), QByteArray(kCacheHeader) + '\n' + good);
+}
+
+void TestCheck::cacheForgetsWhatNoRunUses()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
+    QTemporaryDir dir;
+    QVERIFY(writeShortcut(dir.filePath("Favorites"), "Good.url", base + "/ok"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 day = 24 * 3600;
+    const QByteArray recent = cacheLine("http://recent.test/", now - 29 * day, "works", 200);
+    QVERIFY(test::writeBytes(dir.path(), "links.cache",
+                             QByteArray(kCacheHeader) + '\n' +
+                                 cacheLine("http://gone.test/", now - 31 * day, "works", 200) +
+                                 cacheLine((base + "/ok").toUtf8(), now - 40 * day, "works", 200) +
+                                 recent));
+    const test::ToolRun r =
+        runCheck({"--cache", dir.filePath("links.cache"), dir.filePath("Favorites")});
+    QCOMPARE(r.status, 0);
+    // The listed address is checked and kept; the one unused for a month goes.
+    CheckCache kept;
+    QVERIFY(kept.load(QFile::encodeName(dir.filePath("links.cache")), now + day));
+    QCOMPARE(kept.size(), 2);
+    QVERIFY(!kept.find("http://gone.test/"));
+    QVERIFY(kept.find("http://recent.test/"));
+    const std::optional<CachedResult> ok = kept.find(base + "/ok");
+    QVERIFY(ok && ok->checkedAt >= now);
+    QVERIFY(test::readBytes(dir.filePath("links.cache")).contains(recent));
 }
 
 void TestCheck::cacheKeepsAddressesWhole()
