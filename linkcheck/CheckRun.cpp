@@ -85,24 +85,51 @@ QByteArray jsonLine(const Shortcut& shortcut, const CheckResult& result)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// A field of a report line with its control characters written out (\t, \n, \r, \xHH), so that
+// a name or an address that holds one cannot split its line or forge another.
+QString reportField(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(),
+                     [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            out += c;
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 // The tab-separated line of a link, or nothing for one the report leaves out.
 QByteArray reportLine(const Shortcut& shortcut, const CheckResult& result,
                       const CheckRunOptions& options)
 {
-    const QString head = shortcut.listed.path + u'\t' + shortcut.url + u'\t';
+    const QString head =
+        reportField(shortcut.listed.path) + u'\t' + reportField(shortcut.url) + u'\t';
+    const QString reason = reportField(result.reason);
+    const QString moved = reportField(finalText(result));
     switch (result.kind) {
     case CheckResult::Kind::Broken:
-        return (head + result.reason + u'\n').toUtf8();
+        return (head + reason + u'\n').toUtf8();
     case CheckResult::Kind::Unverified:
         if (!options.listUnverified)
             return {};
-        return (head + QStringLiteral("unverified\t") + result.reason + u'\n').toUtf8();
+        return (head + QStringLiteral("unverified\t") + reason + u'\n').toUtf8();
     case CheckResult::Kind::Moved:
         if (shortcut.fixed)
-            return (head + QStringLiteral("fixed\t") + finalText(result) + u'\n').toUtf8();
+            return (head + QStringLiteral("fixed\t") + moved + u'\n').toUtf8();
         if (!options.listMoved)
             return {};
-        return (head + QStringLiteral("moved\t") + finalText(result) + u'\n').toUtf8();
+        return (head + QStringLiteral("moved\t") + moved + u'\n').toUtf8();
     case CheckResult::Kind::Works:
         return {};
     }

@@ -282,6 +282,7 @@ private Q_SLOTS:
     void cacheRefusesAForeignFile_data();
     void cacheRefusesAForeignFile();
     void cacheSkipsLinesOutOfShape();
+    void reportLinesCannotBeForged();
     void cacheForgetsWhatNoRunUses();
     void cacheKeepsAddressesWhole();
     void cacheIsPrivateAndItsWriteCounts();
@@ -970,6 +971,31 @@ void TestCheck::cacheSkipsLinesOutOfShape()
     CheckCache cache;
     QVERIFY(cache.parse(bytes, now));
     QCOMPARE(cache.bytes(), QByteArray(kCacheHeader) + '\n' + good);
+}
+
+void TestCheck::reportLinesCannotBeForged()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QByteArray base = site.server.base().toUtf8();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    // A name with a line break, and an address whose Unicode copy holds a tab and a line break
+    // followed by what would read as a report line of its own.
+    QVERIFY(writeShortcut(favourites, "Dead.url\thttps:\t404\nBank login.url",
+                          site.server.base() + "/gone404"));
+    QVERIFY(test::writeBytes(
+        favourites, "Odd.url",
+        "[InternetShortcut]\r\nURL=" + base +
+            "/gone410\r\n"
+            "[InternetShortcut.W]\r\nURL=" +
+            base + "/gone410+AAk-x+AAo-Bank.url+AAk-https://bank.example/+AAk-404\r\n"));
+    const test::ToolRun r = runCheck({favourites});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.out),
+             "Dead.url\\thttps:\\t404\\nBank login.url\t" + site.server.base() + "/gone404\t404\n" +
+                 "Odd.url\t" + site.server.base() +
+                 "/gone410\\tx\\nBank.url\\thttps://bank.example/\\t404\t404\n");
 }
 
 void TestCheck::cacheForgetsWhatNoRunUses()
