@@ -313,8 +313,10 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
         if (output.warn)
             output.warn(message);
     };
-    // Resolved once: what is checked here is where the folders are made at the end.
+    // Resolved once, and its deepest existing folder held open: what is checked here is where
+    // the folders are made at the end, whatever links appear on the way meanwhile.
     std::optional<ResolvedTarget> moveTarget;
+    FolderHandle moveRoot;
     if (!options.moveTo.isEmpty()) {
         moveTarget = ResolveTarget(options.moveTo);
         const QString problem = MoveTargetProblem(options.moveTo, moveTarget, options.folder);
@@ -322,6 +324,13 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
             warn(problem);
             return kCheckUnusable;
         }
+        Result<FolderHandle> opened = OpenFolder(QFile::encodeName(moveTarget->existing), true);
+        if (!opened) {
+            warn(QStringLiteral("cannot open %1: %2")
+                     .arg(moveTarget->existing, ReasonText(opened.error())));
+            return kCheckUnusable;
+        }
+        moveRoot = std::move(*opened);
     }
 
     Listed listed;
@@ -443,17 +452,18 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
 
     const int brokenCount = tally.kinds.value(CheckResult::Kind::Broken);
     if (moveTarget && brokenCount > 0) {
-        const QByteArray root = QFile::encodeName(moveTarget->full);
-        if (const Result<> made = MakeFolderPath(root); !made) {
-            warn(
-                QStringLiteral("cannot make %1: %2").arg(options.moveTo, ReasonText(made.error())));
-            return kCheckSomeBroken;
-        }
+        // DIR's missing folders are made from the folder held open, never through a link.
+        const QString& existing = moveTarget->existing;
+        const QString missing =
+            moveTarget->full.mid(existing.size() + (existing.endsWith(u'/') ? 0 : 1));
+        const QByteArray below =
+            missing.isEmpty() ? QByteArray() : QFile::encodeName(missing) + '/';
         for (const Shortcut& shortcut : listed.shortcuts) {
             if (results[shortcut.url].kind != CheckResult::Kind::Broken)
                 continue;
-            const Result<> moved = MoveFileInto(EntryFilePath(options.folder, shortcut.listed),
-                                                root, EntryNameBytes(shortcut.listed));
+            const Result<> moved =
+                MoveFileIntoAt(EntryFilePath(options.folder, shortcut.listed), moveRoot,
+                               below + EntryNameBytes(shortcut.listed));
             if (!moved) {
                 ++failures;
                 warn(QStringLiteral("cannot move %1: %2")

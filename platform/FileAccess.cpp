@@ -597,22 +597,27 @@ int SafeFileWriter::finish()
 Result<> MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot,
                       const QByteArray& relative)
 {
-    Result<FolderHandle> opened = OpenFolder(toRoot, false);
+    const Result<FolderHandle> opened = OpenFolder(toRoot, false);
     if (!opened)
         return opened.failure();
-    FolderHandle folder = std::move(*opened);
+    return MoveFileIntoAt(fromPath, *opened, relative);
+}
+
+Result<> MoveFileIntoAt(const QByteArray& fromPath, const FolderHandle& toRoot,
+                        const QByteArray& relative)
+{
+    FolderHandle folder = toRoot.duplicate();
+    if (!folder.isOpen())
+        return Fail(errno);
     const QList<QByteArray> parts = relative.split('/');
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const QByteArray& part = parts.at(i);
         if (part.isEmpty() || part == "." || part == "..")
             return Fail(EINVAL);
-        if (::mkdirat(folder.fd(), part.constData(), 0777) != 0 && errno != EEXIST)
-            return Fail(errno);
-        const int fd = ::openat(folder.fd(), part.constData(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return Fail(errno == ELOOP ? int(kLinkRefused) : errno);
-        folder = FolderHandle(fd);
+        Result<FolderHandle> next = MakeFolderAt(folder, part);
+        if (!next)
+            return next.failure();
+        folder = std::move(*next);
     }
     const QByteArray& name = parts.last();
     if (name.isEmpty() || name == "." || name == "..")

@@ -192,6 +192,10 @@ Result<> WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteAr
 Result<> MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot,
                       const QByteArray& relative);
 
+/** The same below an open folder, which no later change of the paths to it can move. */
+Result<> MoveFileIntoAt(const QByteArray& fromPath, const FolderHandle& toRoot,
+                        const QByteArray& relative);
+
 /** Flushes everything written on the file system that holds path to the disk. */
 Result<> SyncFileSystem(const QByteArray& nativePath);
 

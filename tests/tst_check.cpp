@@ -8,6 +8,7 @@
 #include "linkcheck/LinkChecker.h"
 #include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"
+#include "platform/SystemError.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -272,6 +273,8 @@ private Q_SLOTS:
     void movesBrokenShortcutsOutOfTheFolder();
     void namesFromAWindowsArchiveAreReportedAndMoved();
     void movesWithinAFuseHome();
+    void aLinkMadeDuringTheCheckLeadsNoMoveAstray();
+    void aMoveTargetThroughALinkToNothingIsRefusedAtOnce();
     void refusesAMoveTargetInsideTheFolder_data();
     void refusesAMoveTargetInsideTheFolder();
     void refusesAMoveTargetOnAnotherFileSystem();
@@ -801,6 +804,40 @@ void TestCheck::movesWithinAFuseHome()
     QVERIFY2(!r.err.contains("cannot move"), r.err.constData());
     QCOMPARE(test::filesUnder(favourites), QStringList{"Good.url"});
     QCOMPARE(test::filesUnder(home + "/Dead"), QStringList{"News/Gone.url"});
+}
+
+void TestCheck::aLinkMadeDuringTheCheckLeadsNoMoveAstray()
+{
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    // While the check runs, a link into FOLDER appears where DIR's missing folder is to be made.
+    test::HttpTestServer server([&](const QByteArray&, const QByteArray&, int) {
+        QFile::link(favourites + "/Sub", dir.filePath("Dead"));
+        return answerWith(404);
+    });
+    QVERIFY(server.isListening());
+    QVERIFY(writeShortcut(favourites, "Sub/Gone.url", server.base() + "/gone"));
+    const test::ToolRun r = runCheck({"--move-to", dir.filePath("Dead/Links"), favourites});
+    QCOMPARE(r.status, 1);
+    QVERIFY(QFileInfo(dir.filePath("Dead")).isSymLink());
+    QVERIFY2(r.err.contains("cannot move Sub\\Gone.url: " + ReasonText(kLinkRefused).toUtf8()),
+             r.err.constData());
+    QCOMPARE(test::filesUnder(favourites), QStringList{"Sub/Gone.url"});
+}
+
+void TestCheck::aMoveTargetThroughALinkToNothingIsRefusedAtOnce()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Gone.url", site.server.base() + "/gone404"));
+    QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    const test::ToolRun r = runCheck({"--move-to", dir.filePath("dangling/Dead"), favourites});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("passes through a link that leads nowhere"), r.err.constData());
+    QCOMPARE(site.server.requests(), 0);
+    QCOMPARE(test::filesUnder(favourites), QStringList{"Gone.url"});
 }
 
 void TestCheck::refusesAMoveTargetInsideTheFolder_data()
