@@ -148,7 +148,7 @@ Result<QByteArray> unpackMozLz4(const QByteArray& bytes)
         return Fail(0, QStringLiteral("a .jsonlz4 file of over 256 MiB unpacked"));
     // LZ4 packs 255 bytes into one at best: a length beyond that is a lie, and no room is made.
     if (qint64(size) > (bytes.size() - head) * 255 + 16)
-        return Fail(0, QStringLiteral("a damaged .jsonlz4 file"));
+        return Fail(0, QStringLiteral("a damaged .jsonlz4 file: it claims more than it can hold"));
     QByteArray json(qsizetype(size), Qt::Uninitialized);
     const int got = LZ4_decompress_safe(bytes.constData() + head, json.data(),
                                         int(bytes.size() - head), int(size));

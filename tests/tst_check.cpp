@@ -85,6 +85,8 @@ HttpAnswer answerFor(const QByteArray& method, const QByteArray& path, int asked
         return answerWith(308, "Location: /ok\r\n");
     if (path == "/temp")
         return answerWith(301, "Location: /found302\r\n");
+    if (path == "/tempFirst") // 302, then 301, then the page
+        return answerWith(302, "Location: /moved301\r\n");
     if (path == "/movedTo404")
         return answerWith(301, "Location: /gone404\r\n");
     if (path == "/loopA")
@@ -273,6 +275,7 @@ private Q_SLOTS:
     void movesBrokenShortcutsOutOfTheFolder();
     void namesFromAWindowsArchiveAreReportedAndMoved();
     void movesWithinAFuseHome();
+    void onlyBrokenLinksAreMoved();
     void aLinkMadeDuringTheCheckLeadsNoMoveAstray();
     void aMoveTargetThroughALinkToNothingIsRefusedAtOnce();
     void refusesAMoveTargetInsideTheFolder_data();
@@ -806,6 +809,26 @@ void TestCheck::movesWithinAFuseHome()
     QCOMPARE(test::filesUnder(home + "/Dead"), QStringList{"News/Gone.url"});
 }
 
+void TestCheck::onlyBrokenLinksAreMoved()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Login.url", base + "/login401"));
+    QVERIFY(writeShortcut(favourites, "Wall.url", base + "/forbidden403"));
+    QVERIFY(writeShortcut(favourites, "Busy.url", base + "/always429"));
+    QVERIFY(writeShortcut(favourites, "Moved.url", base + "/moved301"));
+    QVERIFY(writeShortcut(favourites, "Good.url", base + "/ok"));
+    QVERIFY(writeShortcut(favourites, "Gone.url", base + "/gone410"));
+    const test::ToolRun r = runCheck({"--move-to", dir.filePath("Dead"), favourites});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(test::filesUnder(dir.filePath("Dead")), QStringList{"Gone.url"});
+    QCOMPARE(test::filesUnder(favourites),
+             (QStringList{"Busy.url", "Good.url", "Login.url", "Moved.url", "Wall.url"}));
+}
+
 void TestCheck::aLinkMadeDuringTheCheckLeadsNoMoveAstray()
 {
     QTemporaryDir dir;
@@ -1136,6 +1159,7 @@ void TestCheck::fixMovedRewritesOnlyPermanentMoves()
     QVERIFY(test::writeBytes(favourites, "Sub/Perm.url", plain(base + "/moved308")));
     QVERIFY(test::writeBytes(favourites, "Temp.url", plain(base + "/temp")));
     QVERIFY(test::writeBytes(favourites, "Found.url", plain(base + "/found302")));
+    QVERIFY(test::writeBytes(favourites, "TempFirst.url", plain(base + "/tempFirst")));
     QVERIFY(test::writeBytes(favourites, "Good.url", plain(base + "/ok")));
     const test::ToolRun r = runCheck({"--fix-moved", favourites});
     QCOMPARE(r.status, 0);
@@ -1147,6 +1171,7 @@ void TestCheck::fixMovedRewritesOnlyPermanentMoves()
     QCOMPARE(test::readBytes(favourites + "/Sub/Perm.url"), plain(base + "/ok"));
     QCOMPARE(test::readBytes(favourites + "/Temp.url"), plain(base + "/temp")); // 301 then 302
     QCOMPARE(test::readBytes(favourites + "/Found.url"), plain(base + "/found302"));
+    QCOMPARE(test::readBytes(favourites + "/TempFirst.url"), plain(base + "/tempFirst"));
     // The window and zelm-page read the new address.
     const ShortcutUrl read = ReadEntryUrl(favourites, "Perm.url");
     QVERIFY(read && *read);

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void exportLayouts_data();
     void exportLayouts();
     void reimportAddsWhatIsNewAndDuplicatesNothing();
+    void aNameTakenInAnotherCaseIsNotTakenAgain();
     void fullDiskLeavesNoDebrisAndTheRerunCompletes();
     void hardLinksAreNotWrittenInto();
     void twoRunsAtOnceWriteEveryBookmarkOnce();
@@ -212,6 +213,9 @@ void TestImport::parsesOddMarkup_data()
     QTest::newRow("UTF-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBF<DL><p><DT><A HREF=\"http://a/\">\xe6\x97\xa5</A></DL>")
         << QString::fromUtf8("\xe6\x97\xa5") << "http://a/";
+    QTest::newRow("blanks around the =, > inside the quotes")
+        << QByteArray("<DL><p><DT><A HREF= \"http://a/?a>b\" ADD_DATE =\"1\">T</A></DL>") << "T"
+        << "http://a/?a>b";
 }
 
 void TestImport::parsesOddMarkup()
@@ -281,6 +285,18 @@ void TestImport::reimportAddsWhatIsNewAndDuplicatesNothing()
     QCOMPARE(report.accounted(), 2);
     QCOMPARE(addressesUnder(target), (QStringList{"http://new/", "http://old/"}));
     QCOMPARE(test::readBytes(target + "/Same.url"), test::shortcut("http://old/"));
+}
+
+void TestImport::aNameTakenInAnotherCaseIsNotTakenAgain()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "Foo.URL", test::shortcut("http://other/")));
+    const ImportReport report =
+        WriteShortcuts(ParseBookmarkFile(exportOf({{"Foo", "http://new/"}})), dir.path(), false);
+    QCOMPARE(report.written, 1);
+    // Never "Foo.url" beside it: on the Windows side the two would be one file.
+    QCOMPARE(test::filesUnder(dir.path()), (QStringList{"Foo (2).url", "Foo.URL"}));
+    QCOMPARE(test::readBytes(dir.filePath("Foo.URL")), test::shortcut("http://other/"));
 }
 
 void TestImport::fullDiskLeavesNoDebrisAndTheRerunCompletes()
@@ -873,20 +889,31 @@ void TestImport::firefoxBackups_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("status");
-    QTest::newRow(".json") << firefoxBackupJson() << 0;
-    QTest::newRow(".jsonlz4") << mozLz4(firefoxBackupJson()) << 0;
+    QTest::addColumn<QString>("why"); // what the message says beyond "cannot read"
+    QTest::newRow(".json") << firefoxBackupJson() << 0 << QString();
+    QTest::newRow(".jsonlz4") << mozLz4(firefoxBackupJson()) << 0 << QString();
     QByteArray cut = mozLz4(firefoxBackupJson());
     cut.chop(40);
-    QTest::newRow(".jsonlz4 cut short") << cut << 2;
+    QTest::newRow(".jsonlz4 cut short") << cut << 2 << "a damaged .jsonlz4 file";
     QByteArray huge = mozLz4(firefoxBackupJson());
     huge[11] = char(0x7F); // says it unpacks to 2 GiB
-    QTest::newRow(".jsonlz4 that claims to be huge") << huge << 2;
+    QTest::newRow(".jsonlz4 that claims to be huge")
+        << huge << 2 << "a .jsonlz4 file of over 256 MiB unpacked";
+    // 200 MiB from a few hundred bytes, which LZ4 cannot pack that tight: refused unread.
+    QByteArray lie = mozLz4(firefoxBackupJson());
+    lie[8] = 0;
+    lie[9] = 0;
+    lie[10] = char(0x80);
+    lie[11] = char(0x0C);
+    QTest::newRow(".jsonlz4 that claims more than its size can hold")
+        << lie << 2 << "it claims more than it can hold";
 }
 
 void TestImport::firefoxBackups()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     QVERIFY(test::writeBytes(dir.path(), "bookmarks-2026-12-01.jsonlz4", bytes));
     const QString target = dir.filePath("Favorites");
@@ -894,6 +921,7 @@ void TestImport::firefoxBackups()
     QCOMPARE(r.status, status);
     if (status != 0) {
         QVERIFY2(r.err.contains("cannot read the bookmarks of"), r.err.constData());
+        QVERIFY2(r.err.contains(why.toUtf8()), r.err.constData());
         QVERIFY(!QFileInfo::exists(target));
         return;
     }
