@@ -11,7 +11,7 @@ build="$ZELM_ROOT/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$ZELM_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELM_FUZZ=ON -DBUILD_TESTING=OFF
 targets=(fuzz_templatetext fuzz_entryfile fuzz_bookmarks fuzz_browserfiles fuzz_checkcache
-    fuzz_checkanswer)
+    fuzz_checkanswer fuzz_icon)
 cmake --build "$build" --target "${targets[@]}"
 
 pids=()
