@@ -5,7 +5,10 @@
 //     (xargs -0 -P3 -n 2000), with the ratios pair by pair and zelm-page's own peak memory;
 //     and Cards.html with and without #ICON#;
 //   - zelm-import of 30,000 bookmarks from each kind of source against a program of its own that
-//     writes the same files into the same folders.
+//     writes the same files into the same folders;
+//   - with --hostile alone, what the tools spend on inputs made to stall or bloat them: a title
+//     of a million characters, ten thousand nested folders, a page of 100,000 sites with icons,
+//     a cache of 2.5 million old addresses, a places.sqlite whose title is 300 MB a row.
 // In process, a second table: the window, for generated favourites folders of 1,000, 10,000
 // and 30,000 shortcuts (30 to a folder), each size in a process of its own:
 //   - the search of the selection page against find(1) on the same tree,
@@ -25,7 +28,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,9 +38,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -357,6 +364,130 @@ void measureImports()
         printTool("zelm-import", 30000, measureImport(30000, QString::fromLatin1(kind)), kind);
 }
 
+// Writes bytes to path, or ends the benchmark.
+void writeOrExit(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::exit(1);
+}
+
+void printHostile(const char* what, const std::vector<QByteArray>& command)
+{
+    bench::ChildRun worst;
+    std::vector<double> ms;
+    for (int run = 0; run < 3; ++run) {
+        const bench::ChildRun r = bench::runChild(command);
+        ms.push_back(r.ms);
+        worst.peakMiB = std::max(worst.peakMiB, r.peakMiB);
+    }
+    std::printf("%-52s | %10.0f | %8.1f\n", what, bench::median(ms), worst.peakMiB);
+    std::fflush(stdout);
+}
+
+void measureHostile()
+{
+    std::printf("\nInputs made to stall or bloat the tools (whole processes, medians of 3)\n"
+                "%-52s | %10s | %8s\n",
+                "input", "ms", "peak MiB");
+    QTemporaryDir dir;
+    const QString root = dir.path();
+
+    // A bookmark whose title, and whose folder's, is a million characters.
+    const QByteArray million(1000000, 'x');
+    writeOrExit(root + "/long.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>" +
+                                         million +
+                                         "</H3>\n<DL><p>\n<DT><A HREF=\"http://a.example/\">" +
+                                         million + "</A>\n</DL><p>\n</DL><p>\n");
+    printHostile(
+        "zelm-import, titles of 1,000,000 characters",
+        {ZELM_IMPORT_EXE, "--force", (root + "/long.html").toUtf8(), (root + "/long").toUtf8()});
+
+    // Ten thousand folders, one inside the other, a shortcut in each: made relative to each
+    // parent, as the whole path is longer than a path may be.
+    {
+        int fd = ::open(QFile::encodeName(root + "/deep").constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 && (::mkdir(QFile::encodeName(root + "/deep").constData(), 0755) != 0 ||
+                       (fd = ::open(QFile::encodeName(root + "/deep").constData(),
+                                    O_RDONLY | O_DIRECTORY)) < 0))
+            std::exit(1);
+        const QByteArray shortcut = "[InternetShortcut]\r\nURL=http://deep.example/\r\n";
+        for (int i = 0; i < 10000; ++i) {
+            if (::mkdirat(fd, "a", 0755) != 0)
+                std::exit(1);
+            const int next = ::openat(fd, "a", O_RDONLY | O_DIRECTORY);
+            const int file = ::openat(next, "s.url", O_WRONLY | O_CREAT, 0644);
+            if (next < 0 || file < 0 ||
+                ::write(file, shortcut.constData(), size_t(shortcut.size())) !=
+                    ssize_t(shortcut.size()))
+                std::exit(1);
+            ::close(file);
+            ::close(fd);
+            fd = next;
+        }
+        ::close(fd);
+    }
+    printHostile(
+        "zelm-export, 10,000 nested folders",
+        {ZELM_EXPORT_EXE, "-o", (root + "/deep.html").toUtf8(), (root + "/deep").toUtf8()});
+
+    // A page of 100,000 sites, each with an icon of its own of 2 KiB.
+    {
+        const QString favorites = root + "/sites";
+        const QString icons = root + "/icons";
+        QDir().mkpath(icons);
+        const QByteArray png = NeutralIconPng() + QByteArray(2048, '\0');
+        for (int i = 0; i < 100000; ++i) {
+            const QString host = QStringLiteral("site%1.example").arg(i);
+            writeOrExit(favorites + QStringLiteral("/F%1/%2.url").arg(i / 30).arg(i),
+                        "[InternetShortcut]\r\nURL=http://" + host.toLatin1() + "/\r\n");
+            writeOrExit(icons + u'/' + IconFileName(host, 16), png);
+        }
+        printHostile("zelm-page, Cards.html, 100,000 sites with icons",
+                     {ZELM_PAGE_EXE, "--folder", favorites.toUtf8(), "--template",
+                      ZELM_SAMPLE_DIR "/Cards.html", "--icons", icons.toUtf8(), "-o",
+                      (root + "/sites.html").toUtf8()});
+    }
+
+    // A check of one link with a cache of 2.5 million addresses no longer listed, checked two
+    // months ago; the link leads to a port where nothing listens.
+    {
+        const qint64 old = QDateTime::currentSecsSinceEpoch() - 60 * 24 * 3600;
+        QByteArray cache = "zelm-check cache 1\n";
+        cache.reserve(2500000 * 64);
+        for (int i = 0; i < 2500000; ++i)
+            cache += "http://old" + QByteArray::number(i) + ".example/\t" +
+                     QByteArray::number(old) + "\tworks\t200\t\t\t1\n";
+        writeOrExit(root + "/links.cache", cache);
+        writeOrExit(root + "/one/Link.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/\r\n");
+        printHostile("zelm-check, one link, 2,500,000 old cache entries",
+                     {ZELM_CHECK_EXE, "--cache", (root + "/links.cache").toUtf8(),
+                      (root + "/one").toUtf8()});
+    }
+
+    // A places.sqlite whose title is a generated column of 300 MB.
+    {
+        const QByteArray store = (root + "/places.sqlite").toUtf8();
+        sqlite3* db = nullptr;
+        if (sqlite3_open(store.constData(), &db) != SQLITE_OK ||
+            sqlite3_exec(db,
+                         "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT "
+                         "GENERATED ALWAYS AS (hex(zeroblob(150000000))) VIRTUAL);"
+                         "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk "
+                         "INTEGER, parent INTEGER, position INTEGER, title TEXT, guid TEXT);"
+                         "INSERT INTO moz_places (id, url) VALUES (1, 'http://a.example/');"
+                         "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', "
+                         "'root________'), (2, 2, NULL, 1, 0, 'menu', 'menu________'), (10, 1, "
+                         "1, 2, 0, NULL, 'x1');",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::exit(1);
+        sqlite3_close(db);
+        printHostile("zelm-import, places.sqlite, a title of 300 MB",
+                     {ZELM_IMPORT_EXE, store, (root + "/fromplaces").toUtf8()});
+    }
+}
+
 } // namespace
 
 // Time and memory to show the 30,000-entry page in a result box: PageView, or the stock
@@ -430,12 +561,18 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // One choice at most; anything else is a mistake, not a wish for the whole half-hour run.
-    const bool known = argc == 1 || (argc == 2 && (qstrcmp(argv[1], "--tools") == 0 ||
-                                                   qstrcmp(argv[1], "--window") == 0 ||
-                                                   qstrcmp(argv[1], "--import") == 0));
+    const bool known =
+        argc == 1 ||
+        (argc == 2 && (qstrcmp(argv[1], "--tools") == 0 || qstrcmp(argv[1], "--window") == 0 ||
+                       qstrcmp(argv[1], "--import") == 0 || qstrcmp(argv[1], "--hostile") == 0));
     if (!known) {
-        std::fprintf(stderr, "usage: bench_zelm [--tools | --window | --import]\n");
+        std::fprintf(stderr, "usage: bench_zelm [--tools | --window | --import | --hostile]\n");
         return 2;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--hostile") == 0) {
+        QCoreApplication app(argc, argv);
+        measureHostile();
+        return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--import") == 0) {
         // zelm-import's figures alone.
