@@ -2,6 +2,7 @@
 #include "ui/ControlTable.h"
 #include "ui/PageView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTimer>
 
@@ -46,6 +47,9 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void stateAtLoad();
     void windowIsFixedWithCloseBoxOnly();
+    void controlsAreNamedForAScreenReader_data();
+    void controlsAreNamedForAScreenReader();
+    void theResultBoxReadsAsText();
     void tabMovesByTabNumber();
     void textBoxesKeepTheirLineBreaks();
     void templatePageHidesTheCoveredLabels();
@@ -92,6 +96,85 @@ void TestMainWindow::windowIsFixedWithCloseBoxOnly()
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
+void TestMainWindow::controlsAreNamedForAScreenReader_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("description");
+    const auto row = [](const char* control, int index, const QString& name, QAccessible::Role role,
+                        const QString& description = {}) {
+        QTest::newRow(qPrintable(name)) << control << index << name << int(role) << description;
+    };
+    row("txtFolder", -1, u"お気に入りのフォルダ"_qs, QAccessible::EditableText);
+    row("lstFilePath", -1, u"見つかったお気に入り"_qs, QAccessible::List);
+    row("txtSearch", -1, u"検索する文字列"_qs, QAccessible::EditableText);
+    row("lstEdit", -1, u"ページに載せるお気に入り"_qs, QAccessible::List);
+    row("cmdSearch", -1, u"検索"_qs, QAccessible::Button);
+    row("txtTitle", -1, u"タイトル"_qs, QAccessible::EditableText);
+    row("cmbMain", -1, u"テンプレート"_qs, QAccessible::ComboBox);
+    row("lblColor", 0, u"背景色"_qs, QAccessible::Button, "#BACK#");
+    row("lblColor", 4, "Visted", QAccessible::Button, "#VISITED#");
+    row("txtBody", -1, u"BODY＆スタイルシート"_qs, QAccessible::EditableText);
+    row("txtMain", -1, u"メイン"_qs, QAccessible::EditableText);
+    row("txtRes", -1, u"作成したページ"_qs, QAccessible::EditableText);
+}
+
+void TestMainWindow::controlsAreNamedForAScreenReader()
+{
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QString, description);
+    WindowFixture f;
+    QVERIFY(f.open());
+    QAccessibleInterface* widget =
+        QAccessible::queryAccessibleInterface(f.get(qPrintable(control), index));
+    QVERIFY(widget);
+    QCOMPARE(widget->text(QAccessible::Name), name);
+    QCOMPARE(int(widget->role()), role);
+    QCOMPARE(widget->text(QAccessible::Description), description);
+}
+
+void TestMainWindow::theResultBoxReadsAsText()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://site/")));
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
+    f.click("cmdExe");
+    auto* box = f.get<PageView>("txtRes");
+    QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(widget);
+    QAccessibleTextInterface* text = widget->textInterface();
+    QVERIFY(text);
+    QVERIFY(widget->state().readOnly);
+    const QString page = box->toPlainText();
+    QCOMPARE(text->characterCount(), int(page.size()));
+    QCOMPARE(text->text(0, 6), QStringLiteral("<Html>"));
+    QCOMPARE(widget->text(QAccessible::Value), page);
+    // A line at a time, as a screen reader reads on.
+    int start = -1;
+    int end = -1;
+    const int second = int(page.indexOf(u"<Title>"));
+    QCOMPARE(text->textAtOffset(second + 2, QAccessible::LineBoundary, &start, &end).trimmed(),
+             QStringLiteral("<Title>My page</Title>"));
+    QCOMPARE(start, second);
+    // The caret and the selection are the box's own, both ways.
+    box->setCursorPosition(3);
+    box->setCursorPosition(6, true);
+    QCOMPARE(text->cursorPosition(), 6);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 3);
+    QCOMPARE(end, 6);
+    text->setSelection(0, 0, 2);
+    QCOMPARE(box->selectedText(), QStringLiteral("<H"));
+    text->removeSelection(0);
+    QCOMPARE(box->selectedText(), QString());
+}
+
 void TestMainWindow::tabMovesByTabNumber()
 {
     WindowFixture f;
@@ -101,13 +184,15 @@ void TestMainWindow::tabMovesByTabNumber()
     f.get("txtTitle")->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), f.get("txtTitle"));
     QStringList order;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 13; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    // Hidden controls and the disabled "保存" are passed over.
-    QCOMPARE(order, (QStringList{"txtTitle", "cmbMain", "txtBody", "txtMain", "cmdExe", "cmdBack",
-                                 "cmdOK", "cmdSample"}));
+    // Hidden controls and the disabled "保存" are passed over; the swatches come in their row,
+    // between the template and the boxes below them.
+    QCOMPARE(order, (QStringList{"txtTitle", "cmbMain", "lblColor_0", "lblColor_1", "lblColor_2",
+                                 "lblColor_3", "lblColor_4", "txtBody", "txtMain", "cmdExe",
+                                 "cmdBack", "cmdOK", "cmdSample"}));
 }
 
 void TestMainWindow::textBoxesKeepTheirLineBreaks()

@@ -2,6 +2,8 @@
 #include "platform/Paths.h"
 #include "templates/Preview.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QScopeGuard>
 
 using namespace zelm;
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void refusedNamesWriteNothing();
     void failedSaveIsReported();
     void colourDialogCarriesItsColour();
+    void swatchesWorkFromTheKeyboard_data();
+    void swatchesWorkFromTheKeyboard();
     void previewWritesAndOpensThePage();
     void previewReplacesAPlantedLink();
     void ownTemplatesComeFirstAndWin();
@@ -210,6 +214,38 @@ void TestTemplatePage::colourDialogCarriesItsColour()
     QCOMPARE(f.window->state().colors.ColorHover, QStringLiteral("#996633"));
     QVERIFY(f.window->isVisible());
     QVERIFY(f.desktop.warnings.isEmpty());
+}
+
+void TestTemplatePage::swatchesWorkFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+void TestTemplatePage::swatchesWorkFromTheKeyboard()
+{
+    QFETCH(int, key);
+    WindowFixture f;
+    QVERIFY(openOnTemplatePage(f));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.get("cmbMain")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.get("lblColor", 1));
+    f.desktop.colorAnswers << QColor(0x12, 0x34, 0x56);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(f.window->state().colors.ColorFont, QStringLiteral("#123456"));
+    QCOMPARE(swatchColor(f, 1), QColor(0x12, 0x34, 0x56));
+    QCOMPARE(f.get("lblColor", 1)->toolTip(), QStringLiteral("#FONT#"));
+    // A screen reader presses it as a button.
+    QAccessibleInterface* swatch = QAccessible::queryAccessibleInterface(f.get("lblColor", 3));
+    QVERIFY(swatch && swatch->actionInterface());
+    QCOMPARE(swatch->role(), QAccessible::Button);
+    f.desktop.colorAnswers << QColor(0x65, 0x43, 0x21);
+    swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.window->state().colors.ColorHover, QStringLiteral("#654321"));
 }
 
 void TestTemplatePage::previewWritesAndOpensThePage()

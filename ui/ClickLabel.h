@@ -4,7 +4,10 @@
 
 namespace zelm {
 
-/** A label that reports a click, as the colour swatches need. */
+/**
+ * A label that reports a click, as the colour swatches need. One that takes the focus (a
+ * swatch) reports Space and Enter as a click too, and shows the focus.
+ */
 class ClickLabel : public QLabel
 {
     Q_OBJECT
@@ -17,6 +20,8 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace zelm

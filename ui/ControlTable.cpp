@@ -30,11 +30,11 @@ const std::array<ControlSpec, 54> kControls{{
     {"lblSec",       6, K::Label,     "テンプレート",         120,  720,  1095, 255,  -1, P::Template, false},
     {"cmbMain",     -1, K::Combo,     "",                     120,  960,  5655, 300,  32, P::Template, false},
     {"cmdSave",     -1, K::Button,    "保存",                 5880, 960,  855,  300,  37, P::Template, false},
-    {"lblColor",     0, K::Swatch,    "",                     720,  1395, 615,  255,  -1, P::Template, false},
-    {"lblColor",     1, K::Swatch,    "",                     2040, 1395, 615,  255,  -1, P::Template, false},
-    {"lblColor",     2, K::Swatch,    "",                     3480, 1395, 615,  255,  -1, P::Template, false},
-    {"lblColor",     3, K::Swatch,    "",                     4800, 1395, 615,  255,  -1, P::Template, false},
-    {"lblColor",     4, K::Swatch,    "",                     6120, 1395, 615,  255,  -1, P::Template, false},
+    {"lblColor",     0, K::Swatch,    "",                     720,  1395, 615,  255,  33, P::Template, false},
+    {"lblColor",     1, K::Swatch,    "",                     2040, 1395, 615,  255,  33, P::Template, false},
+    {"lblColor",     2, K::Swatch,    "",                     3480, 1395, 615,  255,  33, P::Template, false},
+    {"lblColor",     3, K::Swatch,    "",                     4800, 1395, 615,  255,  33, P::Template, false},
+    {"lblColor",     4, K::Swatch,    "",                     6120, 1395, 615,  255,  33, P::Template, false},
     {"lblSec",       1, K::Label,     "背景色",               120,  1440, 735,  255,  -1, P::Template, false},
     {"lblSec",       2, K::Label,     "文字色",               1440, 1440, 975,  255,  -1, P::Template, false},
     {"lblSec",       3, K::Label,     "リンク色",             2760, 1440, 1095, 255,  -1, P::Template, false},
@@ -68,6 +68,24 @@ const std::array<ControlSpec, 54> kControls{{
 
     // Every page
     {"cmdOK",       -1, K::Button,    "終了",                 5880, 6240, 855,  300,  47, P::Every, false},
+}};
+
+// The swatches' names are their captions above them, their descriptions their tags.
+const std::array<AccessibleName, 14> kAccessibleNames{{
+    {{"txtFolder", -1},   {"Label1", -1},  nullptr, nullptr},
+    {{"lstFilePath", -1}, {nullptr, -1},   "見つかったお気に入り", nullptr},
+    {{"txtSearch", -1},   {"Label2", -1},  nullptr, nullptr},
+    {{"lstEdit", -1},     {nullptr, -1},   "ページに載せるお気に入り", nullptr},
+    {{"txtTitle", -1},    {"lblSec", 0},   nullptr, nullptr},
+    {{"cmbMain", -1},     {"lblSec", 6},   nullptr, nullptr},
+    {{"lblColor", 0},     {"lblSec", 1},   nullptr, "#BACK#"},
+    {{"lblColor", 1},     {"lblSec", 2},   nullptr, "#FONT#"},
+    {{"lblColor", 2},     {"lblSec", 3},   nullptr, "#LINK#"},
+    {{"lblColor", 3},     {"lblSec", 4},   nullptr, "#HOVER#"},
+    {{"lblColor", 4},     {"lblSec", 5},   nullptr, "#VISITED#"},
+    {{"txtBody", -1},     {"lblSec", 7},   nullptr, nullptr},
+    {{"txtMain", -1},     {"lblSec", 8},   nullptr, nullptr},
+    {{"txtRes", -1},      {nullptr, -1},   "作成したページ", nullptr},
 }};
 
 const std::array<LabelRef, 30> kLabelStacking{{

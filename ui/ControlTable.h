@@ -37,7 +37,7 @@ struct ControlSpec
     int top;
     int width;
     int height;
-    int tab; // tab number, or -1 for labels, which never take focus
+    int tab; // tab number, or -1 for labels, which never take focus; swatches share theirs
     Page page;
     bool centred;
 };
@@ -53,6 +53,20 @@ struct LabelRef
 
 /** The labels from the topmost to the bottommost; all of them lie beneath every other control. */
 extern const std::array<LabelRef, 30> kLabelStacking;
+
+/**
+ * What assistive technology calls a control that has no caption of its own: the caption of the
+ * label beside it (label), else a name of its own (text); description says more, for a swatch
+ * the colour tag it fills.
+ */
+struct AccessibleName
+{
+    LabelRef control;
+    LabelRef label;
+    const char* text;
+    const char* description;
+};
+extern const std::array<AccessibleName, 14> kAccessibleNames;
 
 /** The window's inner area in twips. */
 inline constexpr int kClientWidthTwips = 6840;

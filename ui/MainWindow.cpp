@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "platform/gui/Desktop.h"
+#include "ui/Accessibility.h"
 #include "ui/CheckList.h"
 #include "ui/ChoiceBox.h"
 #include "ui/ClickLabel.h"
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -51,6 +53,7 @@ MainWindow::MainWindow(Desktop& desktop, AppFolders folders, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_desktop(desktop), m_folders(std::move(folders)), cdlMain(desktop)
 {
+    InstallAccessibility();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Zelm"));
     setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
@@ -92,8 +95,10 @@ QWidget* MainWindow::createControl(const ControlSpec& spec)
         label->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         label->setWordWrap(true);
         label->setAutoFillBackground(true);
-        if (spec.kind == ControlKind::Swatch)
+        if (spec.kind == ControlKind::Swatch) {
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
+            label->setFocusPolicy(Qt::StrongFocus); // a colour is chosen by the keyboard too
+        }
         widget = label;
         break;
     }
@@ -147,17 +152,22 @@ void MainWindow::createControls()
         createControl(specOf(it->name, it->index));
     std::vector<const ControlSpec*> focusable;
     for (const ControlSpec& spec : kControls) {
+        if (spec.kind == ControlKind::Swatch)
+            focusable.push_back(&spec);
         if (spec.kind == ControlKind::Label || spec.kind == ControlKind::Swatch)
             continue;
         createControl(spec);
         focusable.push_back(&spec);
     }
-    std::sort(focusable.begin(), focusable.end(),
-              [](const ControlSpec* a, const ControlSpec* b) { return a->tab < b->tab; });
-    for (size_t i = 1; i < focusable.size(); ++i) {
-        QWidget::setTabOrder(control(QString::fromLatin1(focusable[i - 1]->name)),
-                             control(QString::fromLatin1(focusable[i]->name)));
-    }
+    // The swatches share a tab number: they follow one another in the order of the table.
+    std::stable_sort(focusable.begin(), focusable.end(),
+                     [](const ControlSpec* a, const ControlSpec* b) { return a->tab < b->tab; });
+    const auto widgetOf = [this](const ControlSpec* spec) {
+        return control(QString::fromLatin1(spec->name), spec->index);
+    };
+    for (size_t i = 1; i < focusable.size(); ++i)
+        QWidget::setTabOrder(widgetOf(focusable[i - 1]), widgetOf(focusable[i]));
+    nameForAssistiveTechnology();
 
     cmdNext = require<QPushButton>("cmdNext");
     cmdBack = require<QPushButton>("cmdBack");
@@ -166,6 +176,28 @@ void MainWindow::createControls()
     cmdOK = require<QPushButton>("cmdOK");
     Label1 = require<ClickLabel>("Label1");
     Label2 = require<ClickLabel>("Label2");
+}
+
+void MainWindow::nameForAssistiveTechnology()
+{
+    for (const AccessibleName& entry : kAccessibleNames) {
+        QWidget* widget = control(QString::fromLatin1(entry.control.name), entry.control.index);
+        auto* label = entry.label.name
+                          ? qobject_cast<QLabel*>(
+                                control(QString::fromLatin1(entry.label.name), entry.label.index))
+                          : nullptr;
+        if (label) {
+            widget->setAccessibleName(
+                QString::fromUtf8(specOf(entry.label.name, entry.label.index).caption));
+            label->setBuddy(widget);
+        } else {
+            widget->setAccessibleName(QString::fromUtf8(entry.text));
+        }
+        if (entry.description) {
+            widget->setAccessibleDescription(QString::fromUtf8(entry.description));
+            widget->setToolTip(QString::fromUtf8(entry.description));
+        }
+    }
 }
 
 void MainWindow::connectCommands()

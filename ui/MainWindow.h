@@ -83,6 +83,7 @@ private:
     [[noreturn]] static void missingControl(const char* name, int index);
 
     void createControls();
+    void nameForAssistiveTechnology();
     QWidget* createControl(const ControlSpec& spec);
     void connectCommands();
     void Form_Load();

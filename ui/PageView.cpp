@@ -1,5 +1,6 @@
 #include "ui/PageView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -63,6 +64,10 @@ void PageView::setPlainText(const QString& text)
     horizontalScrollBar()->setValue(0);
     updateScrollBars();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, m_text);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QStringView PageView::line(int index) const
@@ -186,6 +191,23 @@ void PageView::setCursorPosition(qsizetype position, bool keepAnchor)
         m_anchor = m_caret;
     ensureCaretVisible();
     viewport()->update();
+    selectionMoved();
+}
+
+void PageView::selectionMoved()
+{
+    // What is selected is the primary selection, as in every text view on X11: a middle click
+    // elsewhere pastes it.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (m_caret != m_anchor && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextCursorEvent caret(this, int(m_caret));
+    QAccessible::updateAccessibility(&caret);
+    QAccessibleTextSelectionEvent selection(this, int(std::min(m_caret, m_anchor)),
+                                            int(std::max(m_caret, m_anchor)));
+    QAccessible::updateAccessibility(&selection);
 }
 
 QString PageView::selectedText() const
@@ -205,6 +227,7 @@ void PageView::selectAll()
     m_anchor = 0;
     m_caret = m_text.size();
     viewport()->update();
+    selectionMoved();
 }
 
 void PageView::copy() const
@@ -354,6 +377,7 @@ bool PageView::find(const QString& text, bool forward)
     m_caret = at + text.size();
     ensureCaretVisible();
     viewport()->update();
+    selectionMoved();
     return true;
 }
 

@@ -68,6 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void selectionMoved(); // tells the primary selection and assistive technology
     void updateScrollBars();
     void ensureCaretVisible();
     void placeFindBar();
