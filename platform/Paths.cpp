@@ -14,6 +14,15 @@ QString NativePath(const QString& path)
     return native;
 }
 
+QString WithHomeExpanded(const QString& path)
+{
+    if (path == u"~")
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
 QString ApplicationFolder()
 {
     return QCoreApplication::applicationDirPath();

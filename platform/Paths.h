@@ -11,6 +11,9 @@ namespace zelm {
  */
 QString NativePath(const QString& path);
 
+/** "~" and "~/…" as the shell reads them: the home folder in their place; other text as it is. */
+QString WithHomeExpanded(const QString& path);
+
 /** The folder that holds the program, without a final separator. */
 QString ApplicationFolder();
 

@@ -1,5 +1,10 @@
 #include "WindowFixture.h"
 
+#include <QApplication>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QUrl>
+
 using namespace zelm;
 using test::WindowFixture;
 
@@ -75,6 +80,10 @@ private Q_SLOTS:
     void deleteEmptiesTheChosenList();
     void newSearchKeepsTheChosenList();
     void listsMoreThanTheOldLimit();
+    void theKeyboardAloneSearchesAndSelects();
+    void aFolderFromTheHomeFolder();
+    void aFolderDraggedFromAFileManager_data();
+    void aFolderDraggedFromAFileManager();
 };
 
 void TestSelectionPage::folderTextEnablesSearch_data()
@@ -86,6 +95,8 @@ void TestSelectionPage::folderTextEnablesSearch_data()
     QTest::newRow("backslash without colon") << QStringList{"Favorites\\News"} << false;
     QTest::newRow("full native path") << QStringList{"/home"} << true;
     QTest::newRow("relative native path") << QStringList{"home/u"} << false;
+    QTest::newRow("the home folder") << QStringList{"~"} << true;
+    QTest::newRow("below the home folder") << QStringList{"~/Favorites"} << true;
 }
 
 void TestSelectionPage::folderTextEnablesSearch()
@@ -332,6 +343,79 @@ void TestSelectionPage::listsMoreThanTheOldLimit()
     QCOMPARE(f.lstFilePath()->count(), count);
     QCOMPARE(f.lstEdit()->count(), count);
     QCOMPARE(f.lstEdit()->item(count - 1)->text(), QStringLiteral("32999.url"));
+}
+
+void TestSelectionPage::theKeyboardAloneSearchesAndSelects()
+{
+    WindowFixture f;
+    QVERIFY(writeFavourites(f));
+    QVERIFY(f.open());
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.txtFolder()->setFocus();
+    QTest::keyClicks(f.txtFolder(), f.favorites());
+    QTest::keyClick(f.txtFolder(), Qt::Key_Return);
+    QCOMPARE(f.lstFilePath()->count(), 4);
+    // The focus is in the list: a key pressed next wipes no path.
+    QCOMPARE(QApplication::focusWidget(), f.lstFilePath());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(f.txtFolder()->text(), f.favorites());
+    // Enter in the search text runs 「選択」.
+    f.get<QLineEdit>("txtSearch")->setFocus();
+    QTest::keyClicks(f.get<QLineEdit>("txtSearch"), "Qt");
+    QTest::keyClick(f.get<QLineEdit>("txtSearch"), Qt::Key_Enter);
+    QCOMPARE(ticked(f.lstFilePath()), QStringList{"Tech\\Qt\\Docs.url"});
+    // Enter in an empty folder box before any path enables nothing and runs nothing.
+    WindowFixture fresh;
+    QVERIFY(fresh.open());
+    QTest::keyClick(fresh.txtFolder(), Qt::Key_Return);
+    QCOMPARE(fresh.lstFilePath()->count(), 0);
+    QVERIFY(fresh.desktop.warnings.isEmpty());
+}
+
+void TestSelectionPage::aFolderFromTheHomeFolder()
+{
+    WindowFixture f;
+    QVERIFY(writeFavourites(f));
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+    qputenv("HOME", QFile::encodeName(f.dir.path()));
+    QVERIFY(f.open());
+    QTest::keyClicks(f.txtFolder(), "~/" + QFileInfo(f.favorites()).fileName());
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 4);
+    QCOMPARE(f.txtFolder()->text(), f.favorites()); // as it was opened, for 作成 too
+}
+
+void TestSelectionPage::aFolderDraggedFromAFileManager_data()
+{
+    QTest::addColumn<QString>("dragged"); // below the fixture: "" is the favourites folder
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a folder") << "" << true;
+    QTest::newRow("a file") << "/Top.url" << false;
+}
+
+void TestSelectionPage::aFolderDraggedFromAFileManager()
+{
+    QFETCH(QString, dragged);
+    QFETCH(bool, taken);
+    WindowFixture f;
+    QVERIFY(writeFavourites(f));
+    QVERIFY(f.open());
+    f.txtFolder()->setText("/before");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(f.favorites() + dragged)});
+    const QPoint at = f.txtFolder()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.txtFolder(), &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.txtFolder(), &drop);
+    QCOMPARE(f.txtFolder()->text(), taken ? f.favorites() : QStringLiteral("/before"));
+    if (!taken)
+        return;
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 4);
 }
 
 QTEST_MAIN(TestSelectionPage)

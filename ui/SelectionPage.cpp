@@ -2,6 +2,7 @@
 
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
+#include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/FolderBrowser.h"
@@ -9,11 +10,66 @@
 #include "ui/ListTargets.h"
 #include "ui/MainWindow.h"
 
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 namespace zelm {
+namespace {
+
+// The first local folder of what a file manager drags, as a path; nothing for anything else.
+QString droppedFolder(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+// A folder dragged onto the folder box becomes its text whole, not "file:///…" typed in where
+// it fell.
+class FolderDrop final : public QObject
+{
+public:
+    explicit FolderDrop(QLineEdit* box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (droppedFolder(drag->mimeData()).isEmpty())
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString folder = droppedFolder(drop->mimeData());
+            if (folder.isEmpty())
+                return false;
+            if (m_box->isEnabled())
+                m_box->setText(folder);
+            drop->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_box;
+};
+
+} // namespace
 
 SelectionPage::SelectionPage(MainWindow& window)
     : m_window(window), txtFolder(window.require<QLineEdit>("txtFolder")),
@@ -38,6 +94,16 @@ SelectionPage::SelectionPage(MainWindow& window)
     QObject::connect(lstFilePath, &CheckList::Click, &window, [this] { lstFilePath_Click(); });
     QObject::connect(cmdAdd, &QPushButton::clicked, &window, [this] { cmdAdd_Click(); });
     QObject::connect(cmdDel, &QPushButton::clicked, &window, [this] { cmdDel_Click(); });
+    // Enter in a box runs its button, as people expect of a search field.
+    QObject::connect(txtFolder, &QLineEdit::returnPressed, &window, [this] {
+        if (cmdSearch->isEnabled())
+            cmdSearch->click();
+    });
+    QObject::connect(txtSearch, &QLineEdit::returnPressed, &window, [this] {
+        if (cmdSelect->isEnabled())
+            cmdSelect->click();
+    });
+    new FolderDrop(txtFolder);
 }
 
 void SelectionPage::cmdFolder_Click()
@@ -52,9 +118,10 @@ void SelectionPage::cmdFolder_Click()
 
 void SelectionPage::txtFolder_Change(const QString& text)
 {
-    // A Windows path holds "\" and ":"; on this platform a full path starts with "/".
+    // A Windows path holds "\" and ":"; on this platform a full path starts with "/", or with
+    // "~", the home folder, as in a shell.
     const bool windowsPath = text.contains(u'\\') && text.contains(u':');
-    if (windowsPath || text.startsWith(u'/'))
+    if (windowsPath || text.startsWith(u'/') || WithHomeExpanded(text) != text)
         cmdSearch->setEnabled(true);
 }
 
@@ -62,6 +129,9 @@ void SelectionPage::cmdSearch_Click()
 {
     lstFilePath->Clear();
     cmdSearch->setEnabled(false);
+    // The box shows the folder as it is opened, for the listing and for 作成 after it.
+    if (const QString expanded = WithHomeExpanded(txtFolder->text()); expanded != txtFolder->text())
+        txtFolder->setText(expanded);
     const QString folder = txtFolder->text();
     m_window.state().RootLength = RootLengthOf(folder);
     CheckListTarget target(*lstFilePath);
@@ -75,6 +145,13 @@ void SelectionPage::cmdSearch_Click()
     cmdSearch->setEnabled(true);
     cmdAll->setEnabled(true);
     cmdNot->setEnabled(true);
+    // The focus goes on to the list, not back to a box whose text one key would replace.
+    if (result.ok()) {
+        lstFilePath->setFocus(Qt::OtherFocusReason);
+    } else {
+        txtFolder->setFocus(Qt::OtherFocusReason);
+        txtFolder->deselect();
+    }
     if (!result.ok()) {
         m_window.warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
                           .arg(result.path(), JapaneseReasonText(result.error())));
