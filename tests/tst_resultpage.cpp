@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -64,6 +65,11 @@ private Q_SLOTS:
     void mouseSelects();
     void findsForwardBackwardAndRound();
     void findBarOpensSearchesAndCloses();
+    void aMatchShowsWholeClearOfTheFindBar();
+    void findBarSaysWhenNothingMatches();
+    void ctrlSSaves();
+    void aSelectionIsThePrimarySelection();
+    void shiftLeftTakesAWholeEmoji();
 };
 
 void TestResultPage::saveWritesThePageAndOpensIt()
@@ -330,6 +336,110 @@ void TestResultPage::findBarOpensSearchesAndCloses()
     QVERIFY(txtRes->hasFocus());
     QTest::keyClick(txtRes, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("BR"));
+}
+
+void TestResultPage::aMatchShowsWholeClearOfTheFindBar()
+{
+    // Forty lines; the match is the last line's, so far right that the view must scroll to it,
+    // and the first line's start, far left of a view scrolled right.
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QString(300, u'x') + QStringLiteral("\r\n");
+    text = QStringLiteral("START") + text + QString(200, u'y') + QStringLiteral("NEEDLE");
+    PageView view;
+    view.resize(400, 200);
+    view.setPlainText(text);
+    view.show();
+    view.openFind();
+    QTest::keyClicks(view.findField(), QStringLiteral("needle"));
+    QTest::keyClick(view.findField(), Qt::Key_Return);
+    QCOMPARE(view.selectedText(), QStringLiteral("NEEDLE"));
+    const auto clearOfTheBar = [&](qsizetype position) {
+        const QPoint at = view.viewport()->mapTo(&view, view.pointOf(position));
+        const int half = view.fontMetrics().height() / 2;
+        return at.y() + half <= view.findField()->geometry().top() &&
+               view.viewport()->rect().contains(view.pointOf(position));
+    };
+    QVERIFY(clearOfTheBar(view.anchorPosition()));
+    QVERIFY(clearOfTheBar(view.cursorPosition() - 1));
+    // Round to the start, the view scrolled so that the match's end shows and its start not:
+    // the first character shows whole, not cut at the left edge.
+    view.verticalScrollBar()->setValue(0);
+    view.horizontalScrollBar()->setValue(
+        view.fontMetrics().horizontalAdvance(QStringLiteral("ST")));
+    view.findField()->setText(QStringLiteral("start"));
+    QTest::keyClick(view.findField(), Qt::Key_Return);
+    QCOMPARE(view.anchorPosition(), 0);
+    const int left = view.pointOf(0).x() - view.fontMetrics().horizontalAdvance(u'S') / 2;
+    QVERIFY2(left >= 0, qPrintable(QString::number(left)));
+    QVERIFY(clearOfTheBar(0));
+}
+
+void TestResultPage::findBarSaysWhenNothingMatches()
+{
+    ShownView shown;
+    PageView& view = shown.view;
+    view.openFind();
+    QTest::keyClicks(view.findField(), QStringLiteral("nowhere"));
+    QVERIFY(!view.findFailed());
+    QTest::keyClick(view.findField(), Qt::Key_Return);
+    QVERIFY(view.findFailed());
+    const auto said = view.findField()->findChildren<QLabel*>();
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first()->text(), QStringLiteral("見つかりません"));
+    QVERIFY(said.first()->isVisible());
+    // Typing again takes it back; a match keeps it away.
+    QTest::keyClick(view.findField(), Qt::Key_Backspace);
+    QVERIFY(!view.findFailed());
+    view.findField()->setText(QStringLiteral("def"));
+    QTest::keyClick(view.findField(), Qt::Key_Return);
+    QVERIFY(!view.findFailed());
+    QCOMPARE(view.selectedText(), QStringLiteral("def"));
+}
+
+void TestResultPage::ctrlSSaves()
+{
+    WindowFixture f;
+    QVERIFY(openOnResultPage(f));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    const QString path = f.dir.path() + "/by-keyboard.html";
+    f.desktop.saveAnswers << path;
+    QTest::keyClick(f.get("txtRes"), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(f.desktop.saveInitials.size(), 1); // the button shows itself pressed first
+    QVERIFY(test::readBytes(path).startsWith("<Html>"));
+    // Not on the template page, where 保存 saves a template and asks for its name.
+    f.click("cmdBack2");
+    QTest::keyClick(f.get("txtTitle"), Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(300);
+    QCOMPARE(f.desktop.saveInitials.size(), 1);
+}
+
+void TestResultPage::aSelectionIsThePrimarySelection()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection (X11 has; run under Xvfb to see it)");
+    ShownView shown;
+    clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+    QTest::keyClick(&shown.view, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("abc def"));
+    QCOMPARE(clipboard->text(QClipboard::Clipboard) == QStringLiteral("abc def"), false);
+}
+
+void TestResultPage::shiftLeftTakesAWholeEmoji()
+{
+    PageView view;
+    view.setPlainText(QStringLiteral("ab\U0001F600"));
+    view.show();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(view.selectedText(), QStringLiteral("\U0001F600"));
+    QCOMPARE(view.cursorPosition(), 2);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(view.selectedText(), QString());
+    QCOMPARE(view.cursorPosition(), 4);
 }
 
 QTEST_MAIN(TestResultPage)

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -31,8 +32,14 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
     m_find = new QLineEdit(this);
     m_find->setPlaceholderText(QStringLiteral("検索 (Enter: 次, Shift+Enter: 前, Esc: 閉じる)"));
     m_find->setClearButtonEnabled(true);
+    m_find->setAccessibleName(QStringLiteral("ページ内の検索"));
     m_find->hide();
     m_find->installEventFilter(this);
+    // Said in the bar itself, beside what was typed, for as long as nothing matches it.
+    m_notFound = new QLabel(QStringLiteral("見つかりません"), m_find);
+    m_notFound->setForegroundRole(QPalette::PlaceholderText);
+    m_notFound->hide();
+    connect(m_find, &QLineEdit::textChanged, this, [this] { showFound(true); });
     m_lineStarts.push_back(0);
 }
 
@@ -243,7 +250,8 @@ int PageView::visibleLines() const
 
 void PageView::updateScrollBars()
 {
-    const int shown = visibleLines();
+    // While the find bar shows, the last lines can still be scrolled up clear of it.
+    const int shown = linesClearOfTheFindBar();
     verticalScrollBar()->setRange(0, std::max(0, lineCount() - shown));
     verticalScrollBar()->setPageStep(shown);
     verticalScrollBar()->setSingleStep(1);
@@ -343,12 +351,61 @@ void PageView::placeFindBar()
     const int width = std::min(area.width() - 8, 420);
     const int height = m_find->sizeHint().height();
     m_find->setGeometry(area.right() - width - 4, area.bottom() - height - 4, width, height);
+    const QSize said = m_notFound->sizeHint();
+    const int clear = height; // the clear button's room at the right end
+    m_notFound->setGeometry(width - clear - said.width() - 4, (height - said.height()) / 2,
+                            said.width(), said.height());
+}
+
+bool PageView::findFailed() const
+{
+    return m_notFound->isVisibleTo(m_find);
+}
+
+void PageView::showFound(bool found)
+{
+    m_notFound->setVisible(!found);
+    m_find->setTextMargins(0, 0, found ? 0 : m_notFound->width() + 8, 0);
+}
+
+int PageView::linesClearOfTheFindBar() const
+{
+    const int shown = visibleLines();
+    if (!m_find->isVisible())
+        return shown;
+    const int covered = (viewport()->geometry().bottom() - m_find->geometry().top() + 1 +
+                         fontMetrics().lineSpacing() - 1) /
+                        fontMetrics().lineSpacing();
+    return std::max(1, shown - covered);
+}
+
+void PageView::ensureVisible(qsizetype from, qsizetype to)
+{
+    const int index = lineOf(from);
+    QScrollBar* vertical = verticalScrollBar();
+    const int shown = linesClearOfTheFindBar();
+    if (index < vertical->value())
+        vertical->setValue(index);
+    else if (index >= vertical->value() + shown)
+        vertical->setValue(index - shown + 1);
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int start = advanceTo(from);
+    const int end = lineOf(to) == index ? advanceTo(to) : start;
+    const int width = viewport()->width() - 2 * kMargin;
+    if (end > horizontal->maximum() + width)
+        horizontal->setMaximum(end - width + kMargin);
+    // The whole match, its first character too; a match wider than the view shows its start.
+    if (start < horizontal->value())
+        horizontal->setValue(start);
+    else if (end > horizontal->value() + width)
+        horizontal->setValue(std::min(start, end - width + width / 4));
 }
 
 void PageView::openFind()
 {
     placeFindBar();
     m_find->show();
+    updateScrollBars();
     m_find->raise();
     m_find->setFocus();
     m_find->selectAll();
@@ -371,11 +428,14 @@ bool PageView::find(const QString& text, bool forward)
         if (at < 0 || at + text.size() > selectionStart)
             at = m_text.lastIndexOf(text, -1, Qt::CaseInsensitive); // round from the end
     }
-    if (at < 0)
+    if (at < 0) {
+        showFound(false);
         return false;
+    }
+    showFound(true);
     m_anchor = at;
     m_caret = at + text.size();
-    ensureCaretVisible();
+    ensureVisible(m_anchor, m_caret);
     viewport()->update();
     selectionMoved();
     return true;
@@ -387,6 +447,7 @@ bool PageView::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             m_find->hide();
+            updateScrollBars();
             setFocus();
             return true;
         }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 
 namespace zelm {
@@ -51,6 +52,8 @@ public:
     /** Shows the find bar and puts the focus into it. */
     void openFind();
     QLineEdit* findField() const { return m_find; }
+    /** True while the find bar says that nothing matches what it holds. */
+    bool findFailed() const;
     /** Selects the next place of text after the selection (or before it), wrapping; false when
      * the text holds it nowhere. Letters in either case match. */
     bool find(const QString& text, bool forward = true);
@@ -71,6 +74,10 @@ private:
     void selectionMoved(); // tells the primary selection and assistive technology
     void updateScrollBars();
     void ensureCaretVisible();
+    /** Scrolls so that the text from from to to shows whole, clear of the find bar. */
+    void ensureVisible(qsizetype from, qsizetype to);
+    int linesClearOfTheFindBar() const;
+    void showFound(bool found);
     void placeFindBar();
     int lineOf(qsizetype position) const;
     qsizetype lineStart(int index) const { return m_lineStarts[size_t(index)]; }
@@ -101,6 +108,7 @@ private:
     QElapsedTimer m_sinceDoubleClick;
     QPoint m_doubleClickAt;
     QLineEdit* m_find = nullptr;
+    QLabel* m_notFound = nullptr; // 「見つかりません」, in the find bar
 };
 
 } // namespace zelm

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QPushButton>
 
 namespace zelm {
@@ -17,6 +18,8 @@ ResultPage::ResultPage(MainWindow& window)
       cmdSaveFile(window.require<QPushButton>("cmdSaveFile"))
 {
     QObject::connect(cmdSaveFile, &QPushButton::clicked, &window, [this] { cmdSaveFile_Click(); });
+    // Ctrl+S saves, as in every program with a 保存; the shortcut lives while the page shows.
+    cmdSaveFile->setShortcut(QKeySequence::Save);
 }
 
 void ResultPage::showPage(const QString& page)
