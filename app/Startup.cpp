@@ -4,6 +4,7 @@
 #include "platform/gui/Desktop.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -30,6 +31,33 @@ bool CodePageReady(Desktop& desktop, bool available)
         nullptr, QStringLiteral("Zelm"),
         QStringLiteral("Zelm を起動できません。\n%1").arg(JapaneseReasonText(kNoCodePage)));
     return false;
+}
+
+std::optional<QByteArray> CommandLineAnswer(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help" || argument == "-h")
+            return QByteArray(
+                "Usage: zelm [Qt options]\n"
+                "Turns a folder of Internet shortcuts (.url files) into one HTML link "
+                "page, in a window.\n\n"
+                "  -h, --help     Show this help and end.\n"
+                "  -v, --version  Show the version and end.\n\n"
+                "The tools zelm-page, zelm-import, zelm-export, zelm-check and "
+                "zelm-refresh do the same\nwithout the window; see their manual "
+                "pages.\n");
+        if (argument == "--version" || argument == "-v")
+            return QByteArray("zelm " ZELM_VERSION "\n");
+    }
+    return std::nullopt;
+}
+
+void NameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("zelm"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELM_VERSION));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
 }
 
 } // namespace zelm

@@ -8,12 +8,17 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<QByteArray> answer = zelm::CommandLineAnswer(argc, argv)) {
+        std::fwrite(answer->constData(), 1, size_t(answer->size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zelm"));
+    zelm::NameApplication();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelm.xpm")));
     zelm::InstallQtTranslations();
 

@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QTimer>
 
 using namespace zelm;
@@ -22,7 +25,54 @@ private Q_SLOTS:
     void closingTheMainWindowEndsTheProgram();
     void startsOnlyWithTheCodePage();
     void speaksJapaneseThroughout();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+    void theDockKnowsTheWindowByItsMenuEntry();
 };
+
+void TestSplash::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QByteArray>("starts");
+    QTest::newRow("--help") << "--help" << QByteArray("Usage: zelm");
+    QTest::newRow("-h") << "-h" << QByteArray("Usage: zelm");
+    QTest::newRow("--version") << "--version" << QByteArray("zelm " ZELM_VERSION "\n");
+    QTest::newRow("-v") << "-v" << QByteArray("zelm " ZELM_VERSION "\n");
+}
+
+void TestSplash::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QString, argument);
+    QFETCH(QByteArray, starts);
+    // No display at all, and no offscreen platform either: the window system is never asked.
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(QString::fromLatin1(name));
+    QProcess zelm;
+    zelm.setProcessEnvironment(bare);
+    zelm.start(QStringLiteral(ZELM_EXE), {argument});
+    QVERIFY(zelm.waitForFinished(20000));
+    QCOMPARE(zelm.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zelm.exitCode(), 0);
+    const QByteArray out = zelm.readAllStandardOutput();
+    QVERIFY2(out.startsWith(starts), out.constData());
+    QCOMPARE(zelm.readAllStandardError(), QByteArray());
+}
+
+void TestSplash::theDockKnowsTheWindowByItsMenuEntry()
+{
+    NameApplication();
+    // Wayland's app id, and the desktop file of the menu entry.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.zelm.Zelm"));
+    QFile entry(QStringLiteral(ZELM_DESKTOP_FILE));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    QCOMPARE(QFileInfo(entry.fileName()).completeBaseName(), QGuiApplication::desktopFileName());
+    // X11 gives the window the application's name as its class.
+    QVERIFY(
+        text.contains("\nStartupWMClass=" + QCoreApplication::applicationName().toUtf8() + "\n"));
+    QVERIFY(text.contains("\nExec=zelm\n"));
+}
 
 void TestSplash::centresBySinglePrecisionHalves_data()
 {
