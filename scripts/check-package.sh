@@ -54,6 +54,7 @@ for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/z
     ./usr/share/bash-completion/completions/zelm-import \
     ./usr/share/bash-completion/completions/zelm-check \
     ./usr/share/bash-completion/completions/zelm-export \
+    ./usr/share/bash-completion/completions/zelm-refresh \
     ./usr/share/icons/hicolor/32x32/apps/zelm.png ./usr/share/icons/hicolor/48x48/apps/zelm.png \
     ./usr/share/man/man1/zelm.1.gz ./usr/share/man/man1/zelm-page.1.gz \
     ./usr/share/man/man1/zelm-import.1.gz ./usr/share/man/man1/zelm-check.1.gz \
@@ -68,6 +69,10 @@ for needed in libqt6widgets6 libsqlite3-0 liblz4-1 fonts-noto-cjk qt6-qpa-plugin
     grep -q "\b$needed\b" <<<"$depends" || { echo "Depends lacks $needed: $depends" >&2; exit 1; }
 done
 
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1
+# The source package too, as a Debian builder sees it.
+dsc=$(dirname "$deb")/debian-build/$(basename "$deb" | sed 's/_[^_]*\.deb$/.dsc/')
+for checked in "$deb" "$dsc"; do
+    lintian --fail-on error,warning "$checked" 2>&1 | grep -v "running with root privileges" || true
+    lintian --fail-on error,warning "$checked" >/dev/null 2>&1
+done
 echo "package checked: $deb"

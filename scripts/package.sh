@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the source package in debian/, as a Debian builder would
-# (dpkg-buildpackage), and writes build/zelm_<version>_<arch>.deb. Installs any missing Debian
+# Builds the Debian source package and the binary package from debian/, as a Debian builder
+# would (dpkg-buildpackage), and writes build/zelm_<version>_<arch>.deb; the source package
+# (.dsc) stays in build/debian-build/ for lintian. Installs any missing Debian
 # package first. The sources are copied into build/debian-build/ so that nothing is written
 # beside the project.
 set -euo pipefail
@@ -17,7 +18,7 @@ mkdir -p "$source_dir"
     while IFS= read -r -d '' file; do
         [[ -e $file || -L $file ]] && printf '%s\0' "$file"
     done | tar --null -T - -cf -) | tar -xf - -C "$source_dir"
-(cd "$source_dir" && dpkg-buildpackage -us -uc -b --jobs="$(nproc)" >"$work/build.log" 2>&1) || {
+(cd "$source_dir" && dpkg-buildpackage -us -uc --jobs="$(nproc)" >"$work/build.log" 2>&1) || {
     tail -n 40 "$work/build.log" >&2
     exit 1
 }

@@ -52,4 +52,8 @@ expect "--output" zelm-export --ou
 expect "$scratch/Favorites $scratch/Fonts" zelm-export "$scratch/F"
 expect "$scratch/Fav.html $scratch/Favorites $scratch/Fonts" zelm-export -o "$scratch/F"
 expect "$scratch/Favorites $scratch/Fonts" zelm-export --quiet "$scratch/F"
+expect "--help" zelm-refresh --he
+expect "--help --version" zelm-refresh -
+expect "$scratch/links.cache" zelm-refresh "$scratch/l"
+expect "" zelm-refresh "$scratch/links.cache" "$scratch/l"
 exit $((failures > 0))
