@@ -154,24 +154,32 @@ void TestTemplatePage::saveWritesIntoTheTemplateFolder()
 void TestTemplatePage::refusedNamesWriteNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty") << "";
-    QTest::newRow("blanks only") << "   ";
-    QTest::newRow("climbing out") << "../outside.html";
-    QTest::newRow("absolute") << "ABSOLUTE";
+    QTest::addColumn<QString>("said"); // the warning, whole; ABSOLUTE stands for the path
+    QTest::newRow("empty") << "" << u"テンプレートの名前を入力してください。"_qs;
+    QTest::newRow("blanks only") << "   " << u"テンプレートの名前を入力してください。"_qs;
+    QTest::newRow("climbing out")
+        << "../outside.html"
+        << u"テンプレート「../outside.html」は保存できません。\nテンプレートの名前に「..」は使えません。"_qs;
+    QTest::newRow("absolute")
+        << "ABSOLUTE"
+        << u"テンプレート「ABSOLUTE」は保存できません。\nテンプレートの名前には"
+           u"テンプレートフォルダの中の名前を指定してください。"_qs;
 }
 
 void TestTemplatePage::refusedNamesWriteNothing()
 {
     QFETCH(QString, name);
+    QFETCH(QString, said);
     WindowFixture f;
     QVERIFY(openOnTemplatePage(f));
     // An absolute name in the test's own folder, outside the template folder.
     const QString absolute = f.dir.path() + "/absolute-name.html";
     name.replace(QStringLiteral("ABSOLUTE"), absolute);
+    said.replace(QStringLiteral("ABSOLUTE"), absolute);
     QTest::keyClicks(f.cmbMain()->lineEdit(), "x"); // enables "保存"
     f.cmbMain()->setEditText(name);
     f.click("cmdSave");
-    QCOMPARE(f.desktop.warnings.size(), 1);
+    QCOMPARE(f.desktop.warnings, QStringList{said});
     QVERIFY(!QFile::exists(f.appFolder() + "/outside.html"));
     QVERIFY(!QFile::exists(absolute));
     QCOMPARE(QDir(f.sampleFolder()).entryList(QDir::Files), QStringList{"links.html"});

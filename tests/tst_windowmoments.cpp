@@ -9,6 +9,8 @@
 #include "ui/PageView.h"
 
 #include <QDialogButtonBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void longMessagesFitTheScreen();
     void aFileNoBrowserOpensIsNamed_data();
     void aFileNoBrowserOpensIsNamed();
+    void aMessageTallerThanTheScreenScrolls();
     void lettersAnswerAQuestion_data();
     void lettersAnswerAQuestion();
 };
@@ -420,6 +423,30 @@ void TestWindowMoments::longMessagesFitTheScreen()
         QVERIFY2(lines.at(i).endsWith(u'/'), qPrintable(lines.at(i)));
     QCOMPARE(QString(shown).remove(u'\n'), QString(text).remove(u'\n'));
     box.accept();
+}
+
+void TestWindowMoments::aMessageTallerThanTheScreenScrolls()
+{
+    // 8,000 characters typed into the folder box, a line of the message a hundred of them.
+    QString typed;
+    for (int i = 0; i < 80; ++i)
+        typed += QString(99, QChar(u'あ' + i % 40)) + u'\n';
+    MessageDialog box(nullptr, QStyle::SP_MessageBoxWarning, "Zelm", notSearched(typed),
+                      QDialogButtonBox::Ok, QDialogButtonBox::Ok);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(box.height() <= screen.height(), qPrintable(QString::number(box.height())));
+    auto* ok = box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QVERIFY(ok->isVisible());
+    QVERIFY(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
+    // The whole text is there, to scroll through.
+    auto* scroll = box.findChild<QScrollArea*>();
+    QVERIFY(scroll && scroll->verticalScrollBar()->isVisible());
+    QCOMPARE(QString(box.textLabel()->text()).remove(u'\n'),
+             QString(notSearched(typed)).remove(u'\n'));
+    QTest::keyClick(ok, Qt::Key_Return);
+    QVERIFY(!box.isVisible());
 }
 
 void TestWindowMoments::lettersAnswerAQuestion_data()

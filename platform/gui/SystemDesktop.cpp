@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zelm {
@@ -65,10 +66,20 @@ MessageDialog::MessageDialog(QWidget* owner, QStyle::StandardPixmap icon, const 
     }
     connect(box, &QDialogButtonBox::clicked, this,
             [this, box](QAbstractButton* button) { done(box->standardButton(button)); });
+    // A text taller than half the screen scrolls, so that the buttons below it stay in view.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_text);
+    const QSize needed = m_text->sizeHint();
+    const int tallest = screen ? screen->availableGeometry().height() / 2 : 400;
+    const int bar =
+        needed.height() > tallest ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    scroll->setFixedSize(needed.width() + bar, std::min(needed.height(), tallest));
     auto* row = new QHBoxLayout;
     row->addWidget(picture);
     row->addSpacing(12);
-    row->addWidget(m_text, 1);
+    row->addWidget(scroll, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(box);
