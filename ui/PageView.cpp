@@ -266,22 +266,7 @@ void PageView::updateScrollBars()
 
 void PageView::ensureCaretVisible()
 {
-    const int index = lineOf(m_caret);
-    QScrollBar* vertical = verticalScrollBar();
-    const int shown = visibleLines();
-    if (index < vertical->value())
-        vertical->setValue(index);
-    else if (index >= vertical->value() + shown)
-        vertical->setValue(index - shown + 1);
-    QScrollBar* horizontal = horizontalScrollBar();
-    const int x = advanceTo(m_caret);
-    const int width = viewport()->width() - 2 * kMargin;
-    if (x > horizontal->maximum() + width)
-        horizontal->setMaximum(x - width + kMargin);
-    if (x < horizontal->value())
-        horizontal->setValue(std::max(0, x - width / 4));
-    else if (x > horizontal->value() + width)
-        horizontal->setValue(x - width + width / 4);
+    ensureVisible(m_caret, m_caret);
 }
 
 void PageView::paintEvent(QPaintEvent*)
@@ -396,7 +381,7 @@ void PageView::ensureVisible(qsizetype from, qsizetype to)
         horizontal->setMaximum(end - width + kMargin);
     // The whole match, its first character too; a match wider than the view shows its start.
     if (start < horizontal->value())
-        horizontal->setValue(start);
+        horizontal->setValue(std::max(0, start - width / 4));
     else if (end > horizontal->value() + width)
         horizontal->setValue(std::min(start, end - width + width / 4));
 }
