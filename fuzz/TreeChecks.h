@@ -3,6 +3,7 @@
 // What every bookmark reader's tree must hold, whatever bytes it read: folders after their
 // parents, and names from every title that a file system takes.
 
+#include "Check.h"
 #include "bookmarks/BookmarkFile.h"
 #include "bookmarks/ShortcutWriter.h"
 
@@ -11,12 +12,6 @@
 #include <cstdlib>
 
 namespace zelm::fuzz {
-
-inline void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 inline void checkTree(const BookmarkTree& tree)
 {

@@ -4,6 +4,7 @@
 // its redirects, switches to GET and the one retry, go only to the web, and pause within the
 // limits.
 
+#include "Check.h"
 #include "linkcheck/CheckJudge.h"
 
 #include <QList>
@@ -12,14 +13,9 @@
 #include <cstdlib>
 
 using namespace zelm;
+using zelm::fuzz::check;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // One answer head: "HTTP/1.1 301 Moved" and "Name: value" lines.
 Answer answerOf(QByteArrayView head)

@@ -1,22 +1,14 @@
 // libFuzzer target: any bytes as zelm-check's cache file. What is read writes back as it was
 // read, never holds a time after the moment it was read at, and reads again the same.
 
+#include "Check.h"
 #include "linkcheck/CheckCache.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 using namespace zelm;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using zelm::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a shortcut file and as a template file must read to the end,
 // with lines that together never hold more characters than the file has bytes.
 
+#include "Check.h"
 #include "pagegen/FavouriteEntry.h"
 #include "platform/TextFile.h"
 #include "templates/TemplateFile.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace zelm;
+using zelm::fuzz::check;
 
 namespace {
 
@@ -26,12 +28,6 @@ const QString& folder()
         return dir;
     }();
     return *path;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 } // namespace

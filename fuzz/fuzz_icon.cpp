@@ -2,6 +2,7 @@
 // either nothing or the two sizes redrawn as PNG, each of which reads back at its size; as a
 // page, the icon link found in them is an http or https address with a host.
 
+#include "Check.h"
 #include "linkcheck/IconFetcher.h"
 #include "pagegen/SiteIcon.h"
 
@@ -12,16 +13,7 @@
 #include <cstdlib>
 
 using namespace zelm;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using zelm::fuzz::check;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

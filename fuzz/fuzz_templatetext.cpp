@@ -1,6 +1,7 @@
 // libFuzzer target: the template text operations on any input must return, with output no
 // larger than the rule allows (each replacement consumes at least one character of the text).
 
+#include "Check.h"
 #include "pagegen/TemplateText.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 using namespace zelm;
+using zelm::fuzz::check;
 
 namespace {
 
@@ -23,12 +25,6 @@ QStringList parts(const uint8_t* data, size_t size)
     while (out.size() < 4)
         out << QString();
     return out;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 qsizetype bound(const QString& text, const QString& value)
