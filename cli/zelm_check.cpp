@@ -123,8 +123,19 @@ int main(int argc, char** argv)
         QStringLiteral("icons"),
         QStringLiteral("Also fetch the icon of each working link's site into zelm/icons in the "
                        "cache, for #ICON#; once per --max-age."));
+    const QCommandLineOption accept(QStringLiteral("accept"),
+                                    QStringLiteral("Count these HTTP statuses as working "
+                                                   "(a comma list, such as 403,999)."),
+                                    QStringLiteral("CODES"));
+    const QCommandLineOption header(QStringLiteral("header"),
+                                    QStringLiteral("Send the header \"Name: value\" with every "
+                                                   "request (repeatable)."),
+                                    QStringLiteral("HEADER"));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("No progress and no summary: the report and "
+                                                  "what went wrong alone."));
     parser.addOptions({jobs, perHost, timeout, userAgent, exclude, json, moved, unverified,
-                       fixMoved, moveTo, cache, maxAge, icons});
+                       fixMoved, moveTo, cache, maxAge, icons, accept, header, quiet});
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to check."));
     ParseArguments(parser);
@@ -139,6 +150,18 @@ int main(int argc, char** argv)
         options.check.userAgent = parser.value(userAgent).trimmed();
         if (options.check.userAgent.isEmpty())
             ExitWith(QStringLiteral("--user-agent takes a text"));
+    }
+    if (parser.isSet(accept)) {
+        const Result<QSet<int>> statuses = ParseAcceptedStatuses(parser.value(accept));
+        if (!statuses)
+            ExitWith(statuses.reason());
+        options.check.limits.accepted = *statuses;
+    }
+    for (const QString& text : parser.values(header)) {
+        const Result<RequestHeader> parsed = ParseRequestHeader(text);
+        if (!parsed)
+            ExitWith(parsed.reason());
+        options.check.headers.append(*parsed);
     }
     for (const QString& pattern : parser.values(exclude)) {
         const QRegularExpression expression(pattern);
@@ -170,9 +193,12 @@ int main(int argc, char** argv)
         progress.end();
         Warn(message);
     };
-    output.progress = [&](int done, int total, int broken) {
-        progress.update(done, total, broken);
-    };
+    if (!parser.isSet(quiet)) {
+        output.summary = output.warn;
+        output.progress = [&](int done, int total, int broken) {
+            progress.update(done, total, broken);
+        };
+    }
     const int status = RunCheck(options, output);
     if (!report.flush())
         ExitWith(QStringLiteral("cannot write to standard output"), 1);

@@ -189,6 +189,11 @@ Step JudgeAnswer(Chain& chain, const Answer& answer, const JudgeLimits& limits, 
     }
 
     chain.answered = true;
+    if (limits.accepted.contains(status))
+        return finish(chain,
+                      chain.current == chain.original ? CheckResult::Kind::Works
+                                                      : CheckResult::Kind::Moved,
+                      status);
     if (isRedirect(status))
         return followRedirect(chain, answer, limits);
     if (status == 429 && !chain.retried)

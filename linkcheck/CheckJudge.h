@@ -61,6 +61,7 @@ struct JudgeLimits
     int maxRedirects = 20;       // as browsers follow
     int retryPauseMs = 1000;     // before the one retry
     int maxRetryAfterMs = 60000; // the longest Retry-After honoured
+    QSet<int> accepted;          // statuses that count as working, whatever they say (--accept)
 };
 
 /** One address on its way through redirects and retries. */

@@ -313,6 +313,10 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
         if (output.warn)
             output.warn(message);
     };
+    const auto summary = [&](const QString& message) {
+        if (output.summary)
+            output.summary(message);
+    };
     // Resolved once, and its deepest existing folder held open: what is checked here is where
     // the folders are made at the end, whatever links appear on the way meanwhile.
     std::optional<ResolvedTarget> moveTarget;
@@ -473,21 +477,22 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     }
 
     if (!options.iconFolder.isEmpty())
-        warn(fetchIcons(options, listed, results));
+        summary(fetchIcons(options, listed, results));
 
-    warn(QStringLiteral("%1 links checked (%2 addresses, %3 from the cache, %4 excluded): %5 work, "
-                        "%6 moved, %7 broken%8, %9 unverified%10%11")
-             .arg(listed.shortcuts.size())
-             .arg(listed.addresses.size())
-             .arg(fromCache)
-             .arg(listed.excludedLinks)
-             .arg(tally.kinds.value(CheckResult::Kind::Works))
-             .arg(tally.kinds.value(CheckResult::Kind::Moved))
-             .arg(brokenCount)
-             .arg(reasons(tally.brokenWhy))
-             .arg(tally.kinds.value(CheckResult::Kind::Unverified))
-             .arg(reasons(tally.unverifiedWhy))
-             .arg(options.fixMoved ? QStringLiteral(", %1 fixed").arg(fixedCount) : QString()));
+    summary(
+        QStringLiteral("%1 links checked (%2 addresses, %3 from the cache, %4 excluded): %5 work, "
+                       "%6 moved, %7 broken%8, %9 unverified%10%11")
+            .arg(listed.shortcuts.size())
+            .arg(listed.addresses.size())
+            .arg(fromCache)
+            .arg(listed.excludedLinks)
+            .arg(tally.kinds.value(CheckResult::Kind::Works))
+            .arg(tally.kinds.value(CheckResult::Kind::Moved))
+            .arg(brokenCount)
+            .arg(reasons(tally.brokenWhy))
+            .arg(tally.kinds.value(CheckResult::Kind::Unverified))
+            .arg(reasons(tally.unverifiedWhy))
+            .arg(options.fixMoved ? QStringLiteral(", %1 fixed").arg(fixedCount) : QString()));
     if (failures > 0 || cacheError != 0 || brokenCount > 0)
         return kCheckSomeBroken;
     return kCheckAllWork;

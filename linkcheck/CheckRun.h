@@ -34,7 +34,8 @@ struct CheckRunOptions
 struct CheckRunOutput
 {
     QIODevice* report = nullptr;
-    std::function<void(const QString&)> warn;
+    std::function<void(const QString&)> warn;    // what went wrong
+    std::function<void(const QString&)> summary; // the tally at the end; nothing when empty
     std::function<void(int done, int total, int broken)> progress;
 };
 

@@ -244,6 +244,8 @@ void IconFetcher::get(const QUrl& url, qint64 limit, bool whole,
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    for (const auto& [name, value] : m_options.headers)
+        request.setRawHeader(name, value);
     request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
     request.setTransferTimeout(m_options.timeoutMs);
     QNetworkReply* reply = m_network.get(request);

@@ -6,6 +6,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,6 +69,31 @@ public:
 };
 
 } // namespace
+
+Result<QSet<int>> ParseAcceptedStatuses(const QString& text)
+{
+    QSet<int> statuses;
+    for (const QString& part : text.split(u',')) {
+        bool number = false;
+        const int status = part.trimmed().toInt(&number);
+        if (!number || status < 100 || status > 999)
+            return Fail(0, QStringLiteral("--accept takes status codes, such as 403,999"));
+        statuses.insert(status);
+    }
+    return statuses;
+}
+
+Result<RequestHeader> ParseRequestHeader(const QString& text)
+{
+    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
+    const qsizetype colon = text.indexOf(u':');
+    const QString name = colon < 0 ? QString() : text.left(colon).trimmed();
+    const QString value = colon < 0 ? QString() : text.mid(colon + 1).trimmed();
+    if (!token.match(name).hasMatch() || value.contains(u'\r') || value.contains(u'\n') ||
+        value.contains(QChar(0)))
+        return Fail(0, QStringLiteral("--header takes \"Name: value\", not \"%1\"").arg(text));
+    return RequestHeader{name.toLatin1(), value.toUtf8()};
+}
 
 void UseSystemProxiesButForLoopback(QNetworkAccessManager& network)
 {
@@ -149,6 +175,8 @@ void LinkChecker::send(const std::shared_ptr<Check>& item)
     request.setRawHeader("Accept",
                          "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     request.setRawHeader("Accept-Language", "ja,en;q=0.8");
+    for (const auto& [name, value] : m_options.headers)
+        request.setRawHeader(name, value);
     item->headerStatus = 0;
     const bool useGet = item->chain.useGet;
     QNetworkReply* reply = useGet ? m_network.get(request) : m_network.head(request);

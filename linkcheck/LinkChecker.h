@@ -1,16 +1,20 @@
 #pragma once
 
 #include "linkcheck/CheckJudge.h"
+#include "platform/Result.h"
 
 #include <QHash>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QNetworkReply;
 
@@ -26,6 +30,21 @@ void UseSystemProxiesButForLoopback(QNetworkAccessManager& network);
 /** Aborts the reply once timeoutMs have passed, however steadily its answer comes. */
 void AbortAtDeadline(QNetworkReply* reply, int timeoutMs);
 
+/** An extra request header: its name and its value. */
+using RequestHeader = std::pair<QByteArray, QByteArray>;
+
+/**
+ * The statuses of --accept: a comma list of numbers from 100 to 999; why not, in words, for
+ * anything else.
+ */
+Result<QSet<int>> ParseAcceptedStatuses(const QString& text);
+
+/**
+ * A header of --header, "Name: value": a name of the letters, digits and marks HTTP allows,
+ * a value without a line break; why not, in words, for anything else.
+ */
+Result<RequestHeader> ParseRequestHeader(const QString& text);
+
 struct CheckOptions
 {
     int jobs = 16;         // checks at once
@@ -33,6 +52,7 @@ struct CheckOptions
     int timeoutMs = 15000; // for each request, its whole answer
     JudgeLimits limits;
     QString userAgent = QString::fromLatin1(kBrowserUserAgent);
+    QList<RequestHeader> headers; // sent with every request, after the others
 };
 
 /**

@@ -44,6 +44,8 @@ expect "firefox firefox-backup" zelm-import fire
 expect "$scratch/Favorites $scratch/Fonts" zelm-import "$scratch/Fav.html" "$scratch/F"
 expect "$scratch/Favorites $scratch/Fonts" zelm-import --force "$scratch/Fav.html" "$scratch/F"
 expect "--cache" zelm-check --cac
+expect "--quiet" zelm-check --qu
+expect "" zelm-check --accept ""
 expect "$scratch/links.cache" zelm-check --cache "$scratch/l"
 expect "$scratch/Favorites $scratch/Fonts" zelm-check --move-to "$scratch/F"
 expect "$scratch/Favorites $scratch/Fonts" zelm-check --jobs 4 "$scratch/F"

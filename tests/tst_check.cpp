@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
 #include <netinet/in.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -269,6 +270,10 @@ private Q_SLOTS:
     void jsonHasOneObjectPerLink();
     void listsUnverifiedAndExcludes();
     void sendsABrowsersUserAgent();
+    void acceptedStatusesWork_data();
+    void acceptedStatusesWork();
+    void extraHeadersAreSent();
+    void quietSaysOnlyWhatWentWrong();
     void usageErrors_data();
     void usageErrors();
     void aNetworkThatIsDownMovesNothing();
@@ -677,6 +682,96 @@ void TestCheck::sendsABrowsersUserAgent()
     }
 }
 
+void TestCheck::acceptedStatusesWork_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<CheckResult::Kind>("kind");
+    QTest::addColumn<QByteArrayList>("asked");
+    using K = CheckResult::Kind;
+    using L = QByteArrayList;
+    QTest::newRow("an accepted 403 works at once")
+        << "/forbidden403" << K::Works << L{"HEAD /forbidden403"};
+    QTest::newRow("an accepted 404 works") << "/gone404" << K::Works << L{"HEAD /gone404"};
+    QTest::newRow("behind a redirect it is a move")
+        << "/movedTo404" << K::Moved << L{"HEAD /movedTo404", "HEAD /gone404"};
+    QTest::newRow("a status not accepted is judged as ever")
+        << "/gone410" << K::Broken << L{"HEAD /gone410"};
+}
+
+void TestCheck::acceptedStatusesWork()
+{
+    QFETCH(QString, path);
+    QFETCH(CheckResult::Kind, kind);
+    QFETCH(QByteArrayList, asked);
+    TestSite site;
+    QVERIFY(site.ok);
+    CheckOptions options = quickOptions();
+    const Result<QSet<int>> accepted = ParseAcceptedStatuses(QStringLiteral("403, 404,999"));
+    QVERIFY(accepted);
+    QCOMPARE(*accepted, (QSet<int>{403, 404, 999}));
+    options.limits.accepted = *accepted;
+    LinkChecker checker(options);
+    std::optional<CheckResult> result;
+    checker.check(QUrl(site.server.base() + path), [&](const CheckResult& r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+    QCOMPARE(result->kind, kind);
+    QCOMPARE(site.server.log(), asked);
+}
+
+void TestCheck::extraHeadersAreSent()
+{
+    QByteArrayList seen;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            for (const QByteArray& line : socket->readAll().split('\n')) {
+                if (line.startsWith("X-") || line.startsWith("Accept-Language:") ||
+                    line.startsWith("Cookie:"))
+                    seen << line.trimmed();
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    });
+    QTemporaryDir dir;
+    QVERIFY(writeShortcut(dir.path(), "Site.url",
+                          QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())));
+    const test::ToolRun r =
+        runCheck({"--quiet", "--header", "X-Token: abc def", "--header", "Cookie:session=1",
+                  "--header", "Accept-Language: en", dir.path()});
+    QCOMPARE(r.status, 0);
+    std::sort(seen.begin(), seen.end());
+    // Sent as given, after the others: a header of the same name takes the default's place.
+    QCOMPARE(seen,
+             (QByteArrayList{"Accept-Language: en", "Cookie: session=1", "X-Token: abc def"}));
+    // Quiet: no summary; the report alone (empty, as every link works).
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.out, QByteArray());
+}
+
+void TestCheck::quietSaysOnlyWhatWentWrong()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Dead.url", site.server.base() + "/gone404"));
+    QVERIFY(writeShortcut(favourites, "Good.url", site.server.base() + "/ok"));
+    const test::ToolRun r = runCheck({"-q", favourites});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.out), "Dead.url\t" + site.server.base() + "/gone404\t404\n");
+    QCOMPARE(r.err, QByteArray());
+    // What went wrong is still said.
+    QVERIFY(test::writeBytes(dir.filePath("Dead"), "Dead.url", "a file of that name there"));
+    const test::ToolRun moved =
+        runCheck({"--quiet", "--move-to", dir.filePath("Dead"), favourites});
+    QVERIFY2(moved.status == 1, moved.err.constData());
+    QVERIFY2(moved.err.contains("cannot move Dead.url"), moved.err.constData());
+    QVERIFY2(!moved.err.contains("links checked"), moved.err.constData());
+}
+
 void TestCheck::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -690,6 +785,14 @@ void TestCheck::usageErrors_data()
     QTest::newRow("empty user agent")
         << QStringList{"--user-agent", " ", "HERE"} << "--user-agent takes a text";
     QTest::newRow("missing folder") << QStringList{"/no/such/folder"} << "cannot list the folder";
+    QTest::newRow("accept, no number") << QStringList{"--accept", "403,ok", "HERE"}
+                                       << "--accept takes status codes, such as 403,999";
+    QTest::newRow("accept, out of range")
+        << QStringList{"--accept", "42", "HERE"} << "--accept takes status codes, such as 403,999";
+    QTest::newRow("header without a colon")
+        << QStringList{"--header", "X-Token abc", "HERE"} << "--header takes \"Name: value\"";
+    QTest::newRow("header with a blank in its name")
+        << QStringList{"--header", "X Token: abc", "HERE"} << "--header takes \"Name: value\"";
 }
 
 void TestCheck::usageErrors()
