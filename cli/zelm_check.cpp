@@ -134,8 +134,11 @@ int main(int argc, char** argv)
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("No progress and no summary: the report and "
                                                   "what went wrong alone."));
+    const QCommandLineOption duplicates(QStringLiteral("duplicates"),
+                                        QStringLiteral("Check nothing: list the shortcuts that "
+                                                       "hold the same address, group by group."));
     parser.addOptions({jobs, perHost, timeout, userAgent, exclude, json, moved, unverified,
-                       fixMoved, moveTo, cache, maxAge, icons, accept, header, quiet});
+                       fixMoved, moveTo, cache, maxAge, icons, accept, header, quiet, duplicates});
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to check."));
     ParseArguments(parser);
@@ -199,7 +202,12 @@ int main(int argc, char** argv)
             progress.update(done, total, broken);
         };
     }
-    const int status = RunCheck(options, output);
+    if (parser.isSet(duplicates) &&
+        (parser.isSet(moveTo) || parser.isSet(fixMoved) || parser.isSet(icons)))
+        ExitWith(QStringLiteral("--duplicates checks nothing: it takes no --move-to, --fix-moved "
+                                "or --icons"));
+    const int status =
+        parser.isSet(duplicates) ? ListDuplicates(options, output) : RunCheck(options, output);
     if (!report.flush())
         ExitWith(QStringLiteral("cannot write to standard output"), 1);
     return status;

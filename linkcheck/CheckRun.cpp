@@ -4,6 +4,7 @@
 #include "linkcheck/IconFetcher.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
+#include "pagegen/LinkPageBuilder.h"
 #include "pagegen/ShortcutStream.h"
 #include "pagegen/SiteIcon.h"
 #include "platform/FileAccess.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -262,6 +264,82 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
 }
 
 } // namespace
+
+QString SameAddressKey(const QString& url)
+{
+    const auto authority = AuthorityRange(url);
+    if (!authority)
+        return url;
+    const auto [start, end] = *authority;
+    const QString scheme = url.left(start - 3).toLower();
+    QString place = url.mid(start, end - start);
+    const qsizetype at = place.lastIndexOf(u'@');
+    const QString user = place.left(at + 1); // user and password keep their letters
+    QString host = place.mid(at + 1).toLower();
+    const QString defaultPort = scheme == u"http"    ? QStringLiteral(":80")
+                                : scheme == u"https" ? QStringLiteral(":443")
+                                                     : QString();
+    if (!defaultPort.isEmpty() && host.endsWith(defaultPort) &&
+        !host.endsWith(u']' + defaultPort.mid(1)))
+        host.chop(defaultPort.size());
+    return scheme + QStringLiteral("://") + user + host + url.mid(end);
+}
+
+int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
+{
+    Listed listed;
+    const ListingResult listing = listShortcuts(options, listed);
+    if (!listing) {
+        if (output.warn)
+            output.warn(QStringLiteral("cannot list the folder %1: %2")
+                            .arg(listing.path(), ReasonText(listing.error())));
+        return kCheckUnusable;
+    }
+    QHash<QString, std::vector<const Shortcut*>> groups;
+    QStringList order; // each key at its first shortcut
+    for (const Shortcut& shortcut : listed.shortcuts) {
+        const QString key = SameAddressKey(shortcut.url);
+        std::vector<const Shortcut*>& group = groups[key];
+        if (group.empty())
+            order << key;
+        group.push_back(&shortcut);
+    }
+    int groupCount = 0;
+    int shortcutCount = 0;
+    for (const QString& key : std::as_const(order)) {
+        const std::vector<const Shortcut*>& group = groups[key];
+        if (group.size() < 2)
+            continue;
+        QByteArray out;
+        if (options.json) {
+            QJsonArray entries;
+            for (const Shortcut* shortcut : group)
+                entries.append(QJsonObject{{QStringLiteral("entry"), shortcut->listed.path},
+                                           {QStringLiteral("url"), shortcut->url}});
+            out = QJsonDocument(QJsonObject{{QStringLiteral("address"), key},
+                                            {QStringLiteral("entries"), entries}})
+                      .toJson(QJsonDocument::Compact) +
+                  '\n';
+        } else {
+            if (groupCount > 0)
+                out += '\n';
+            for (const Shortcut* shortcut : group)
+                out += (reportField(shortcut->listed.path) + u'\t' + reportField(shortcut->url) +
+                        u'\n')
+                           .toUtf8();
+        }
+        output.report->write(out);
+        ++groupCount;
+        shortcutCount += int(group.size());
+    }
+    if (output.summary)
+        output.summary(QStringLiteral("%1 links: %2 addresses held by more than one shortcut (%3 "
+                                      "shortcuts)")
+                           .arg(listed.shortcuts.size())
+                           .arg(groupCount)
+                           .arg(shortcutCount));
+    return kCheckAllWork;
+}
 
 std::optional<ResolvedTarget> ResolveTarget(const QString& path)
 {

@@ -69,6 +69,22 @@ QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTar
                           const QString& folder);
 
 /**
+ * The form in which two addresses are the same one: the scheme and the host in small letters,
+ * the port dropped where it is the scheme's own (80 for http, 443 for https), the rest as it
+ * stands, byte for byte.
+ */
+QString SameAddressKey(const QString& url);
+
+/**
+ * Lists the shortcuts under the folder as zelm-check does and reports each group of two or more
+ * that hold the same address (SameAddressKey), asking no network: per group its entries, a line
+ * "entry<TAB>address" each, groups apart by an empty line, in list order; or with json one
+ * object per group. The summary counts them. Returns kCheckAllWork, or kCheckUnusable when the
+ * folder cannot be listed.
+ */
+int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output);
+
+/**
  * Lists the shortcuts under the folder as 「検索」 does, reads each address as 「作成」 does,
  * checks every http and https address once, then reports, fixes and moves as the options say.
  * Runs the event loop of the calling thread while it checks. Returns a CheckExit.

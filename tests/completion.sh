@@ -45,6 +45,7 @@ expect "$scratch/Favorites $scratch/Fonts" zelm-import "$scratch/Fav.html" "$scr
 expect "$scratch/Favorites $scratch/Fonts" zelm-import --force "$scratch/Fav.html" "$scratch/F"
 expect "--cache" zelm-check --cac
 expect "--quiet" zelm-check --qu
+expect "--duplicates" zelm-check --dup
 expect "" zelm-check --accept ""
 expect "$scratch/links.cache" zelm-check --cache "$scratch/l"
 expect "$scratch/Favorites $scratch/Fonts" zelm-check --move-to "$scratch/F"

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -274,6 +275,9 @@ private Q_SLOTS:
     void acceptedStatusesWork();
     void extraHeadersAreSent();
     void quietSaysOnlyWhatWentWrong();
+    void sameAddresses_data();
+    void sameAddresses();
+    void duplicatesAreListedWithoutTheNetwork();
     void usageErrors_data();
     void usageErrors();
     void aNetworkThatIsDownMovesNothing();
@@ -770,6 +774,76 @@ void TestCheck::quietSaysOnlyWhatWentWrong()
     QVERIFY2(moved.status == 1, moved.err.constData());
     QVERIFY2(moved.err.contains("cannot move Dead.url"), moved.err.constData());
     QVERIFY2(!moved.err.contains("links checked"), moved.err.constData());
+}
+
+void TestCheck::sameAddresses_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("host in capitals") << "http://Example.COM/x"
+                                      << "http://example.com/x" << true;
+    QTest::newRow("http's own port") << "http://example.com:80/x"
+                                     << "http://example.com/x" << true;
+    QTest::newRow("https's own port") << "https://example.com:443/"
+                                      << "https://example.com/" << true;
+    QTest::newRow("another port") << "http://example.com:8080/"
+                                  << "http://example.com/" << false;
+    QTest::newRow("443 is no port of http's") << "http://example.com:443/"
+                                              << "http://example.com/" << false;
+    QTest::newRow("the scheme counts") << "https://example.com/"
+                                       << "http://example.com/" << false;
+    QTest::newRow("the path's letters count") << "http://a.example/X"
+                                              << "http://a.example/x" << false;
+    QTest::newRow("a trailing slash counts") << "http://a.example/x/"
+                                             << "http://a.example/x" << false;
+    QTest::newRow("the query counts") << "http://a.example/?q=1"
+                                      << "http://a.example/?q=2" << false;
+    QTest::newRow("a user's letters count") << "http://Me@a.example/"
+                                            << "http://me@a.example/" << false;
+    QTest::newRow("an IPv6 address and its port") << "http://[::1]:80/x"
+                                                  << "http://[::1]/x" << true;
+}
+
+void TestCheck::sameAddresses()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(SameAddressKey(a) == SameAddressKey(b), same);
+}
+
+void TestCheck::duplicatesAreListedWithoutTheNetwork()
+{
+    RefusingPort closed; // nothing is asked: a check would find every link refused
+    QVERIFY(closed.ok());
+    const QString base = closed.base();
+    const QByteArray host = base.mid(7).toUtf8(); // 127.0.0.1:port
+    QTemporaryDir dir;
+    QVERIFY(writeShortcut(dir.path(), "A.url", "http://EXAMPLE.com:80/page"));
+    QVERIFY(writeShortcut(dir.path(), "News/B.url", "http://example.com/page"));
+    QVERIFY(writeShortcut(dir.path(), "News/C.url", "http://example.com/Page"));
+    QVERIFY(writeShortcut(dir.path(), "Z.url", base + "/x"));
+    QVERIFY(writeShortcut(dir.path(), "Tools/Y.url", "http://" + host + "/x"));
+    QVERIFY(writeShortcut(dir.path(), "Tools/Other.url", "https://example.com/page"));
+    const test::ToolRun r = runCheck({"--duplicates", dir.path()});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromUtf8(r.out),
+             "A.url\thttp://EXAMPLE.com:80/page\nNews\\B.url\thttp://example.com/page\n\n"
+             "Z.url\t" +
+                 base + "/x\nTools\\Y.url\t" + base + "/x\n");
+    QVERIFY2(r.err.contains("6 links: 2 addresses held by more than one shortcut (4 shortcuts)"),
+             r.err.constData());
+    const test::ToolRun json = runCheck({"--duplicates", "--json", dir.path()});
+    const QList<QByteArray> lines = json.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(first.value("address").toString(), QStringLiteral("http://example.com/page"));
+    QCOMPARE(first.value("entries").toArray().size(), 2);
+    QCOMPARE(first.value("entries").toArray()[1].toObject().value("entry").toString(),
+             QStringLiteral("News\\B.url"));
+    const test::ToolRun refused = runCheck({"--duplicates", "--icons", dir.path()});
+    QCOMPARE(refused.status, 2);
 }
 
 void TestCheck::usageErrors_data()
