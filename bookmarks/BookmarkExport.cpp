@@ -21,20 +21,6 @@ const QByteArray kHead = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                          "<H1>Bookmarks</H1>\n"
                          "<DL><p>\n";
 
-// The folders and the file name of an entry, as shown; from its bytes where its path does not
-// spell them, so that a "\" inside a real name stays part of that name.
-QStringList partsOf(const ListedEntry& entry)
-{
-    if (entry.nativePath.isEmpty())
-        return entry.path.split(u'\\');
-    QStringList parts;
-    for (const QByteArray& part : entry.nativePath.split('/'))
-        parts << NameText(part);
-    return parts;
-}
-
-// Four blanks a level, up to a depth past which more blanks would only grow the file: ten
-// thousand folders, one inside the other, made 800 MB of indentation.
 QByteArray indent(qsizetype depth)
 {
     return QByteArray(4 * (std::min<qsizetype>(depth, kIndentedLevels) + 1), ' ');
@@ -116,14 +102,13 @@ ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFaile
             const QString* url = shortcut.url();
             if (!url) {
                 if (leftOut)
-                    leftOut(shortcut.entry.path, shortcut.read.error());
+                    leftOut(ReportedEntryPath(shortcut.entry), shortcut.read.error());
                 return true;
             }
-            QStringList folders = partsOf(shortcut.entry);
+            QStringList folders = EntryParts(shortcut.entry);
             const QString name = folders.takeLast();
-            FavouriteEntry entry;
-            SplitEntryPath(name, entry);
-            writer.add(folders, entry.EntryTitle, *url, shortcut.modified);
+            // The title is the file's name alone: a "\" in a Linux name is no folder here.
+            writer.add(folders, EntryTitleOf(name), *url, shortcut.modified);
             return writer.ok();
         },
         options);

@@ -74,7 +74,7 @@ QString jsonReason(const CheckResult& result)
 QByteArray jsonLine(const Shortcut& shortcut, const CheckResult& result)
 {
     QJsonObject object{
-        {QStringLiteral("entry"), shortcut.listed.path},
+        {QStringLiteral("entry"), ReportedEntryPath(shortcut.listed)},
         {QStringLiteral("url"), shortcut.url},
         {QStringLiteral("final_url"), finalText(result)},
         {QStringLiteral("status"), result.status},
@@ -116,7 +116,7 @@ QByteArray reportLine(const Shortcut& shortcut, const CheckResult& result,
                       const CheckRunOptions& options)
 {
     const QString head =
-        reportField(shortcut.listed.path) + u'\t' + reportField(shortcut.url) + u'\t';
+        reportField(ReportedEntryPath(shortcut.listed)) + u'\t' + reportField(shortcut.url) + u'\t';
     const QString reason = reportField(result.reason);
     const QString moved = reportField(finalText(result));
     switch (result.kind) {
@@ -314,8 +314,9 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
         if (options.json) {
             QJsonArray entries;
             for (const Shortcut* shortcut : group)
-                entries.append(QJsonObject{{QStringLiteral("entry"), shortcut->listed.path},
-                                           {QStringLiteral("url"), shortcut->url}});
+                entries.append(
+                    QJsonObject{{QStringLiteral("entry"), ReportedEntryPath(shortcut->listed)},
+                                {QStringLiteral("url"), shortcut->url}});
             out = QJsonDocument(QJsonObject{{QStringLiteral("address"), key},
                                             {QStringLiteral("entries"), entries}})
                       .toJson(QJsonDocument::Compact) +
@@ -324,8 +325,8 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
             if (groupCount > 0)
                 out += '\n';
             for (const Shortcut* shortcut : group)
-                out += (reportField(shortcut->listed.path) + u'\t' + reportField(shortcut->url) +
-                        u'\n')
+                out += (reportField(ReportedEntryPath(shortcut->listed)) + u'\t' +
+                        reportField(shortcut->url) + u'\n')
                            .toUtf8();
         }
         output.report->write(out);
@@ -515,7 +516,8 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
             const QString why = fixShortcut(options.folder, shortcut, result);
             if (!why.isEmpty()) {
                 ++failures;
-                warn(QStringLiteral("cannot fix %1: %2").arg(shortcut.listed.path, why));
+                warn(QStringLiteral("cannot fix %1: %2")
+                         .arg(ReportedEntryPath(shortcut.listed), why));
                 continue;
             }
             shortcut.fixed = true;
@@ -549,7 +551,7 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
             if (!moved) {
                 ++failures;
                 warn(QStringLiteral("cannot move %1: %2")
-                         .arg(shortcut.listed.path, ReasonText(moved.error())));
+                         .arg(ReportedEntryPath(shortcut.listed), ReasonText(moved.error())));
             }
         }
     }

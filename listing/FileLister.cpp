@@ -1,5 +1,6 @@
 #include "listing/FileLister.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
@@ -243,6 +244,23 @@ QStringList PathsOf(const ListedEntries& entries)
     for (const ListedEntry& entry : entries)
         paths.append(entry.path);
     return paths;
+}
+
+QStringList EntryParts(const ListedEntry& entry)
+{
+    if (entry.nativePath.isEmpty())
+        return entry.path.split(u'\\');
+    QStringList parts;
+    for (const QByteArray& part : entry.nativePath.split('/'))
+        parts << NameText(part);
+    return parts;
+}
+
+QString ReportedEntryPath(const ListedEntry& entry)
+{
+    if (entry.nativePath.isEmpty())
+        return QString(entry.path).replace(u'\\', u'/');
+    return EntryParts(entry).join(u'/');
 }
 
 QByteArray EntryNameBytes(const ListedEntry& entry)

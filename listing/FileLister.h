@@ -35,6 +35,15 @@ ListedEntries EntriesFor(const QStringList& paths);
 /** The shown paths of the entries, in their order. */
 QStringList PathsOf(const ListedEntries& entries);
 
+/**
+ * The folders and the file name of an entry, each as its name reads (NameText), from its bytes
+ * where its path does not spell them, so that a "\" inside a real name stays in that name.
+ */
+QStringList EntryParts(const ListedEntry& entry);
+
+/** The entry as the tools report it: its parts with "/" between them, as Linux writes paths. */
+QString ReportedEntryPath(const ListedEntry& entry);
+
 /** The entry's path below its root as the file system names it ("/" between folders). */
 QByteArray EntryNameBytes(const ListedEntry& entry);
 

@@ -200,7 +200,7 @@ bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
 {
     SplitEntryPath(shortcut.entry.path, entry);
     if (!shortcut.read && entryFailed)
-        entryFailed(shortcut.entry.path, shortcut.read.error());
+        entryFailed(ReportedEntryPath(shortcut.entry), shortcut.read.error());
     const QString* url = shortcut.url();
     if (!url)
         return false;

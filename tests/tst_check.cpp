@@ -298,6 +298,7 @@ private Q_SLOTS:
     void cacheRefusesAForeignFile();
     void cacheSkipsLinesOutOfShape();
     void reportLinesCannotBeForged();
+    void entriesAreReportedWithSlashes();
     void cacheForgetsWhatNoRunUses();
     void cacheKeepsAddressesWhole();
     void cacheIsPrivateAndItsWriteCounts();
@@ -546,7 +547,7 @@ void TestCheck::verdictsAndMoves()
     QVERIFY(writeShortcut(favourites, "Home.url", site.server.base() + "/ok")); // one that works
     const test::ToolRun r = runCheck({"--json", "--timeout", "1", "--move-to", dead, favourites});
     QCOMPARE(r.status, verdict == "broken" ? 1 : 0);
-    const QJsonObject object = jsonEntry(r.out, "Site\\Link.url");
+    const QJsonObject object = jsonEntry(r.out, "Site/Link.url");
     QCOMPARE(object.value("verdict").toString(), verdict);
     QCOMPARE(object.value("reason").toString(), reason);
     QCOMPARE(QFile::exists(dead + "/Site/Link.url"), moved);
@@ -571,7 +572,7 @@ void TestCheck::reportsBrokenLinksAndExitStatus()
 
     const test::ToolRun plain = runCheck({"--timeout", "2", favourites});
     QCOMPARE(plain.status, 1);
-    QCOMPARE(QString::fromUtf8(plain.out), "Sub\\Dead.url\t" + base + "/gone404\t404\n");
+    QCOMPARE(QString::fromUtf8(plain.out), "Sub/Dead.url\t" + base + "/gone404\t404\n");
     QCOMPARE(QString::fromUtf8(plain.err),
              "zelm-check: 5 links checked (4 addresses, 0 from the cache, 0 excluded): 2 work, "
              "1 moved, 1 broken (404: 1), 1 unverified (403: 1)\n");
@@ -580,9 +581,9 @@ void TestCheck::reportsBrokenLinksAndExitStatus()
 
     const test::ToolRun withMoved = runCheck({"--moved", favourites});
     QCOMPARE(withMoved.status, 1);
-    QCOMPARE(QString::fromUtf8(withMoved.out), "Sub\\Dead.url\t" + base + "/gone404\t404\n" +
-                                                   "Sub\\Moved.url\t" + base +
-                                                   "/moved301\tmoved\t" + base + "/ok\n");
+    QCOMPARE(QString::fromUtf8(withMoved.out), "Sub/Dead.url\t" + base + "/gone404\t404\n" +
+                                                   "Sub/Moved.url\t" + base + "/moved301\tmoved\t" +
+                                                   base + "/ok\n");
 
     // Moved and unverified links are no failure.
     QTemporaryDir clean;
@@ -829,9 +830,9 @@ void TestCheck::duplicatesAreListedWithoutTheNetwork()
     const test::ToolRun r = runCheck({"--duplicates", dir.path()});
     QCOMPARE(r.status, 0);
     QCOMPARE(QString::fromUtf8(r.out),
-             "A.url\thttp://EXAMPLE.com:80/page\nNews\\B.url\thttp://example.com/page\n\n"
+             "A.url\thttp://EXAMPLE.com:80/page\nNews/B.url\thttp://example.com/page\n\n"
              "Z.url\t" +
-                 base + "/x\nTools\\Y.url\t" + base + "/x\n");
+                 base + "/x\nTools/Y.url\t" + base + "/x\n");
     QVERIFY2(r.err.contains("6 links: 2 addresses held by more than one shortcut (4 shortcuts)"),
              r.err.constData());
     const test::ToolRun json = runCheck({"--duplicates", "--json", dir.path()});
@@ -841,7 +842,7 @@ void TestCheck::duplicatesAreListedWithoutTheNetwork()
     QCOMPARE(first.value("address").toString(), QStringLiteral("http://example.com/page"));
     QCOMPARE(first.value("entries").toArray().size(), 2);
     QCOMPARE(first.value("entries").toArray()[1].toObject().value("entry").toString(),
-             QStringLiteral("News\\B.url"));
+             QStringLiteral("News/B.url"));
     const test::ToolRun refused = runCheck({"--duplicates", "--icons", dir.path()});
     QCOMPARE(refused.status, 2);
 }
@@ -928,7 +929,7 @@ void TestCheck::movesBrokenShortcutsOutOfTheFolder()
     QVERIFY(writeShortcut(favourites, "News/Gone.url", base + "/gone410"));
     const test::ToolRun again = runCheck({"--move-to", dead, favourites});
     QCOMPARE(again.status, 1);
-    QVERIFY2(again.err.contains("cannot move News\\Gone.url: File exists"), again.err.constData());
+    QVERIFY2(again.err.contains("cannot move News/Gone.url: File exists"), again.err.constData());
     QCOMPARE(test::readBytes(dead + "/News/Gone.url"), gone);
     QVERIFY(QFile::exists(favourites + "/News/Gone.url"));
     // Only moved links: nothing to move, and no failure.
@@ -958,7 +959,7 @@ void TestCheck::namesFromAWindowsArchiveAreReportedAndMoved()
 
     const test::ToolRun r = runCheck({"--move-to", dead, favourites});
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromUtf8(r.out), u"予定表\\表計算.url\t"_qs + base + "/gone404\t404\n");
+    QCOMPARE(QString::fromUtf8(r.out), u"予定表/表計算.url\t"_qs + base + "/gone404\t404\n");
     QVERIFY2(!r.err.contains("cannot move"), r.err.constData());
     // Moved by its own bytes, under the same names.
     const Result<QByteArray> there = ReadRegularFile(QFile::encodeName(dead) + '/' + name, 4096);
@@ -1020,7 +1021,7 @@ void TestCheck::aLinkMadeDuringTheCheckLeadsNoMoveAstray()
     const test::ToolRun r = runCheck({"--move-to", dir.filePath("Dead/Links"), favourites});
     QCOMPARE(r.status, 1);
     QVERIFY(QFileInfo(dir.filePath("Dead")).isSymLink());
-    QVERIFY2(r.err.contains("cannot move Sub\\Gone.url: " + ReasonText(kLinkRefused).toUtf8()),
+    QVERIFY2(r.err.contains("cannot move Sub/Gone.url: " + ReasonText(kLinkRefused).toUtf8()),
              r.err.constData());
     QCOMPARE(test::filesUnder(favourites), QStringList{"Sub/Gone.url"});
 }
@@ -1235,6 +1236,18 @@ void TestCheck::reportLinesCannotBeForged()
                  "/gone410\\tx\\nBank.url\\thttps://bank.example/\\t404\t404\n");
 }
 
+void TestCheck::entriesAreReportedWithSlashes()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    QTemporaryDir dir;
+    // Folders apart by "/", as Linux writes paths; a "\" inside a real name stays.
+    QVERIFY(writeShortcut(dir.path(), "News/Local/a\\b.url", site.server.base() + "/gone404"));
+    const test::ToolRun r = runCheck({dir.path()});
+    QCOMPARE(QString::fromUtf8(r.out),
+             "News/Local/a\\b.url\t" + site.server.base() + "/gone404\t404\n");
+}
+
 void TestCheck::cacheForgetsWhatNoRunUses()
 {
     TestSite site;
@@ -1342,7 +1355,7 @@ void TestCheck::fixMovedRewritesOnlyPermanentMoves()
     QCOMPARE(r.status, 0);
     QCOMPARE(QString::fromUtf8(r.out),
              QString::fromUtf8("Perm.url\t" + base + "/perm\tfixed\t" + base + "/ok\n" +
-                               "Sub\\Perm.url\t" + base + "/moved308\tfixed\t" + base + "/ok\n"));
+                               "Sub/Perm.url\t" + base + "/moved308\tfixed\t" + base + "/ok\n"));
     QVERIFY2(r.err.contains("2 fixed"), r.err.constData());
     QCOMPARE(test::readBytes(favourites + "/Perm.url"), twoPlaces(base + "/ok"));
     QCOMPARE(test::readBytes(favourites + "/Sub/Perm.url"), plain(base + "/ok"));

@@ -131,6 +131,9 @@ void TestExport::namesAndAddressesAsBrowsersEscapeThem_data()
     QTest::newRow("code page 932 in the address")
         << QStringLiteral("jp.url") << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\r\n")
         << link(0, "http://example.jp/\xE6\x97\xA5", "jp");
+    QTest::newRow("a \"\\\" in a Linux name stays in the title")
+        << QStringLiteral("a\\b.url") << test::shortcut("http://ab.example/")
+        << link(0, "http://ab.example/", "a\\b");
     QTest::newRow("a name no longer than its suffix is its own title")
         << QStringLiteral("url") << test::shortcut("http://s.example/")
         << link(0, "http://s.example/", "url");
@@ -206,9 +209,9 @@ void TestExport::leftOutShortcutsAreNamed()
         });
     QVERIFY(bookmarks);
     QCOMPARE(*bookmarks, kHead + link(0, "http://good.example/", "Good") + "</DL><p>\n");
-    QCOMPARE(told, (QStringList{"Sub\\No address.url|0",
-                                QStringLiteral("Sub\\One line.url|%1").arg(kNoSecondLine),
-                                QStringLiteral("Sub\\pipe.url|%1").arg(kNotRegularFile)}));
+    QCOMPARE(told, (QStringList{"Sub/No address.url|0",
+                                QStringLiteral("Sub/One line.url|%1").arg(kNoSecondLine),
+                                QStringLiteral("Sub/pipe.url|%1").arg(kNotRegularFile)}));
 }
 
 void TestExport::importGivesBackTheSameTree()
