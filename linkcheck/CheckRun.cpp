@@ -191,6 +191,12 @@ ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
     });
 }
 
+QString cannotList(const ListingResult& listing)
+{
+    return QStringLiteral("cannot list the folder %1: %2")
+        .arg(listing.path(), ReasonText(listing.error()));
+}
+
 // Rewrites a shortcut to the address its link moved to for good; why it could not, or empty.
 QString fixShortcut(const QString& folder, const Shortcut& shortcut, const CheckResult& result)
 {
@@ -205,6 +211,32 @@ QString fixShortcut(const QString& folder, const Shortcut& shortcut, const Check
         return QStringLiteral("its address cannot be told apart from the rest of the file");
     const Result<> written = WriteFileSafely(path, *bytes);
     return written ? QString() : ReasonText(written.error());
+}
+
+// Moves each broken shortcut below DIR, under its path below FOLDER, and tells what could not
+// be moved; how many. DIR's missing folders are made from its deepest existing folder, held
+// open since before the check, never through a link.
+int moveBroken(const CheckRunOptions& options, const Listed& listed,
+               const QHash<QString, CheckResult>& results, const ResolvedTarget& target,
+               const FolderHandle& existingFolder, const std::function<void(const QString&)>& warn)
+{
+    const QString& existing = target.existing;
+    const QString missing = target.full.mid(existing.size() + (existing.endsWith(u'/') ? 0 : 1));
+    const QByteArray below = missing.isEmpty() ? QByteArray() : QFile::encodeName(missing) + '/';
+    int failures = 0;
+    for (const Shortcut& shortcut : listed.shortcuts) {
+        if (results.value(shortcut.url).kind != CheckResult::Kind::Broken)
+            continue;
+        const Result<> moved =
+            MoveFileIntoAt(EntryFilePath(options.folder, shortcut.listed), existingFolder,
+                           below + EntryNameBytes(shortcut.listed));
+        if (!moved) {
+            ++failures;
+            warn(QStringLiteral("cannot move %1: %2")
+                     .arg(ReportedEntryPath(shortcut.listed), ReasonText(moved.error())));
+        }
+    }
+    return failures;
 }
 
 // Fetches the icon of each host with a working link, where the one kept is not fresh; a line
@@ -279,8 +311,7 @@ QString SameAddressKey(const QString& url)
     const QString defaultPort = scheme == u"http"    ? QStringLiteral(":80")
                                 : scheme == u"https" ? QStringLiteral(":443")
                                                      : QString();
-    if (!defaultPort.isEmpty() && host.endsWith(defaultPort) &&
-        !host.endsWith(u']' + defaultPort.mid(1)))
+    if (!defaultPort.isEmpty() && host.endsWith(defaultPort))
         host.chop(defaultPort.size());
     return scheme + QStringLiteral("://") + user + host + url.mid(end);
 }
@@ -291,8 +322,7 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
     const ListingResult listing = listShortcuts(options, listed);
     if (!listing) {
         if (output.warn)
-            output.warn(QStringLiteral("cannot list the folder %1: %2")
-                            .arg(listing.path(), ReasonText(listing.error())));
+            output.warn(cannotList(listing));
         return kCheckUnusable;
     }
     QHash<QString, std::vector<const Shortcut*>> groups;
@@ -419,8 +449,7 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     Listed listed;
     const ListingResult listing = listShortcuts(options, listed);
     if (!listing) {
-        warn(QStringLiteral("cannot list the folder %1: %2")
-                 .arg(listing.path(), ReasonText(listing.error())));
+        warn(cannotList(listing));
         return kCheckUnusable;
     }
 
@@ -535,26 +564,8 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     }
 
     const int brokenCount = tally.kinds.value(CheckResult::Kind::Broken);
-    if (moveTarget && brokenCount > 0) {
-        // DIR's missing folders are made from the folder held open, never through a link.
-        const QString& existing = moveTarget->existing;
-        const QString missing =
-            moveTarget->full.mid(existing.size() + (existing.endsWith(u'/') ? 0 : 1));
-        const QByteArray below =
-            missing.isEmpty() ? QByteArray() : QFile::encodeName(missing) + '/';
-        for (const Shortcut& shortcut : listed.shortcuts) {
-            if (results[shortcut.url].kind != CheckResult::Kind::Broken)
-                continue;
-            const Result<> moved =
-                MoveFileIntoAt(EntryFilePath(options.folder, shortcut.listed), moveRoot,
-                               below + EntryNameBytes(shortcut.listed));
-            if (!moved) {
-                ++failures;
-                warn(QStringLiteral("cannot move %1: %2")
-                         .arg(ReportedEntryPath(shortcut.listed), ReasonText(moved.error())));
-            }
-        }
-    }
+    if (moveTarget && brokenCount > 0)
+        failures += moveBroken(options, listed, results, *moveTarget, moveRoot, warn);
 
     if (!options.iconFolder.isEmpty())
         summary(fetchIcons(options, listed, results));
