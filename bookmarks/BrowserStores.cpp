@@ -261,15 +261,31 @@ void countDetachedLoops(const QHash<qint64, std::vector<PlacesRow>>& children,
         for (const PlacesRow& row : it.value())
             parentOf.insert(row.id, it.key());
     }
+    // Whether each folder's chain of parents runs into a loop, found once for every folder on
+    // the chain, so that a long chain costs its length, not its length squared.
+    QHash<qint64, bool> loops;
     const auto inALoop = [&](qint64 id) {
-        QSet<qint64> seen; // every step is a row of its own, so this ends
-        while (parentOf.contains(id)) {
-            if (seen.contains(id))
-                return true;
-            seen.insert(id);
+        std::vector<qint64> chain;
+        QSet<qint64> onChain;
+        bool loop = false;
+        for (;;) {
+            if (const auto known = loops.constFind(id); known != loops.constEnd()) {
+                loop = *known;
+                break;
+            }
+            if (onChain.contains(id)) {
+                loop = true;
+                break;
+            }
+            if (!parentOf.contains(id))
+                break;
+            chain.push_back(id);
+            onChain.insert(id);
             id = parentOf.value(id);
         }
-        return false;
+        for (const qint64 step : chain)
+            loops.insert(step, loop);
+        return loop;
     };
     int refused = 0;
     for (auto it = children.constBegin(); it != children.constEnd(); ++it) {
