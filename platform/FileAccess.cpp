@@ -562,16 +562,11 @@ int SafeFileWriter::finish()
                 return fail(error);
         }
     }
-    if (m_anonymous) {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
-    } else {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (!m_anonymous) { // a named temporary, put in place now that it is complete
         if (error == 0) {
             error = m_noReplace
                         ? placeWithoutReplacing(m_folder.fd(), m_temporary, m_folder.fd(), m_name)
