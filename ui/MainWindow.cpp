@@ -152,11 +152,10 @@ void MainWindow::createControls()
         createControl(specOf(it->name, it->index));
     std::vector<const ControlSpec*> focusable;
     for (const ControlSpec& spec : kControls) {
-        if (spec.kind == ControlKind::Swatch)
-            focusable.push_back(&spec);
-        if (spec.kind == ControlKind::Label || spec.kind == ControlKind::Swatch)
+        if (spec.kind == ControlKind::Label)
             continue;
-        createControl(spec);
+        if (spec.kind != ControlKind::Swatch) // the swatches came with the labels
+            createControl(spec);
         focusable.push_back(&spec);
     }
     // The swatches share a tab number: they follow one another in the order of the table.

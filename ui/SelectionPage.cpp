@@ -148,14 +148,12 @@ void SelectionPage::cmdSearch_Click()
     // The focus goes on to the list, not back to a box whose text one key would replace.
     if (result.ok()) {
         lstFilePath->setFocus(Qt::OtherFocusReason);
-    } else {
-        txtFolder->setFocus(Qt::OtherFocusReason);
-        txtFolder->deselect();
+        return;
     }
-    if (!result.ok()) {
-        m_window.warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                          .arg(result.path(), JapaneseReasonText(result.error())));
-    }
+    txtFolder->setFocus(Qt::OtherFocusReason);
+    txtFolder->deselect();
+    m_window.warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
+                      .arg(result.path(), JapaneseReasonText(result.error())));
 }
 
 void SelectionPage::cmdAll_Click()
