@@ -5,7 +5,6 @@
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
-#include <QScrollBar>
 
 namespace zelm {
 namespace {
