@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Builds a link page from the Internet shortcuts (.url files) under a folder, with a "
         "Zelm template,\nand writes it in code page 932 (Shift_JIS), exactly as the Zelm window "
-        "saves it."));
+        "saves it, or in UTF-8 on request."));
     const QCommandLineOption folder(QStringLiteral("folder"),
                                     QStringLiteral("The favourites folder to list."),
                                     QStringLiteral("DIR"));
@@ -83,7 +83,12 @@ int main(int argc, char** argv)
         QStringLiteral("The folder of the sites' icons for #ICON# (zelm/icons in the cache, as "
                        "zelm-check --icons fills it)."),
         QStringLiteral("DIR"));
-    parser.addOptions({folder, templ, colors, title, select, output, quiet, icons});
+    const QCommandLineOption encoding(
+        QStringLiteral("encoding"),
+        QStringLiteral("cp932 (the default, the window's) or utf-8, which keeps every character "
+                       "and each address as its shortcut holds it."),
+        QStringLiteral("ENC"), QStringLiteral("cp932"));
+    parser.addOptions({folder, templ, colors, title, select, output, quiet, icons, encoding});
     ParseArguments(parser);
     if (!parser.positionalArguments().isEmpty())
         ExitWith(
@@ -93,10 +98,15 @@ int main(int argc, char** argv)
     if (!parser.isSet(templ))
         ExitWith(QStringLiteral("--template FILE is required"));
     const ColorSet colorSet = parser.isSet(colors) ? parseColors(parser.value(colors)) : ColorSet{};
+    const std::optional<PageEncoding> pageEncoding = PageEncodingNamed(parser.value(encoding));
+    if (!pageEncoding)
+        ExitWith(QStringLiteral("unknown encoding \"%1\": use cp932 or utf-8")
+                     .arg(parser.value(encoding)));
 
     PageRequest request;
     request.favouritesFolder = parser.value(folder);
     request.colors = colorSet;
+    request.encoding = *pageEncoding;
     request.iconFolder = parser.isSet(icons) ? parser.value(icons) : SiteIconFolder();
     if (parser.isSet(title))
         request.title = parser.value(title);

@@ -185,18 +185,47 @@ QString PageHead(const QString& title, const QString& headPart)
 
 const QString kPageEnd = QStringLiteral("</Body></Html>");
 
-void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
-                     const QString& icon)
+std::optional<PageEncoding> PageEncodingNamed(const QString& name)
 {
-    pattern.appendFilled(page, EscapeHtml(AddressForPage(entry.EntryUrl)),
-                         EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind), icon);
+    static const std::pair<const char*, PageEncoding> names[] = {
+        {"cp932", PageEncoding::CodePage932},
+        {"shift_jis", PageEncoding::CodePage932},
+        {"utf-8", PageEncoding::Utf8},
+        {"utf8", PageEncoding::Utf8},
+    };
+    for (const auto& [text, encoding] : names) {
+        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
+            return encoding;
+    }
+    return std::nullopt;
+}
+
+QString HeadPartIn(const QString& headPart, PageEncoding encoding)
+{
+    if (encoding == PageEncoding::CodePage932)
+        return headPart;
+    const QLatin1String codePageLine(kCharsetLine);
+    const qsizetype at = headPart.indexOf(codePageLine);
+    if (at < 0)
+        return QLatin1String(kUtf8CharsetLine) + kCrLf + headPart;
+    QString head = headPart;
+    return head.replace(at, codePageLine.size(), QLatin1String(kUtf8CharsetLine));
+}
+
+void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
+                     const QString& icon, PageEncoding encoding)
+{
+    const QString address =
+        encoding == PageEncoding::Utf8 ? entry.EntryUrl : AddressForPage(entry.EntryUrl);
+    pattern.appendFilled(page, EscapeHtml(address), EscapeHtml(entry.EntryTitle),
+                         EscapeHtml(entry.EntryKind), icon);
     page += QLatin1String("<BR>");
     page += kCrLf;
 }
 
 bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
                         const StreamedShortcut& shortcut, FavouriteEntry& entry,
-                        const EntryFailed& entryFailed, SiteIcons& icons)
+                        const EntryFailed& entryFailed, SiteIcons& icons, PageEncoding encoding)
 {
     SplitEntryPath(shortcut.entry.path, entry);
     if (!shortcut.read && entryFailed)
@@ -206,7 +235,7 @@ bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
         return false;
     entry.EntryUrl = *url;
     AppendEntryLine(page, pattern, entry,
-                    pattern.hasIcon() ? icons.dataAddressFor(*url) : QString());
+                    pattern.hasIcon() ? icons.dataAddressFor(*url) : QString(), encoding);
     return true;
 }
 

@@ -65,6 +65,30 @@ public:
     QString iconFolder() const override { return IconFolder; }
 };
 
+/** The character set a page is written in: the window's code page, or UTF-8 on request. */
+enum class PageEncoding
+{
+    CodePage932,
+    Utf8,
+};
+
+/** The encoding a name on the command line asks for ("cp932", "shift_jis", "utf-8"), any case. */
+std::optional<PageEncoding> PageEncodingNamed(const QString& name);
+
+/** The line every loaded head part carries, so the page declares its code page. */
+inline constexpr char kCharsetLine[] =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+
+/** The same line for a UTF-8 page. */
+inline constexpr char kUtf8CharsetLine[] =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+
+/**
+ * The head part declaring the encoding: for UTF-8, the code page's character-set line becomes
+ * UTF-8's, or UTF-8's is put first where the part has none. The code page's head stays as it is.
+ */
+QString HeadPartIn(const QString& headPart, PageEncoding encoding);
+
 /** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
 QString EscapeHtml(const QString& value);
 
@@ -97,10 +121,11 @@ extern const QString kPageEnd;
 
 /**
  * Appends one entry's line to the page: the pattern with the entry's URL, title and kind (made
- * safe for HTML) and its site's icon in place of its tags, then "<BR>" and CR LF.
+ * safe for HTML) and its site's icon in place of its tags, then "<BR>" and CR LF. The URL is
+ * AddressForPage's in the code page; a UTF-8 page holds it as the shortcut does.
  */
 void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
-                     const QString& icon = {});
+                     const QString& icon = {}, PageEncoding encoding = PageEncoding::CodePage932);
 
 /** Told of each entry whose file could not be read, with the reason (a FileReason or errno). */
 using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
@@ -112,7 +137,8 @@ using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
  */
 bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
                         const StreamedShortcut& shortcut, FavouriteEntry& entry,
-                        const EntryFailed& entryFailed, SiteIcons& icons);
+                        const EntryFailed& entryFailed, SiteIcons& icons,
+                        PageEncoding encoding = PageEncoding::CodePage932);
 
 /**
  * Builds the link page: fills the colour tags of the head part and the entry pattern (and

@@ -10,10 +10,6 @@
 
 namespace zelm {
 
-/** The line every loaded head part carries, so the page declares its code page. */
-inline constexpr char kCharsetLine[] =
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
-
 /**
  * Reads a whole template file into one text, each line followed by CR LF. Only a regular file
  * of at most kTemplateReadLimit bytes is read; a failure tells why one is not (a FileReason or

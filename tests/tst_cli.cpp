@@ -58,6 +58,7 @@ private Q_SLOTS:
     void largePagesAreTheSameEveryWay();
     void pageSelectsByCase();
     void pageKeepsListOrderPastEveryBatch();
+    void pageInUtf8KeepsEveryCharacter();
     void pageErrors_data();
     void pageErrors();
     void helpAndVersion();
@@ -218,6 +219,50 @@ void TestCli::pageKeepsListOrderPastEveryBatch()
     QCOMPARE(got, expected);
 }
 
+void TestCli::pageInUtf8KeepsEveryCharacter()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/fav";
+    // Names as a Linux desktop writes them; addresses in a UTF-8 file and in a ".W" copy.
+    QVERIFY(test::writeBytes(
+        folder, "世界/😀 絵文字.url",
+        "\xEF\xBB\xBF[InternetShortcut]\r\nURL=https://例え.jp/検索?q=〜&n=1\r\n"));
+    QVERIFY(test::writeBytes(folder, "世界/한국어.url",
+                             "[InternetShortcut]\r\nURL=https://ko.example/?\r\n"
+                             "[InternetShortcut.W]\r\nURL=https://ko.example/+1Vw-\r\n"));
+    QVERIFY(test::writeBytes(folder, "世界/简体中文 〜.url", test::shortcut("http://cn.example/")));
+    const QString simple = QStringLiteral(ZELM_SAMPLE_DIR "/Simple.html");
+
+    const Run utf8 = page({"--folder", folder, "--template", simple, "--encoding", "UTF-8"});
+    QCOMPARE(utf8.status, 0);
+    QVERIFY(utf8.err.isEmpty());
+    const QString text = QString::fromUtf8(utf8.out);
+    QCOMPARE(text.toUtf8(), utf8.out); // the whole page is valid UTF-8
+    QVERIFY(text.contains(QStringLiteral("<Title>私のリンク集</Title>")));
+    QVERIFY(text.contains(QStringLiteral(
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n")));
+    QVERIFY(!text.contains(QStringLiteral("Shift_JIS")));
+    QStringList links = text.split(QStringLiteral("\r\n")).filter(QStringLiteral("<a href"));
+    links.sort();
+    QCOMPARE(
+        links,
+        (QStringList{
+            "・<a href=\"http://cn.example/\">简体中文 〜</a><span class=\"kind\">（世界）</span>",
+            "・<a href=\"https://ko.example/한\">한국어</a><span class=\"kind\">（世界）</span>",
+            "・<a href=\"https://例え.jp/検索?q=〜&amp;n=1\">😀 絵文字</a><span "
+            "class=\"kind\">（世界）</span>",
+        }));
+    QVERIFY(utf8.out.endsWith("</Body></Html>\r\n"));
+
+    // The default stays the window's code page, with its own line and its address forms.
+    const Run cp932 = page({"--folder", folder, "--template", simple});
+    QCOMPARE(cp932.status, 0);
+    QVERIFY(cp932.out.contains("charset=Shift_JIS"));
+    QVERIFY(cp932.out.contains("https://ko.example/%ED%95%9C"));
+    QCOMPARE(page({"--folder", folder, "--template", simple, "--encoding", "cp932"}).out,
+             cp932.out);
+}
+
 void TestCli::pageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -242,6 +287,9 @@ void TestCli::pageErrors_data()
         << QStringList{"--folder", here,       "--template",
                        sample,     "--colors", "#000000,#000000,#000000,#000000,#000000,#000000"}
         << "at most five colours";
+    QTest::newRow("unknown encoding")
+        << QStringList{"--folder", here, "--template", sample, "--encoding", "latin1"}
+        << "unknown encoding \"latin1\": use cp932 or utf-8";
     QTest::newRow("stray argument")
         << QStringList{"--folder", here, "--template", sample, "x"} << "unexpected argument \"x\"";
 }

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void wholePageFromFixtureFolder();
     void addressesOnThePage_data();
     void addressesOnThePage();
+    void headPartDeclaresItsEncoding_data();
+    void headPartDeclaresItsEncoding();
     void entryValuesAreEscaped_data();
     void entryValuesAreEscaped();
     void userHtmlStaysAsWritten();
@@ -149,6 +151,36 @@ void TestLinkPageBuilder::addressesOnThePage()
     QFETCH(QString, url);
     QFETCH(QString, address);
     QCOMPARE(AddressForPage(url), address);
+}
+
+void TestLinkPageBuilder::headPartDeclaresItsEncoding_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("expected");
+    const QString sjis = QStringLiteral(
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">");
+    const QString utf8 =
+        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
+    const QString style = QStringLiteral("<STYLE>a { color: red }</STYLE>\r\n");
+    const QString body = QStringLiteral("\r\n<body bgcolor=\"#FFFFFF\">\r\n");
+    const int cp932 = int(PageEncoding::CodePage932);
+    const int toUtf8 = int(PageEncoding::Utf8);
+    QTest::newRow("code page stays") << style + sjis + body << cp932 << style + sjis + body;
+    QTest::newRow("utf-8 in its place") << style + sjis + body << toUtf8 << style + utf8 + body;
+    QTest::newRow("utf-8 put first")
+        << QStringLiteral("<body>") << toUtf8 << utf8 + QStringLiteral("\r\n<body>");
+    QTest::newRow("only the loader's line")
+        << sjis + QStringLiteral("<!-- ") + sjis + QStringLiteral(" -->") << toUtf8
+        << utf8 + QStringLiteral("<!-- ") + sjis + QStringLiteral(" -->");
+}
+
+void TestLinkPageBuilder::headPartDeclaresItsEncoding()
+{
+    QFETCH(QString, head);
+    QFETCH(int, encoding);
+    QFETCH(QString, expected);
+    QCOMPARE(HeadPartIn(head, PageEncoding(encoding)), expected);
 }
 
 void TestLinkPageBuilder::entryValuesAreEscaped_data()
