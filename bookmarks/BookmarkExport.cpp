@@ -2,28 +2,234 @@
 
 #include "bookmarks/ShortcutWriter.h"
 #include "pagegen/ShortcutStream.h"
-#include "platform/CodePage.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <algorithm>
 
 namespace zelm {
 namespace {
 
-const QByteArray kHead = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-                         "<!-- This is an automatically generated file.\n"
-                         "     It will be read and overwritten.\n"
-                         "     DO NOT EDIT! -->\n"
-                         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-                         "<TITLE>Bookmarks</TITLE>\n"
-                         "<H1>Bookmarks</H1>\n"
-                         "<DL><p>\n";
-
-QByteArray indent(qsizetype depth)
+qsizetype indented(qsizetype level)
 {
-    return QByteArray(4 * (std::min<qsizetype>(depth, kIndentedLevels) + 1), ' ');
+    return std::min<qsizetype>(level, kIndentedLevels);
+}
+
+// The indent of a piece inside level folders, one step more than the level around it.
+QByteArray blanks(qsizetype level)
+{
+    return QByteArray(4 * (indented(level) + 1), ' ');
+}
+
+QByteArray percentEncoded(char32_t c)
+{
+    return '%' + QByteArray::number(uint(c), 16).rightJustified(2, '0').toUpper();
+}
+
+// Text for the places of a bookmark file: each character as it is, or as the table's rule
+// says.
+template <typename Rule> QByteArray textBy(const QString& value, Rule rule)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const char32_t c : value.toUcs4())
+        rule(out, c);
+    return out.toUtf8();
+}
+
+void appendCharacter(QString& out, char32_t c)
+{
+    out += QString::fromUcs4(&c, 1);
+}
+
+// HTML: the page's escaping.
+QByteArray htmlText(const QString& value)
+{
+    return EscapeHtml(value).toUtf8();
+}
+
+// XML 1.0 allows no other control characters, not even as references: a title shows them as
+// U+FFFD, an address keeps them percent-encoded. Tabs and line ends go as references, which
+// parsers keep as they are.
+bool xmlRefuses(char32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+void appendXml(QString& out, char32_t c)
+{
+    switch (c) {
+    case '&':
+        out += QLatin1String("&amp;");
+        break;
+    case '<':
+        out += QLatin1String("&lt;");
+        break;
+    case '>':
+        out += QLatin1String("&gt;");
+        break;
+    case '"':
+        out += QLatin1String("&quot;");
+        break;
+    case '\t':
+    case '\n':
+    case '\r':
+        out += QStringLiteral("&#%1;").arg(uint(c));
+        break;
+    default:
+        appendCharacter(out, c);
+    }
+}
+
+QByteArray xmlTitle(const QString& value)
+{
+    return textBy(value, [](QString& out, char32_t c) {
+        appendXml(out, xmlRefuses(c) ? char32_t(0xFFFD) : c);
+    });
+}
+
+QByteArray xmlAddress(const QString& value)
+{
+    return textBy(value, [](QString& out, char32_t c) {
+        if (xmlRefuses(c))
+            out += QLatin1String(percentEncoded(c));
+        else
+            appendXml(out, c);
+    });
+}
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Markdown: the punctuation that could start markup is escaped, control characters are
+// character references, so that a title stays one line of plain text.
+QByteArray markdownTitle(const QString& value)
+{
+    static const QLatin1String markup("\\`*_[]<>&#!|~");
+    return textBy(value, [](QString& out, char32_t c) {
+        if (isControl(c)) {
+            out += QStringLiteral("&#%1;").arg(uint(c));
+            return;
+        }
+        if (c < 0x80 && markup.contains(QLatin1Char(char(c))))
+            out += u'\\';
+        appendCharacter(out, c);
+    });
+}
+
+// An address in <>, where blanks and brackets may stand; control characters cannot.
+QByteArray markdownAddress(const QString& value)
+{
+    return '<' +
+           textBy(value,
+                  [](QString& out, char32_t c) {
+                      if (isControl(c)) {
+                          out += QLatin1String(percentEncoded(c));
+                          return;
+                      }
+                      if (c == '\\' || c == '<' || c == '>')
+                          out += u'\\';
+                      appendCharacter(out, c);
+                  }) +
+           '>';
+}
+
+QByteArray isoTime(qint64 when)
+{
+    return QDateTime::fromSecsSinceEpoch(when, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
+        .toLatin1();
+}
+
+// The sixth heading level is the last; folders below it are items of nested lists.
+constexpr qsizetype kHeadedFolders = 5;
+
+QByteArray markdownListIndent(qsizetype folders)
+{
+    return QByteArray(2 * indented(std::max<qsizetype>(folders - kHeadedFolders, 0)), ' ');
+}
+
+// How one format writes each piece; level counts the folders around the piece.
+struct BookmarkSyntax
+{
+    const char* head;
+    const char* tail;
+    QByteArray (*openFolder)(qsizetype level, const QString& name);
+    QByteArray (*closeFolder)(qsizetype level);
+    QByteArray (*bookmark)(qsizetype level, const QString& title, const QString& url, qint64 when);
+};
+
+const BookmarkSyntax kHtml = {
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    "<!-- This is an automatically generated file.\n"
+    "     It will be read and overwritten.\n"
+    "     DO NOT EDIT! -->\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+    "<TITLE>Bookmarks</TITLE>\n"
+    "<H1>Bookmarks</H1>\n"
+    "<DL><p>\n",
+    "</DL><p>\n",
+    [](qsizetype level, const QString& name) {
+        return blanks(level) + "<DT><H3>" + htmlText(name) + "</H3>\n" + blanks(level) +
+               "<DL><p>\n";
+    },
+    [](qsizetype level) { return blanks(level) + "</DL><p>\n"; },
+    [](qsizetype level, const QString& title, const QString& url, qint64 when) {
+        const QByteArray time = QByteArray::number(when);
+        return blanks(level) + "<DT><A HREF=\"" + htmlText(url) + "\" ADD_DATE=\"" + time +
+               "\" LAST_MODIFIED=\"" + time + "\">" + htmlText(title) + "</A>\n";
+    },
+};
+
+const BookmarkSyntax kXbel = {
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\" "
+    "\"http://pyxml.sourceforge.net/topics/dtds/xbel.dtd\">\n"
+    "<xbel version=\"1.0\">\n",
+    "</xbel>\n",
+    [](qsizetype level, const QString& name) {
+        return blanks(level) + "<folder>\n" + blanks(level + 1) + "<title>" + xmlTitle(name) +
+               "</title>\n";
+    },
+    [](qsizetype level) { return blanks(level) + "</folder>\n"; },
+    [](qsizetype level, const QString& title, const QString& url, qint64 when) {
+        const QByteArray time = isoTime(when);
+        return blanks(level) + "<bookmark href=\"" + xmlAddress(url) + "\" added=\"" + time +
+               "\" modified=\"" + time + "\">\n" + blanks(level + 1) + "<title>" + xmlTitle(title) +
+               "</title>\n" + blanks(level) + "</bookmark>\n";
+    },
+};
+
+const BookmarkSyntax kMarkdown = {
+    "# Bookmarks\n\n",
+    "",
+    [](qsizetype level, const QString& name) {
+        if (level < kHeadedFolders)
+            return "\n" + QByteArray(level + 2, '#') + ' ' + markdownTitle(name) + "\n\n";
+        return markdownListIndent(level) + "- " + markdownTitle(name) + '\n';
+    },
+    [](qsizetype) { return QByteArray(); },
+    [](qsizetype level, const QString& title, const QString& url, qint64) {
+        return markdownListIndent(level) + "- [" + markdownTitle(title) + "](" +
+               markdownAddress(url) + ")\n";
+    },
+};
+
+const BookmarkSyntax& syntaxOf(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Xbel:
+        return kXbel;
+    case ExportFormat::Markdown:
+        return kMarkdown;
+    case ExportFormat::Html:
+        break;
+    }
+    return kHtml;
 }
 
 // Writes the bookmark file as the entries come, opening and closing folders as the path of
@@ -32,7 +238,9 @@ QByteArray indent(qsizetype depth)
 class BookmarkWriter
 {
 public:
-    explicit BookmarkWriter(const ExportSink& out) : m_sink(out) { m_out = kHead; }
+    BookmarkWriter(const ExportSink& out, const BookmarkSyntax& syntax)
+        : m_sink(out), m_syntax(syntax), m_out(syntax.head)
+    {}
 
     bool ok() const { return m_ok; }
 
@@ -43,13 +251,10 @@ public:
             ++same;
         closeTo(same);
         for (qsizetype i = same; i < folders.size(); ++i) {
-            m_out += indent(i) + "<DT><H3>" + text(TitleOfFileName(folders[i])) + "</H3>\n" +
-                     indent(i) + "<DL><p>\n";
+            m_out += m_syntax.openFolder(i, TitleOfFileName(folders[i]));
             m_open << folders[i];
         }
-        const QByteArray time = QByteArray::number(when);
-        m_out += indent(folders.size()) + "<DT><A HREF=\"" + text(url) + "\" ADD_DATE=\"" + time +
-                 "\" LAST_MODIFIED=\"" + time + "\">" + text(TitleOfFileName(title)) + "</A>\n";
+        m_out += m_syntax.bookmark(folders.size(), TitleOfFileName(title), url, when);
         if (m_out.size() >= kPiece)
             flush();
     }
@@ -57,19 +262,17 @@ public:
     bool finish()
     {
         closeTo(0);
-        m_out += "</DL><p>\n";
+        m_out += m_syntax.tail;
         flush();
         return m_ok;
     }
 
 private:
-    static QByteArray text(const QString& value) { return EscapeHtml(value).toUtf8(); }
-
-    void closeTo(qsizetype depth)
+    void closeTo(qsizetype level)
     {
-        while (m_open.size() > depth) {
+        while (m_open.size() > level) {
             m_open.removeLast();
-            m_out += indent(m_open.size()) + "</DL><p>\n";
+            m_out += m_syntax.closeFolder(m_open.size());
         }
     }
 
@@ -82,6 +285,7 @@ private:
 
     static constexpr qsizetype kPiece = 64 * 1024;
     const ExportSink& m_sink;
+    const BookmarkSyntax& m_syntax;
     QStringList m_open;
     QByteArray m_out;
     bool m_ok = true;
@@ -89,13 +293,29 @@ private:
 
 } // namespace
 
-ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,
-                               const ExportSink& out)
+std::optional<ExportFormat> ExportFormatNamed(const QString& name)
 {
-    BookmarkWriter writer(out);
+    static const std::pair<const char*, ExportFormat> names[] = {
+        {"html", ExportFormat::Html},
+        {"xbel", ExportFormat::Xbel},
+        {"markdown", ExportFormat::Markdown},
+        {"md", ExportFormat::Markdown},
+    };
+    for (const auto& [text, format] : names) {
+        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
+            return format;
+    }
+    return std::nullopt;
+}
+
+ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,
+                               const ExportSink& out, ExportFormat format)
+{
+    BookmarkWriter writer(out, syntaxOf(format));
     StreamOptions options;
     options.everyFolder = true;
     options.modifiedTimes = true;
+    options.anyScheme = true;
     const ListingResult listing = StreamShortcuts(
         favouritesFolder, {},
         [&](const StreamedShortcut& shortcut) {
@@ -117,14 +337,17 @@ ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFaile
     return listing;
 }
 
-Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut)
+Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,
+                                    ExportFormat format)
 {
     QByteArray bookmarks;
-    const ListingResult listing =
-        ExportFavourites(favouritesFolder, leftOut, [&](QByteArrayView piece) {
+    const ListingResult listing = ExportFavourites(
+        favouritesFolder, leftOut,
+        [&](QByteArrayView piece) {
             bookmarks += piece;
             return true;
-        });
+        },
+        format);
     if (!listing)
         return listing.failure();
     return bookmarks;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace zelm {
 
@@ -17,22 +18,36 @@ using ExportSink = std::function<bool(QByteArrayView)>;
 /** How many folder levels are indented; deeper ones keep the last indent. */
 inline constexpr int kIndentedLevels = 32;
 
+/** The kinds of bookmark file an export writes, all in UTF-8. */
+enum class ExportFormat
+{
+    Html,     // "Netscape bookmark file", which every browser imports
+    Xbel,     // XBEL 1.0, the XML bookmark exchange format
+    Markdown, // headings for folders, a list of links under each
+};
+
+/** The format a name on the command line asks for ("html", "xbel", "markdown"), any case. */
+std::optional<ExportFormat> ExportFormatNamed(const QString& name);
+
 /**
- * The favourites folder as a bookmark file every browser imports ("Netscape bookmark file",
- * UTF-8): each folder an <H3> with its <DL>, each shortcut with an address an <A HREF> with
- * ADD_DATE and LAST_MODIFIED from the file's time, every shortcut at every depth, in the
- * lister's order (a folder's own shortcuts before its subfolders). Titles and folder names are
- * the names as shown, the full-width forms of \ / : * ? " < > | turned back (TitleOfFileName);
- * addresses are read as the page reads them. Each level is indented by four blanks, down to
+ * The favourites folder as one bookmark file: every shortcut with an address, at every depth, in
+ * the lister's order (a folder's own shortcuts before its subfolders), each folder with its
+ * name. In HTML a folder is an <H3> with its <DL> and a shortcut an <A HREF> with ADD_DATE and
+ * LAST_MODIFIED from the file's time; in XBEL a <folder> with its <title> and a <bookmark href>
+ * with its <title> and the same time; in Markdown a heading per folder (a nested list below the
+ * sixth level) and a list item [title](<address>) per shortcut. Titles are the file names as
+ * shown, the full-width forms of \ / : * ? " < > | turned back (TitleOfFileName); addresses are
+ * what the shortcut holds, whatever the scheme (AddressOfShortcut). Folders are indented down to
  * kIndentedLevels; deeper ones stay at that indent. leftOut hears of each shortcut without an
  * address (reason 0) or that cannot be read. The file goes to out a piece at a time, so that
  * memory does not grow with the tree; out answers false to stop. Fails, with the folder at
  * fault, when listing fails; what out was handed by then is no bookmark file.
  */
 ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,
-                               const ExportSink& out);
+                               const ExportSink& out, ExportFormat format = ExportFormat::Html);
 
 /** The same, the whole file at once. */
-Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut);
+Result<QByteArray> ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,
+                                    ExportFormat format = ExportFormat::Html);
 
 } // namespace zelm

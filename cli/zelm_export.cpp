@@ -18,20 +18,30 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Writes every Internet shortcut (.url file) under FOLDER, at every depth, into one "
-        "bookmark file\n(the Netscape format, UTF-8) that Firefox, Chromium and the other "
-        "browsers import, its folders\nas folders. Shortcuts without an address are left out "
-        "and named on standard error."));
+        "bookmark file\n(by default the Netscape format, UTF-8) that Firefox, Chromium and the "
+        "other browsers import, its\nfolders as folders, each address as its shortcut holds it, "
+        "whatever the scheme. Shortcuts without\nan address are left out and named on standard "
+        "error."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Where to write the bookmark file; standard "
                                                    "output when not given."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Say nothing about shortcuts left out."));
-    parser.addOptions({output, quiet});
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("html (the browsers' bookmark file, the default), xbel (XBEL 1.0) or "
+                       "markdown."),
+        QStringLiteral("FORMAT"), QStringLiteral("html"));
+    parser.addOptions({output, quiet, format});
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to export."));
     ParseArguments(parser);
     const QString folder = FolderArgument(parser);
+    const std::optional<ExportFormat> exportFormat = ExportFormatNamed(parser.value(format));
+    if (!exportFormat)
+        ExitWith(QStringLiteral("unknown format \"%1\": use html, xbel or markdown")
+                     .arg(parser.value(format)));
 
     const bool warn = !parser.isSet(quiet);
     ToolOutput out(parser.value(output));
@@ -43,7 +53,7 @@ int main(int argc, char** argv)
                          .arg(entryPath, reason == 0 ? QStringLiteral("it holds no web address")
                                                      : ReasonText(reason)));
         },
-        [&](QByteArrayView piece) { return out.write(piece); });
+        [&](QByteArrayView piece) { return out.write(piece); }, *exportFormat);
     if (!listing)
         ExitWith(QStringLiteral("cannot list the folder %1: %2")
                      .arg(listing.path(), ReasonText(listing.error())));

@@ -143,8 +143,8 @@ const ProfileKey* findKey(const std::vector<ProfileKey>& keys, QStringView secti
 // Windows writes an address that its code page cannot hold a second time, in UTF-7, in a
 // section of the same name ending in ".W". That copy is the address itself; the first may be in
 // another machine's code page.
-std::optional<QString> wideAddress(const std::vector<ProfileKey>& keys, const QString& section,
-                                   const QString& key)
+std::optional<QString> wideValue(const std::vector<ProfileKey>& keys, const QString& section,
+                                 const QString& key)
 {
     const ProfileKey* wide = findKey(keys, QString(section + QStringLiteral(".W")), key);
     if (!wide)
@@ -155,7 +155,14 @@ std::optional<QString> wideAddress(const std::vector<ProfileKey>& keys, const QS
     const QString value = utf7.decode(wide->value.toLatin1());
     if (utf7.hasError())
         return std::nullopt;
-    return urlInLine(value);
+    return value;
+}
+
+std::optional<QString> wideAddress(const std::vector<ProfileKey>& keys, const QString& section,
+                                   const QString& key)
+{
+    const std::optional<QString> value = wideValue(keys, section, key);
+    return value ? urlInLine(*value) : std::nullopt;
 }
 
 // The URL= key of the [InternetShortcut] section, for files whose second line holds none.
@@ -373,6 +380,32 @@ ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
     if (hasSecond || (!lineByLine && !text.body.isEmpty()))
         return std::optional<QString>();
     return Fail(kNoSecondLine);
+}
+
+ShortcutUrl AddressOfShortcut(const QByteArray& bytes)
+{
+    const ShortcutText text = shortcutText(bytes);
+    const std::vector<ProfileKey> keys = readProfile(text);
+    const QString section = QStringLiteral("InternetShortcut");
+    const QString key = QStringLiteral("URL");
+    if (const ProfileKey* url = findKey(keys, section, key)) {
+        std::optional<QString> wide;
+        if (text.encoding == Encoding::Ansi)
+            wide = wideValue(keys, section, key);
+        const QString& address = wide ? *wide : url->value;
+        if (address.isEmpty())
+            return std::optional<QString>();
+        return std::optional<QString>(address);
+    }
+    return UrlOfShortcut(bytes);
+}
+
+ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& name)
+{
+    const Result<QByteArray> file = ReadRegularFileAt(folder, name, kShortcutReadLimit);
+    if (!file)
+        return file.failure();
+    return AddressOfShortcut(*file);
 }
 
 std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,

@@ -58,6 +58,17 @@ ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPa
 /** The same for the shortcut name inside an open folder, looked up from there. */
 ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name);
 
+/**
+ * The address a shortcut holds whatever its scheme, as a browser takes it: the whole URL= value of
+ * [InternetShortcut], its ".W" copy preferred, so that javascript:, mailto:, ftp: and file:
+ * addresses are kept too; nothing for an empty one. A file without that key is read as the page
+ * reads it (UrlOfShortcut).
+ */
+ShortcutUrl AddressOfShortcut(const QByteArray& bytes);
+
+/** The same for the shortcut name inside an open folder, by the bounds of ReadShortcutUrlAt. */
+ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& name);
+
 /** The address that reading a shortcut gave, or nullptr for one unreadable or without one. */
 inline const QString* FoundUrl(const ShortcutUrl& read)
 {

@@ -167,14 +167,15 @@ private:
     bool m_stopped = false;
 };
 
-void readBatches(Pipeline& pipeline, bool modifiedTimes)
+void readBatches(Pipeline& pipeline, StreamOptions options)
 {
+    const auto read = options.anyScheme ? ReadShortcutAddressAt : ReadShortcutUrlAt;
     while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
         for (Shortcut& shortcut : batch->shortcuts) {
             if (!shortcut.folder)
                 continue;
-            shortcut.streamed.read = ReadShortcutUrlAt(*shortcut.folder, shortcut.name);
-            if (modifiedTimes) {
+            shortcut.streamed.read = read(*shortcut.folder, shortcut.name);
+            if (options.modifiedTimes) {
                 const Result<qint64> modified = ModifiedTimeAt(*shortcut.folder, shortcut.name);
                 shortcut.streamed.modified = modified ? *modified : 0;
             }
@@ -336,7 +337,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
     });
     std::vector<std::thread> readers;
     for (int i = 0; i < readerCount(); ++i)
-        readers.emplace_back([&] { readBatches(pipeline, options.modifiedTimes); });
+        readers.emplace_back([&] { readBatches(pipeline, options); });
 
     bool wanted = true;
     while (wanted) {

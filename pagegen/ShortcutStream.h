@@ -14,7 +14,7 @@ namespace zelm {
 struct StreamedShortcut
 {
     ListedEntry entry;
-    ShortcutUrl read = Fail(0); // as UrlOfShortcut gives it
+    ShortcutUrl read = Fail(0); // as UrlOfShortcut gives it, or AddressOfShortcut when asked
     qint64 modified = 0;        // seconds since 1970, when the stream was asked for times
 
     /** The address as the file holds it, or nullptr for a shortcut without one. */
@@ -55,6 +55,7 @@ struct StreamOptions
 {
     bool everyFolder = false;   // every shortcut (ListEveryShortcut), not the page's list
     bool modifiedTimes = false; // each shortcut's time of its last change
+    bool anyScheme = false;     // the address whatever its scheme (AddressOfShortcut)
 };
 
 /**

@@ -6,6 +6,7 @@
 #include "platform/SystemError.h"
 
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <fcntl.h>
 #include <optional>
@@ -71,10 +72,15 @@ private Q_SLOTS:
     void namesAndAddressesAsBrowsersEscapeThem();
     void namesFromAWindowsArchiveAsTheirText();
     void deepTreesStopIndentingAtADepth();
+    void otherFormats_data();
+    void otherFormats();
+    void xbelReadsBackEveryName();
+    void markdownNestsBelowTheLastHeading();
     void leftOutShortcutsAreNamed();
     void importGivesBackTheSameTree();
     void toolWritesSafelyAndSaysWhy_data();
     void toolWritesSafelyAndSaysWhy();
+    void toolWritesEachFormat();
 
 private:
     QString root() const { return m_dir->filePath("Favorites"); }
@@ -134,6 +140,29 @@ void TestExport::namesAndAddressesAsBrowsersEscapeThem_data()
     QTest::newRow("a \"\\\" in a Linux name stays in the title")
         << QStringLiteral("a\\b.url") << test::shortcut("http://ab.example/")
         << link(0, "http://ab.example/", "a\\b");
+    QTest::newRow("a bookmarklet whole, not from its first \"http\"")
+        << QStringLiteral("Share.url")
+        << test::shortcut("javascript:location.href='http://s.example/?u='+encodeURIComponent("
+                          "location.href)")
+        << link(0,
+                "javascript:location.href=&#39;http://s.example/?u=&#39;+encodeURIComponent("
+                "location.href)",
+                "Share");
+    QTest::newRow("mailto") << QStringLiteral("Mail.url")
+                            << test::shortcut("mailto:someone@example.com?subject=Hi%20there")
+                            << link(0, "mailto:someone@example.com?subject=Hi%20there", "Mail");
+    QTest::newRow("ftp") << QStringLiteral("Files.url") << test::shortcut("ftp://ftp.example/pub/")
+                         << link(0, "ftp://ftp.example/pub/", "Files");
+    QTest::newRow("file, its .W copy preferred")
+        << QStringLiteral("Notes.url")
+        << QByteArray("[InternetShortcut]\r\nURL=file:///C:/Notes/%E6%97%A5.txt\r\n"
+                      "[InternetShortcut.W]\r\nURL=file:///C:/Notes/+ZeU-.txt\r\n")
+        << link(0, "file:///C:/Notes/\xE6\x97\xA5.txt", "Notes");
+    QTest::newRow("the section's address, not a BASEURL line before it")
+        << QStringLiteral("Base.url")
+        << QByteArray("[DEFAULT]\r\nBASEURL=http://base.example/\r\n"
+                      "[InternetShortcut]\r\nURL=http://target.example/\r\n")
+        << link(0, "http://target.example/", "Base");
     QTest::newRow("a name no longer than its suffix is its own title")
         << QStringLiteral("url") << test::shortcut("http://s.example/")
         << link(0, "http://s.example/", "url");
@@ -194,6 +223,97 @@ void TestExport::deepTreesStopIndentingAtADepth()
     QCOMPARE(bookmarks->count("<DL><p>"), 41);
     QCOMPARE(bookmarks->count("</DL><p>"), 41);
     QVERIFY(bookmarks->endsWith("    </DL><p>\n</DL><p>\n"));
+}
+
+void TestExport::otherFormats_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("xbel")
+        << int(ExportFormat::Xbel)
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language "
+               "1.0//EN//XML\" \"http://pyxml.sourceforge.net/topics/dtds/xbel.dtd\">\n"
+               "<xbel version=\"1.0\">\n"
+               "    <bookmark href=\"http://x.example/?a=1&amp;b=&quot;2&quot;\" "
+               "added=\"2023-11-14T22:13:20Z\" modified=\"2023-11-14T22:13:20Z\">\n"
+               "        <title>A &lt;b&gt; &amp; 'c' [1]</title>\n"
+               "    </bookmark>\n"
+               "    <folder>\n"
+               "        <title>ツール &amp; 便利</title>\n"
+               "        <bookmark href=\"javascript:alert(&quot;&lt;hi&gt;&quot;)\" "
+               "added=\"2023-11-14T22:13:20Z\" modified=\"2023-11-14T22:13:20Z\">\n"
+               "            <title>Say *hi*</title>\n"
+               "        </bookmark>\n"
+               "    </folder>\n"
+               "</xbel>\n");
+    QTest::newRow("markdown") << int(ExportFormat::Markdown)
+                              << QByteArray("# Bookmarks\n\n"
+                                            "- [A \\<b\\> \\& 'c' \\[1\\]]"
+                                            "(<http://x.example/?a=1&b=\"2\">)\n"
+                                            "\n## ツール \\& 便利\n\n"
+                                            "- [Say \\*hi\\*](<javascript:alert(\"\\<hi\\>\")>)\n");
+}
+
+void TestExport::otherFormats()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, expected);
+    QVERIFY(writeShortcut(root(), "A <b> & 'c' [1].url",
+                          test::shortcut("http://x.example/?a=1&b=\"2\"")));
+    QVERIFY(writeShortcut(root(), "ツール & 便利/Say *hi*.url",
+                          test::shortcut("javascript:alert(\"<hi>\")")));
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {}, ExportFormat(format));
+    QVERIFY(bookmarks);
+    QCOMPARE(*bookmarks, expected);
+}
+
+void TestExport::xbelReadsBackEveryName()
+{
+    // Names a Linux folder may hold: a tab, a control character, markup, a \.
+    QVERIFY(writeShortcut(root(), QStringLiteral("tab\there \x01 <&> a\\b.url"),
+                          test::shortcut("http://a.example/?q=\x01\t&x")));
+    QVERIFY(writeShortcut(root(), QStringLiteral("Ω/Ψ \"q\"/deep.url"),
+                          test::shortcut("mailto:x@example.com")));
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {}, ExportFormat::Xbel);
+    QVERIFY(bookmarks);
+    QXmlStreamReader xml(*bookmarks);
+    QStringList read; // titles and addresses in the order they come
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"bookmark")
+            read << QStringLiteral("href:") + xml.attributes().value("href").toString();
+        else if (xml.name() == u"title")
+            read << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(read,
+             (QStringList{QStringLiteral("href:http://a.example/?q=%01\t&x"),
+                          QStringLiteral("tab\there \uFFFD <&> a\\b"), QStringLiteral("Ω"),
+                          QStringLiteral("Ψ \"q\""), QStringLiteral("href:mailto:x@example.com"),
+                          QStringLiteral("deep")}));
+}
+
+void TestExport::markdownNestsBelowTheLastHeading()
+{
+    QStringList folders;
+    for (int i = 1; i <= 7; ++i)
+        folders << QStringLiteral("L%1").arg(i);
+    QVERIFY(writeShortcut(root(), folders.mid(0, 4).join(u'/') + "/Four.url",
+                          test::shortcut("http://four.example/")));
+    QVERIFY(writeShortcut(root(), folders.join(u'/') + "/Seven.url",
+                          test::shortcut("http://seven.example/")));
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {}, ExportFormat::Markdown);
+    QVERIFY(bookmarks);
+    QCOMPARE(*bookmarks, QByteArray("# Bookmarks\n\n"
+                                    "\n## L1\n\n\n### L2\n\n\n#### L3\n\n\n##### L4\n\n"
+                                    "- [Four](<http://four.example/>)\n"
+                                    "\n###### L5\n\n"
+                                    "- L6\n"
+                                    "  - L7\n"
+                                    "    - [Seven](<http://seven.example/>)\n"));
 }
 
 void TestExport::leftOutShortcutsAreNamed()
@@ -287,6 +407,33 @@ void TestExport::toolWritesSafelyAndSaysWhy()
         QCOMPARE(run.out, QByteArray());
     QCOMPARE(test::readBytes(out), situation == "file" ? expected : QByteArray("old"));
     QCOMPARE(test::entriesOf(m_dir->path()), before); // no temporary left beside the file
+}
+
+void TestExport::toolWritesEachFormat()
+{
+    QVERIFY(writeShortcut(root(), "Mail.url", test::shortcut("mailto:a@example.com")));
+    const struct
+    {
+        QStringList options;
+        int status;
+        QByteArray begins; // standard output, or the one line on standard error
+    } cases[] = {
+        {{}, 0, kHead},
+        {{"--format", "HTML"}, 0, kHead},
+        {{"--format", "xbel"}, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
+        {{"--format", "markdown"}, 0, "# Bookmarks\n\n- [Mail](<mailto:a@example.com>)\n"},
+        {{"--format", "json"},
+         2,
+         "zelm-export: unknown format \"json\": use html, xbel or markdown\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ToolRun run = exportTool(c.options + QStringList{root()});
+        QCOMPARE(run.status, c.status);
+        QVERIFY2((c.status == 0 ? run.out : run.err).startsWith(c.begins),
+                 (run.out + run.err).constData());
+        if (c.status != 0)
+            QCOMPARE(run.out, QByteArray());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExport)
