@@ -137,8 +137,20 @@ int main(int argc, char** argv)
     const QCommandLineOption duplicates(QStringLiteral("duplicates"),
                                         QStringLiteral("Check nothing: list the shortcuts that "
                                                        "hold the same address, group by group."));
-    parser.addOptions({jobs, perHost, timeout, userAgent, exclude, json, moved, unverified,
-                       fixMoved, moveTo, cache, maxAge, icons, accept, header, quiet, duplicates});
+    const QCommandLineOption archived(QStringLiteral("archived"),
+                                      QStringLiteral("Look up the archived copy of each broken "
+                                                     "link in the Web archive."));
+    const QCommandLineOption fixArchived(QStringLiteral("fix-archived"),
+                                         QStringLiteral("Point each broken shortcut that has an "
+                                                        "archived copy at that copy (implies "
+                                                        "--archived)."));
+    const QCommandLineOption archiveUrl(QStringLiteral("archive-url"),
+                                        QStringLiteral("The availability service to ask instead "
+                                                       "of https://archive.org/wayback/available."),
+                                        QStringLiteral("URL"));
+    parser.addOptions({jobs,       perHost,  timeout,    userAgent, exclude,     json,      moved,
+                       unverified, fixMoved, moveTo,     cache,     maxAge,      icons,     accept,
+                       header,     quiet,    duplicates, archived,  fixArchived, archiveUrl});
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to check."));
     ParseArguments(parser);
@@ -182,6 +194,16 @@ int main(int argc, char** argv)
     options.maxAgeHours = positiveOption(parser, maxAge, 0);
     if (parser.isSet(icons))
         options.iconFolder = SiteIconFolder();
+    options.fixArchived = parser.isSet(fixArchived);
+    options.archived = parser.isSet(archived) || options.fixArchived;
+    if (parser.isSet(archiveUrl)) {
+        if (!options.archived)
+            ExitWith(QStringLiteral("--archive-url needs --archived or --fix-archived"));
+        const Result<QUrl> service = ParseArchiveService(parser.value(archiveUrl));
+        if (!service)
+            ExitWith(service.reason());
+        options.archiveService = *service;
+    }
     // Without a cache --max-age is for the icons alone.
     if (parser.isSet(maxAge) && !parser.isSet(cache) && !parser.isSet(icons))
         ExitWith(QStringLiteral("--max-age needs --cache FILE or --icons"));
@@ -203,9 +225,9 @@ int main(int argc, char** argv)
         };
     }
     if (parser.isSet(duplicates) &&
-        (parser.isSet(moveTo) || parser.isSet(fixMoved) || parser.isSet(icons)))
-        ExitWith(QStringLiteral("--duplicates checks nothing: it takes no --move-to, --fix-moved "
-                                "or --icons"));
+        (parser.isSet(moveTo) || parser.isSet(fixMoved) || parser.isSet(icons) || options.archived))
+        ExitWith(QStringLiteral("--duplicates checks nothing: it takes no --move-to, --fix-moved, "
+                                "--icons, --archived or --fix-archived"));
     const int status =
         parser.isSet(duplicates) ? ListDuplicates(options, output) : RunCheck(options, output);
     if (!report.flush())

@@ -14,6 +14,8 @@ namespace {
 
 constexpr qint64 kCacheLimit = 256 * 1024 * 1024;
 constexpr int kFieldCount = 7;
+constexpr int kMostFields = 8; // the archived copy, for a broken link that asked for one
+const QByteArray kNoCopy = "-";
 
 QByteArray escaped(const QByteArray& field)
 {
@@ -85,16 +87,18 @@ std::optional<qint64> number(QByteArrayView field, qint64 most)
 // One line of the file, or nothing when any field is out of shape.
 std::optional<std::pair<QString, CachedResult>> parseLine(QByteArrayView line, qint64 nowSecs)
 {
-    std::array<QByteArrayView, kFieldCount> fields;
-    qsizetype start = 0;
-    for (int i = 0; i < kFieldCount; ++i) {
-        const qsizetype tab = i + 1 < kFieldCount ? line.indexOf('\t', start) : line.size();
-        if (tab < 0)
+    std::array<QByteArrayView, kMostFields> fields;
+    int count = 0;
+    for (qsizetype start = 0; start <= line.size(); ++count) {
+        if (count == kMostFields)
             return std::nullopt;
-        fields[size_t(i)] = line.sliced(start, tab - start);
+        qsizetype tab = line.indexOf('\t', start);
+        if (tab < 0)
+            tab = line.size();
+        fields[size_t(count)] = line.sliced(start, tab - start);
         start = tab + 1;
     }
-    if (fields[6].contains('\t'))
+    if (count < kFieldCount)
         return std::nullopt;
     const std::optional<QByteArray> url = unescaped(fields[0]);
     const std::optional<qint64> checkedAt = number(fields[1], nowSecs); // never from the future
@@ -113,6 +117,14 @@ std::optional<std::pair<QString, CachedResult>> parseLine(QByteArrayView line, q
     cached.result.finalUrl = QUrl::fromEncoded(*finalUrl);
     cached.result.permanent = fields[6] == "1";
     cached.result.answered = *status != 0;
+    if (count == kMostFields) {
+        // Only a broken link has a copy looked up, and a copy is a web address.
+        const std::optional<QByteArray> copy = unescaped(fields[7]);
+        if (!copy || *kind != CheckResult::Kind::Broken ||
+            (*copy != kNoCopy && !copy->startsWith("http://") && !copy->startsWith("https://")))
+            return std::nullopt;
+        cached.archived = *copy == kNoCopy ? QString() : QString::fromUtf8(*copy);
+    }
     return std::make_pair(QString::fromUtf8(*url), cached);
 }
 
@@ -159,7 +171,11 @@ QByteArray CheckCache::bytes() const
                QByteArray::number(cached.result.status) + '\t' +
                escaped(cached.result.reason.toUtf8()) + '\t' +
                escaped(cached.result.finalUrl.toEncoded()) + '\t' +
-               (cached.result.permanent ? '1' : '0') + '\n';
+               (cached.result.permanent ? '1' : '0');
+        if (cached.archived)
+            out +=
+                '\t' + (cached.archived->isEmpty() ? kNoCopy : escaped(cached.archived->toUtf8()));
+        out += '\n';
     }
     return out;
 }

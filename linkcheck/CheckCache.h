@@ -17,6 +17,9 @@ struct CachedResult
 {
     qint64 checkedAt = 0; // seconds since the epoch
     CheckResult result;
+    // What the archive said of a broken link when it was checked: its copy, or empty for none;
+    // nothing when it was not asked.
+    std::optional<QString> archived;
 };
 
 /** The first line of every cache file: what it is and which layout its lines have. */
@@ -31,7 +34,8 @@ inline constexpr qint64 kCacheForgetsAfterSecs = 30 * 24 * 3600;
 /**
  * The results of earlier checks, by address, kept in a small text file: the header line, then
  * one line per address with its fields separated by tabs (address, time checked, verdict,
- * status, reason, final address, 1 when every redirect was permanent). Tabs, line breaks and
+ * status, reason, final address, 1 when every redirect was permanent, and for a broken link
+ * whose archived copy was looked up the copy's address, or "-" for none). Tabs, line breaks and
  * backslashes inside a field are written as \t, \n, \r and \\, so that a field never splits.
  * The file is written safely and readable by its owner only; an interrupted run leaves the
  * last complete one.

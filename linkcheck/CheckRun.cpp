@@ -31,7 +31,8 @@ namespace {
 struct Shortcut
 {
     ListedEntry listed;
-    QString url; // as the shortcut holds it
+    QString url;      // as the shortcut holds it
+    QString archived; // the archived copy of a broken link, when one was found
     bool fixed = false;
 };
 
@@ -82,6 +83,8 @@ QByteArray jsonLine(const Shortcut& shortcut, const CheckResult& result)
         {QStringLiteral("reason"), jsonReason(result)},
         {QStringLiteral("ms"), result.ms},
     };
+    if (!shortcut.archived.isEmpty())
+        object.insert(QStringLiteral("archived"), shortcut.archived);
     if (shortcut.fixed)
         object.insert(QStringLiteral("fixed"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -121,6 +124,12 @@ QByteArray reportLine(const Shortcut& shortcut, const CheckResult& result,
     const QString moved = reportField(finalText(result));
     switch (result.kind) {
     case CheckResult::Kind::Broken:
+        if (!shortcut.archived.isEmpty())
+            return (head + reason +
+                    (shortcut.fixed ? QStringLiteral("\tfixed\t")
+                                    : QStringLiteral("\tarchived\t")) +
+                    reportField(shortcut.archived) + u'\n')
+                .toUtf8();
         return (head + reason + u'\n').toUtf8();
     case CheckResult::Kind::Unverified:
         if (!options.listUnverified)
@@ -185,7 +194,7 @@ ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
             ++listed.excludedLinks;
             return true;
         }
-        listed.shortcuts.push_back({shortcut.entry, text});
+        listed.shortcuts.push_back({shortcut.entry, text, {}, false});
         listed.addresses.insert(text, url);
         return true;
     });
@@ -197,8 +206,9 @@ QString cannotList(const ListingResult& listing)
         .arg(listing.path(), ReasonText(listing.error()));
 }
 
-// Rewrites a shortcut to the address its link moved to for good; why it could not, or empty.
-QString fixShortcut(const QString& folder, const Shortcut& shortcut, const CheckResult& result)
+// Rewrites a shortcut to a new address (where its link moved for good, or its archived copy);
+// why it could not, or empty.
+QString fixShortcut(const QString& folder, const Shortcut& shortcut, const QString& newUrl)
 {
     const QByteArray path = EntryFilePath(folder, shortcut.listed);
     if (TypeOfEntry(path) != EntryType::File)
@@ -206,11 +216,46 @@ QString fixShortcut(const QString& folder, const Shortcut& shortcut, const Check
     const Result<QByteArray> read = ReadRegularFile(path, kShortcutReadLimit);
     if (!read)
         return ReasonText(read.error());
-    const std::optional<QByteArray> bytes = ShortcutWithUrl(*read, shortcut.url, finalText(result));
+    const std::optional<QByteArray> bytes = ShortcutWithUrl(*read, shortcut.url, newUrl);
     if (!bytes)
         return QStringLiteral("its address cannot be told apart from the rest of the file");
     const Result<> written = WriteFileSafely(path, *bytes);
     return written ? QString() : ReasonText(written.error());
+}
+
+// The address a shortcut is rewritten to: where its link moved for good, or the archived copy of
+// a broken one; empty for none.
+QString fixedAddress(const CheckRunOptions& options, const Shortcut& shortcut,
+                     const CheckResult& result)
+{
+    if (options.fixMoved && fixable(result))
+        return finalText(result);
+    if (options.fixArchived && result.kind == CheckResult::Kind::Broken)
+        return shortcut.archived;
+    return {};
+}
+
+// Rewrites the shortcuts that --fix-moved and --fix-archived ask for, and tells what could not
+// be; how many were, failures counting the rest.
+int fixShortcuts(const CheckRunOptions& options, Listed& listed,
+                 const QHash<QString, CheckResult>& results, int& failures,
+                 const std::function<void(const QString&)>& warn)
+{
+    int fixed = 0;
+    for (Shortcut& shortcut : listed.shortcuts) {
+        const QString address = fixedAddress(options, shortcut, results.value(shortcut.url));
+        if (address.isEmpty())
+            continue;
+        const QString why = fixShortcut(options.folder, shortcut, address);
+        if (!why.isEmpty()) {
+            ++failures;
+            warn(QStringLiteral("cannot fix %1: %2").arg(ReportedEntryPath(shortcut.listed), why));
+            continue;
+        }
+        shortcut.fixed = true;
+        ++fixed;
+    }
+    return fixed;
 }
 
 // Moves each broken shortcut below DIR, under its path below FOLDER, and tells what could not
@@ -225,7 +270,7 @@ int moveBroken(const CheckRunOptions& options, const Listed& listed,
     const QByteArray below = missing.isEmpty() ? QByteArray() : QFile::encodeName(missing) + '/';
     int failures = 0;
     for (const Shortcut& shortcut : listed.shortcuts) {
-        if (results.value(shortcut.url).kind != CheckResult::Kind::Broken)
+        if (results.value(shortcut.url).kind != CheckResult::Kind::Broken || shortcut.fixed)
             continue;
         const Result<> moved =
             MoveFileIntoAt(EntryFilePath(options.folder, shortcut.listed), existingFolder,
@@ -293,6 +338,54 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         .arg(stored)
         .arg(fresh)
         .arg(without);
+}
+
+// Asks the archive for the copy of each broken address, or takes what the cache kept of it, and
+// keeps what it said; the copies by address. An archive out of reach is told of once.
+QHash<QString, QString> lookUpArchive(const CheckRunOptions& options,
+                                      const QHash<QString, CheckResult>& results, CheckCache& kept,
+                                      const std::function<void(const QString&)>& warn)
+{
+    QHash<QString, QString> copies;
+    ArchiveLookup archive(options.archiveService, options.check);
+    int unanswered = 0;
+    QString why;
+    for (auto it = results.constBegin(); it != results.constEnd(); ++it) {
+        if (it->kind != CheckResult::Kind::Broken)
+            continue;
+        const QString address = it.key();
+        std::optional<CachedResult> cached = kept.find(address);
+        if (cached && cached->archived) {
+            if (!cached->archived->isEmpty())
+                copies.insert(address, *cached->archived);
+            continue;
+        }
+        archive.lookUp(address, [&, address](const ArchiveAnswer& answer) {
+            if (!answer.reached) {
+                ++unanswered;
+                if (why.isEmpty())
+                    why = answer.failure;
+                return;
+            }
+            if (answer.snapshot)
+                copies.insert(address, *answer.snapshot);
+            if (std::optional<CachedResult> entry = kept.find(address)) {
+                entry->archived = answer.snapshot.value_or(QString());
+                kept.insert(address, *entry);
+            }
+        });
+    }
+    if (archive.pending() > 0) {
+        QEventLoop loop;
+        QObject::connect(&archive, &ArchiveLookup::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (unanswered > 0)
+        warn(QStringLiteral("cannot use the archive %1: %2; %3 broken addresses are reported "
+                            "without an archived copy")
+                 .arg(options.archiveService.toString(), why)
+                 .arg(unanswered));
+    return copies;
 }
 
 } // namespace
@@ -505,7 +598,7 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
             broken += result.kind == CheckResult::Kind::Broken;
             if (result.answered) {
                 ++answered;
-                kept.insert(text, {QDateTime::currentSecsSinceEpoch(), result});
+                kept.insert(text, {QDateTime::currentSecsSinceEpoch(), result, {}});
             }
             if (output.progress)
                 output.progress(done, int(toCheck.size()), broken);
@@ -531,34 +624,25 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
     }
     for (const QString& text : toCheck) {
         if (!results[text].answered)
-            kept.insert(text, {QDateTime::currentSecsSinceEpoch(), results[text]});
+            kept.insert(text, {QDateTime::currentSecsSinceEpoch(), results[text], {}});
+    }
+    if (options.archived || options.fixArchived) {
+        const QHash<QString, QString> copies = lookUpArchive(options, results, kept, warn);
+        for (Shortcut& shortcut : listed.shortcuts)
+            shortcut.archived = copies.value(shortcut.url);
     }
     saveCache();
 
     int failures = 0;
-    int fixedCount = 0;
-    if (options.fixMoved) {
-        for (Shortcut& shortcut : listed.shortcuts) {
-            const CheckResult& result = results[shortcut.url];
-            if (!fixable(result))
-                continue;
-            const QString why = fixShortcut(options.folder, shortcut, result);
-            if (!why.isEmpty()) {
-                ++failures;
-                warn(QStringLiteral("cannot fix %1: %2")
-                         .arg(ReportedEntryPath(shortcut.listed), why));
-                continue;
-            }
-            shortcut.fixed = true;
-            ++fixedCount;
-        }
-    }
+    const int fixedCount = fixShortcuts(options, listed, results, failures, warn);
 
     // The report, in list order.
     Tally tally;
+    int withCopy = 0;
     for (const Shortcut& shortcut : listed.shortcuts) {
         const CheckResult& result = results[shortcut.url];
         tally.add(result);
+        withCopy += !shortcut.archived.isEmpty();
         output.report->write(options.json ? jsonLine(shortcut, result)
                                           : reportLine(shortcut, result, options));
     }
@@ -572,7 +656,7 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
 
     summary(
         QStringLiteral("%1 links checked (%2 addresses, %3 from the cache, %4 excluded): %5 work, "
-                       "%6 moved, %7 broken%8, %9 unverified%10%11")
+                       "%6 moved, %7 broken%8%9, %10 unverified%11%12")
             .arg(listed.shortcuts.size())
             .arg(listed.addresses.size())
             .arg(fromCache)
@@ -581,9 +665,14 @@ int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
             .arg(tally.kinds.value(CheckResult::Kind::Moved))
             .arg(brokenCount)
             .arg(reasons(tally.brokenWhy))
+            .arg(options.archived || options.fixArchived
+                     ? QStringLiteral(", %1 with an archived copy").arg(withCopy)
+                     : QString())
             .arg(tally.kinds.value(CheckResult::Kind::Unverified))
             .arg(reasons(tally.unverifiedWhy))
-            .arg(options.fixMoved ? QStringLiteral(", %1 fixed").arg(fixedCount) : QString()));
+            .arg(options.fixMoved || options.fixArchived
+                     ? QStringLiteral(", %1 fixed").arg(fixedCount)
+                     : QString()));
     if (failures > 0 || cacheError != 0 || brokenCount > 0)
         return kCheckSomeBroken;
     return kCheckAllWork;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkcheck/ArchiveLookup.h"
 #include "linkcheck/LinkChecker.h"
 
 #include <QByteArray>
@@ -28,6 +29,9 @@ struct CheckRunOptions
     int maxAgeHours = 0;                // take cached results younger than this
     QList<QRegularExpression> excludes; // addresses left unchecked
     QString iconFolder;                 // fetch the working sites' icons into it; empty: none
+    bool archived = false;              // look up each broken link's archived copy
+    bool fixArchived = false;           // point each broken shortcut at its archived copy
+    QUrl archiveService = QUrl(QString::fromLatin1(kDefaultArchiveService));
 };
 
 /** Where a run's words go: the report, one-line messages, and its progress. */
@@ -86,8 +90,10 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
 
 /**
  * Lists the shortcuts under the folder as 「検索」 does, reads each address as 「作成」 does,
- * checks every http and https address once, then reports, fixes and moves as the options say.
- * Runs the event loop of the calling thread while it checks. Returns a CheckExit.
+ * checks every http and https address once, looks up the archived copies of the broken ones
+ * when asked (an archive out of reach is told of once and fails nothing), then reports, fixes
+ * and moves as the options say: a broken shortcut pointed at its copy is not moved. Runs the
+ * event loop of the calling thread while it checks. Returns a CheckExit.
  */
 int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output);
 

@@ -3,6 +3,7 @@
 
 #include "Fixture.h"
 #include "HttpTestServer.h"
+#include "linkcheck/ArchiveLookup.h"
 #include "linkcheck/CheckCache.h"
 #include "linkcheck/CheckRun.h"
 #include "linkcheck/LinkChecker.h"
@@ -224,6 +225,41 @@ QJsonObject jsonEntry(const QByteArray& out, const QString& entry)
     return test::writeBytes(folder, name, test::shortcut(url.toUtf8()));
 }
 
+// An availability service of its own on 127.0.0.1: a copy of each address ending in /gone404, one
+// with odd characters for /teapot418, none for the rest; every address asked, decoded, in order.
+struct FakeArchive
+{
+    FakeArchive()
+        : server([this](const QByteArray&, const QByteArray& path, int) { return answer(path); })
+    {}
+
+    QString service() const { return server.base() + QStringLiteral("/wayback/available"); }
+
+    HttpAnswer answer(const QByteArray& path)
+    {
+        const QByteArray prefix = "/wayback/available?url=";
+        if (!path.startsWith(prefix))
+            return answerWith(404);
+        const QString address = QUrl::fromPercentEncoding(path.mid(prefix.size()));
+        asked << address;
+        QByteArray copy;
+        if (address.endsWith(QLatin1String("/gone404")))
+            copy = server.base().toUtf8() + "/web/20200102030405/" + address.toUtf8();
+        else if (address.endsWith(QLatin1String("/teapot418")))
+            copy = server.base().toUtf8() + "/web/2020/http://例え.jp/a b\\\"c\\\"?q=日本";
+        HttpAnswer found = answerWith(200, "Content-Type: application/json\r\n");
+        found.body = copy.isEmpty()
+                         ? QByteArray("{\"url\": \"x\", \"archived_snapshots\": {}}")
+                         : "{\"archived_snapshots\": {\"closest\": {\"status\": \"200\", "
+                           "\"available\": true, \"url\": \"" +
+                               copy + "\", \"timestamp\": \"20200102030405\"}}}";
+        return found;
+    }
+
+    HttpTestServer server;
+    QStringList asked;
+};
+
 QByteArray cacheLine(const QString& url, qint64 checkedAt, const char* verdict, int status)
 {
     return url.toUtf8() + '\t' + QByteArray::number(checkedAt) + '\t' + verdict + '\t' +
@@ -303,6 +339,15 @@ private Q_SLOTS:
     void cacheKeepsAddressesWhole();
     void cacheIsPrivateAndItsWriteCounts();
     void fixMovedRewritesOnlyPermanentMoves();
+    void snapshotsInArchiveAnswers_data();
+    void snapshotsInArchiveAnswers();
+    void archiveQueriesKeepTheWholeAddress_data();
+    void archiveQueriesKeepTheWholeAddress();
+    void archivedCopiesOfBrokenLinks();
+    void anArchiveOutOfReachFailsNothing_data();
+    void anArchiveOutOfReachFailsNothing();
+    void fixArchivedPointsAtTheCopy();
+    void cacheKeepsArchivedCopies();
 };
 
 void TestCheck::checksEachKindOfAnswer_data()
@@ -866,6 +911,14 @@ void TestCheck::usageErrors_data()
         << QStringList{"--accept", "42", "HERE"} << "--accept takes status codes, such as 403,999";
     QTest::newRow("header without a colon")
         << QStringList{"--header", "X-Token abc", "HERE"} << "--header takes \"Name: value\"";
+    QTest::newRow("archive-url alone")
+        << QStringList{"--archive-url", "http://127.0.0.1:9/a", "HERE"}
+        << "--archive-url needs --archived or --fix-archived";
+    QTest::newRow("archive-url not on the web")
+        << QStringList{"--archived", "--archive-url", "file:///etc/passwd", "HERE"}
+        << "--archive-url takes an http or https address";
+    QTest::newRow("duplicates and archived")
+        << QStringList{"--duplicates", "--fix-archived", "HERE"} << "--duplicates checks nothing";
     QTest::newRow("header with a blank in its name")
         << QStringList{"--header", "X Token: abc", "HERE"} << "--header takes \"Name: value\"";
 }
@@ -1366,6 +1419,268 @@ void TestCheck::fixMovedRewritesOnlyPermanentMoves()
     const ShortcutUrl read = ReadEntryUrl(favourites, "Perm.url");
     QVERIFY(read && *read);
     QCOMPARE(**read, QString::fromUtf8(base + "/ok"));
+}
+
+void TestCheck::snapshotsInArchiveAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("snapshot"); // empty: none
+    const auto closest = [](const QByteArray& fields) {
+        return "{\"archived_snapshots\": {\"closest\": {" + fields + "}}}";
+    };
+    QTest::newRow("found") << closest("\"status\": \"200\", \"available\": true, \"url\": "
+                                      "\"http://web.example/web/2020/http://a.example/\"")
+                           << true << "http://web.example/web/2020/http://a.example/";
+    QTest::newRow("found, status as a number, moved page")
+        << closest("\"status\": 302, \"available\": true, \"url\": \"https://w.example/x\"") << true
+        << "https://w.example/x";
+    QTest::newRow("no status") << closest("\"available\": true, \"url\": \"https://w.example/y\"")
+                               << true << "https://w.example/y";
+    QTest::newRow("odd characters, encoded")
+        << closest("\"available\": true, \"url\": \"http://w.example/web/1/http://例え.jp/a "
+                   "b\\\"c\\\"?q=日本&r=<1>\"")
+        << true
+        << "http://w.example/web/1/http://%E4%BE%8B%E3%81%88.jp/"
+           "a%20b%22c%22?q=%E6%97%A5%E6%9C%AC&r=%3C1%3E";
+    QTest::newRow("not found") << QByteArray("{\"url\": \"a\", \"archived_snapshots\": {}}") << true
+                               << "";
+    QTest::newRow("not available")
+        << closest("\"available\": false, \"url\": \"https://w.example/z\"") << true << "";
+    QTest::newRow("available as a text is no yes")
+        << closest("\"available\": \"true\", \"url\": \"https://w.example/z\"") << true << "";
+    QTest::newRow("a copy of a 404") << closest("\"status\": \"404\", \"available\": true, "
+                                                "\"url\": \"https://w.example/z\"")
+                                     << true << "";
+    QTest::newRow("a copy that is a script")
+        << closest("\"available\": true, \"url\": \"javascript:alert(1)\"") << true << "";
+    QTest::newRow("a copy with a line break")
+        << closest("\"available\": true, \"url\": \"https://w.example/a\\r\\nURL=http://evil/\"")
+        << true << "";
+    QTest::newRow("a copy without a host")
+        << closest("\"available\": true, \"url\": \"http:///path\"") << true << "";
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << "";
+    QTest::newRow("JSON of another shape") << QByteArray("[1, 2]") << false << "";
+    QTest::newRow("no archived_snapshots") << QByteArray("{\"url\": \"a\"}") << false << "";
+}
+
+void TestCheck::snapshotsInArchiveAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, readable);
+    QFETCH(QString, snapshot);
+    const Result<std::optional<QString>> found = SnapshotIn(answer);
+    QCOMPARE(found.ok(), readable);
+    if (readable)
+        QCOMPARE(found->value_or(QString()), snapshot);
+}
+
+void TestCheck::archiveQueriesKeepTheWholeAddress_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("plain") << "https://archive.org/wayback/available"
+                           << "http://a.example/"
+                           << "https://archive.org/wayback/available?url=http%3A%2F%2Fa.example%2F";
+    QTest::newRow("its own & and # stay in it")
+        << "https://archive.org/wayback/available"
+        << "http://a.example/?x=1&y=2#top"
+        << "https://archive.org/wayback/"
+           "available?url=http%3A%2F%2Fa.example%2F%3Fx%3D1%26y%3D2%23top";
+    QTest::newRow("the service's own query first")
+        << "http://127.0.0.1:8080/api?key=k"
+        << "http://日本.jp/a b"
+        << "http://127.0.0.1:8080/api?key=k&url=http%3A%2F%2F%E6%97%A5%E6%9C%AC.jp%2Fa%20b";
+}
+
+void TestCheck::archiveQueriesKeepTheWholeAddress()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, address);
+    QFETCH(QString, query);
+    QCOMPARE(ArchiveQuery(QUrl(service), address).toString(QUrl::FullyEncoded), query);
+}
+
+void TestCheck::archivedCopiesOfBrokenLinks()
+{
+    TestSite site;
+    FakeArchive archive;
+    QVERIFY(site.ok && archive.server.isListening());
+    const QString base = site.server.base();
+    const QString copies = archive.server.base() + "/web/";
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString cache = dir.filePath("links.cache");
+    QVERIFY(writeShortcut(favourites, "Good.url", base + "/ok"));
+    QVERIFY(writeShortcut(favourites, "Sub/Dead.url", base + "/gone404"));
+    QVERIFY(writeShortcut(favourites, "Sub/Dead again.url", base + "/gone404"));
+    QVERIFY(writeShortcut(favourites, "Sub/Gone.url", base + "/gone410"));
+    QVERIFY(writeShortcut(favourites, "Sub/Tea.url", base + "/teapot418"));
+    QVERIFY(writeShortcut(favourites, "Wall.url", base + "/forbidden403"));
+    const QStringList arguments{
+        "--archived", "--archive-url", archive.service(), "--per-host", "1",
+        "--cache",    cache,           "--max-age",       "1",          favourites};
+    const QString odd =
+        copies + "2020/http://%E4%BE%8B%E3%81%88.jp/a%20b%22c%22?q=%E6%97%A5%E6%9C%AC";
+    const QString expected = "Sub/Dead again.url\t" + base + "/gone404\t404\tarchived\t" + copies +
+                             "20200102030405/" + base + "/gone404\n" + "Sub/Dead.url\t" + base +
+                             "/gone404\t404\tarchived\t" + copies + "20200102030405/" + base +
+                             "/gone404\n" + "Sub/Gone.url\t" + base + "/gone410\t410\n" +
+                             "Sub/Tea.url\t" + base + "/teapot418\t418\tarchived\t" + odd + "\n";
+
+    const test::ToolRun first = runCheck(arguments);
+    QCOMPARE(first.status, 1);
+    QCOMPARE(QString::fromUtf8(first.out), expected);
+    QVERIFY2(first.err.contains("4 broken (404: 2, 410: 1, 418: 1), 3 with an archived copy, "),
+             first.err.constData());
+    // Each broken address once, one at a time; never a working or unverified one.
+    QStringList asked = archive.asked;
+    asked.sort();
+    QCOMPARE(asked, (QStringList{base + "/gone404", base + "/gone410", base + "/teapot418"}));
+    QCOMPARE(archive.server.mostAtOnce(), 1);
+
+    // The cache keeps what the archive said, copies and the want of one alike.
+    const test::ToolRun again = runCheck(arguments);
+    QCOMPARE(QString::fromUtf8(again.out), expected);
+    QCOMPARE(archive.asked.size(), 3);
+
+    const test::ToolRun json =
+        runCheck({"--json", "--archived", "--archive-url", archive.service(), favourites});
+    QCOMPARE(jsonEntry(json.out, "Sub/Tea.url").value("archived").toString(), odd);
+    QCOMPARE(jsonEntry(json.out, "Sub/Gone.url").contains("archived"), false);
+    QCOMPARE(jsonEntry(json.out, "Good.url").contains("archived"), false);
+    QCOMPARE(foreignLines(json.err), QByteArrayList());
+}
+
+void TestCheck::anArchiveOutOfReachFailsNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("refused") << "refused"
+                             << "Connection refused";
+    QTest::newRow("stalled") << "stall"
+                             << "cancel"; // Qt's words for an aborted request
+    QTest::newRow("answers 503") << "503"
+                                 << "it answered 503";
+    QTest::newRow("answers HTML") << "html"
+                                  << "the archive's answer is no JSON object";
+    QTest::newRow("answers too much") << "huge"
+                                      << "its answer is over 64 KiB";
+}
+
+void TestCheck::anArchiveOutOfReachFailsNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    TestSite site;
+    QVERIFY(site.ok);
+    RefusingPort refusing;
+    QVERIFY(refusing.ok());
+    HttpTestServer archive([&](const QByteArray&, const QByteArray&, int) {
+        if (kind == "stall")
+            return answerWith(200, {}, 0, true);
+        HttpAnswer answer = answerWith(kind == "503" ? 503 : 200);
+        answer.body = kind == "huge" ? QByteArray(100 * 1024, ' ') + "{}" : QByteArray("<html>");
+        return answer;
+    });
+    QVERIFY(archive.isListening());
+    const QString service = (kind == "refused" ? refusing.base() : archive.base()) + "/available";
+    const QString base = site.server.base();
+    QTemporaryDir dir;
+    QVERIFY(writeShortcut(dir.path(), "A.url", base + "/gone404"));
+    QVERIFY(writeShortcut(dir.path(), "B.url", base + "/gone410"));
+    QVERIFY(writeShortcut(dir.path(), "C.url", base + "/ok"));
+    const test::ToolRun r =
+        runCheck({"--timeout", "1", "--archived", "--archive-url", service, dir.path()});
+    QCOMPARE(r.status, 1); // as without --archived: two links are broken
+    QCOMPARE(QString::fromUtf8(r.out),
+             "A.url\t" + base + "/gone404\t404\nB.url\t" + base + "/gone410\t410\n");
+    const QString err = QString::fromUtf8(r.err);
+    QCOMPARE(err.count(QStringLiteral("cannot use the archive")), 1);
+    QVERIFY2(err.contains(said, Qt::CaseInsensitive), r.err.constData());
+    QVERIFY2(err.contains("2 broken (404: 1, 410: 1), 0 with an archived copy"), r.err.constData());
+}
+
+void TestCheck::fixArchivedPointsAtTheCopy()
+{
+    TestSite site;
+    FakeArchive archive;
+    QVERIFY(site.ok && archive.server.isListening());
+    const QByteArray base = site.server.base().toUtf8();
+    const QByteArray copy = archive.server.base().toUtf8() + "/web/20200102030405/" + base;
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString dead = dir.filePath("Dead");
+    // The address in the second line, in URL= and in the .W copy, with lines around it to keep.
+    const auto everyPlace = [](const QByteArray& url) {
+        return "[DEFAULT]\r\nBASEURL=" + url + "\r\n[InternetShortcut]\r\nURL=" + url +
+               "\r\nIconIndex=0\r\n[InternetShortcut.W]\r\nURL=" + url +
+               "\r\n[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n";
+    };
+    QVERIFY(test::writeBytes(favourites, "Sub/Dead.url", everyPlace(base + "/gone404")));
+    QVERIFY(test::writeBytes(favourites, "Tea.url", test::shortcut(base + "/teapot418")));
+    QVERIFY(test::writeBytes(favourites, "Gone.url", test::shortcut(base + "/gone410")));
+    QVERIFY(test::writeBytes(favourites, "Good.url", test::shortcut(base + "/ok")));
+    const test::ToolRun r = runCheck(
+        {"--fix-archived", "--archive-url", archive.service(), "--move-to", dead, favourites});
+    QCOMPARE(r.status, 1);
+    const QByteArray odd =
+        archive.server.base().toUtf8() +
+        "/web/2020/http://%E4%BE%8B%E3%81%88.jp/a%20b%22c%22?q=%E6%97%A5%E6%9C%AC";
+    QCOMPARE(QString::fromUtf8(r.out),
+             QString::fromUtf8("Gone.url\t" + base + "/gone410\t410\n" + "Tea.url\t" + base +
+                               "/teapot418\t418\tfixed\t" + odd + "\n" + "Sub/Dead.url\t" + base +
+                               "/gone404\t404\tfixed\t" + copy + "/gone404\n"));
+    QVERIFY2(r.err.contains("3 broken (404: 1, 410: 1, 418: 1), 2 with an archived copy, "),
+             r.err.constData());
+    QVERIFY2(r.err.contains(", 2 fixed"), r.err.constData());
+    QCOMPARE(test::readBytes(favourites + "/Sub/Dead.url"), everyPlace(copy + "/gone404"));
+    QCOMPARE(test::readBytes(favourites + "/Tea.url"), test::shortcut(odd));
+    QCOMPARE(test::readBytes(favourites + "/Good.url"), test::shortcut(base + "/ok"));
+    // Only the broken link without a copy is moved out.
+    QCOMPARE(test::filesUnder(favourites), (QStringList{"Good.url", "Sub/Dead.url", "Tea.url"}));
+    QCOMPARE(test::filesUnder(dead), QStringList{"Gone.url"});
+    const ShortcutUrl read = ReadEntryUrl(favourites, "Sub/Dead.url");
+    QVERIFY(read && *read);
+    QCOMPARE(**read, QString::fromUtf8(copy + "/gone404"));
+}
+
+void TestCheck::cacheKeepsArchivedCopies()
+{
+    const QByteArray broken = "\t1000\tbroken\t404\t404\t";
+    // Each line, and what the cache takes of its copy: a copy, "" for none, "(not asked)", or
+    // "(skipped)" for a line out of shape.
+    const struct
+    {
+        QByteArray line;
+        const char* archived;
+    } lines[] = {
+        {"http://old/" + broken + "http://old/\t1", "(not asked)"},
+        {"http://copy/" + broken + "http://copy/\t1\thttp://w/web/1/a\\tb", "http://w/web/1/a\tb"},
+        {"http://none/" + broken + "http://none/\t1\t-", ""},
+        {"http://empty/" + broken + "http://empty/\t1\t", "(skipped)"},
+        {"http://nine/" + broken + "http://nine/\t1\thttp://w/\tx", "(skipped)"},
+        {"http://script/" + broken + "http://script/\t1\tjavascript:x", "(skipped)"},
+        {"http://works/\t1000\tworks\t200\t\thttp://works/\t1\thttp://w/", "(skipped)"},
+    };
+    QByteArray file = QByteArray(kCacheHeader) + '\n';
+    for (const auto& l : lines)
+        file += l.line + '\n';
+    CheckCache cache;
+    QVERIFY(cache.parse(file, 2000000000));
+    for (const auto& l : lines) {
+        const QString url = QString::fromLatin1(l.line.left(l.line.indexOf('\t')));
+        const std::optional<CachedResult> found = cache.find(url);
+        const QString archived = QString::fromLatin1(l.archived);
+        QCOMPARE(found.has_value(), archived != "(skipped)");
+        if (!found)
+            continue;
+        QCOMPARE(found->archived.value_or("(not asked)"), archived);
+    }
+    // Written back as read, in the order of the addresses.
+    QCOMPARE(cache.bytes(), QByteArray(kCacheHeader) + '\n' + lines[1].line + '\n' + lines[2].line +
+                                '\n' + lines[0].line + '\n');
 }
 
 QTEST_MAIN(TestCheck)
