@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         QStringLiteral("format"),
         QStringLiteral("html (the browsers' bookmark file, the default), xbel (XBEL 1.0) or "
                        "markdown."),
-        QStringLiteral("FORMAT"), QStringLiteral("html"));
+        QStringLiteral("html|xbel|markdown"), QStringLiteral("html"));
     parser.addOptions({output, quiet, format});
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to export."));

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         QStringLiteral("encoding"),
         QStringLiteral("cp932 (the default, the window's) or utf-8, which keeps every character "
                        "and each address as its shortcut holds it."),
-        QStringLiteral("ENC"), QStringLiteral("cp932"));
+        QStringLiteral("cp932|utf-8"), QStringLiteral("cp932"));
     parser.addOptions({folder, templ, colors, title, select, output, quiet, icons, encoding});
     ParseArguments(parser);
     if (!parser.positionalArguments().isEmpty())

@@ -57,6 +57,7 @@ for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/z
     ./usr/share/bash-completion/completions/zelm-refresh \
     ./usr/share/fish/vendor_completions.d/zelm-page.fish \
     ./usr/share/fish/vendor_completions.d/zelm-refresh.fish \
+    ./usr/share/zsh/vendor-completions/_zelm \
     ./usr/share/icons/hicolor/32x32/apps/zelm.png ./usr/share/icons/hicolor/48x48/apps/zelm.png \
     ./usr/share/man/man1/zelm.1.gz ./usr/share/man/man1/zelm-page.1.gz \
     ./usr/share/man/man1/zelm-import.1.gz ./usr/share/man/man1/zelm-check.1.gz \

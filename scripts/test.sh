@@ -8,10 +8,10 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 # bindfs and fuse3: a FUSE home, as NFS refuses the same calls, for the tests of safe writes;
-# Xvfb, xprop and xdotool: the window on a real X display, for its class; fish, for its
-# completion.
+# Xvfb, xprop and xdotool: the window on a real X display, for its class; fish and zsh, for
+# their completions.
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium python3 bindfs fuse3 \
-    xvfb xauth x11-utils xdotool qt6-qpa-plugins fish
+    xvfb xauth x11-utils xdotool qt6-qpa-plugins fish zsh
 
 ci=false
 [ "${CI:-}" = true ] && ci=true

@@ -41,5 +41,8 @@ expect "$scratch/Favorites/ $scratch/Fonts/" zelm-check "zelm-check --move-to $s
 expect "$scratch/Favorites/ $scratch/Fonts/" zelm-check "zelm-check $scratch/F"
 expect "" zelm-check "zelm-check --jobs "
 expect "--output" zelm-export "zelm-export --ou"
+expect "html markdown xbel" zelm-export "zelm-export --format "
+expect "cp932 utf-8" zelm-page "zelm-page --encoding "
+expect "--archive-url --archived" zelm-check "zelm-check --arc"
 expect "--help" zelm-refresh "zelm-refresh --he"
 exit $((failures > 0))

@@ -52,6 +52,11 @@ expect "$scratch/Favorites $scratch/Fonts" zelm-check --move-to "$scratch/F"
 expect "$scratch/Favorites $scratch/Fonts" zelm-check --jobs 4 "$scratch/F"
 expect "" zelm-check --jobs ""
 expect "--output" zelm-export --ou
+expect "html markdown xbel" zelm-export --format ""
+expect "xbel" zelm-export --format x
+expect "utf-8" zelm-page --encoding u
+expect "--archive-url --archived" zelm-check --arc
+expect "" zelm-check --archive-url ""
 expect "$scratch/Favorites $scratch/Fonts" zelm-export "$scratch/F"
 expect "$scratch/Fav.html $scratch/Favorites $scratch/Fonts" zelm-export -o "$scratch/F"
 expect "$scratch/Favorites $scratch/Fonts" zelm-export --quiet "$scratch/F"

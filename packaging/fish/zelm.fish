@@ -14,7 +14,7 @@ end
 # "  -o, --output <OUT>  Where to write ..." gives short, long, value and description.
 for line in ($tool --help 2>/dev/null)
     # Named groups become variables, empty where a group took no part.
-    string match -rq '^\s+(?:-(?<short>\w), )?--(?<long>[a-z-]+)(?: <(?<value>[A-Z,]+)>)?\s+(?<text>.*)$' -- $line
+    string match -rq '^\s+(?:-(?<short>\w), )?--(?<long>[a-z-]+)(?: <(?<value>[A-Za-z0-9,|-]+)>)?\s+(?<text>.*)$' -- $line
     or continue
     set -l words -c $tool -l $long -d "$text"
     test -n "$short"; and set -a words -s $short
@@ -23,6 +23,8 @@ for line in ($tool --help 2>/dev/null)
             complete $words -x -a '(__fish_complete_directories)'
         case FILE OUT
             complete $words -r -F
+        case '*|*'
+            complete $words -x -a "(string split '|' -- '$value')"
         case ''
             complete $words
         case '*'
