@@ -2,6 +2,7 @@
 
 #include "bookmarks/ShortcutWriter.h"
 #include "pagegen/ShortcutStream.h"
+#include "platform/NamedChoice.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -295,17 +296,13 @@ private:
 
 std::optional<ExportFormat> ExportFormatNamed(const QString& name)
 {
-    static const std::pair<const char*, ExportFormat> names[] = {
+    static const ChoiceName<ExportFormat> names[] = {
         {"html", ExportFormat::Html},
         {"xbel", ExportFormat::Xbel},
         {"markdown", ExportFormat::Markdown},
         {"md", ExportFormat::Markdown},
     };
-    for (const auto& [text, format] : names) {
-        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
-            return format;
-    }
-    return std::nullopt;
+    return ChoiceNamed(names, name);
 }
 
 ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,

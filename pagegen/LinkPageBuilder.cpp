@@ -1,6 +1,7 @@
 #include "pagegen/LinkPageBuilder.h"
 
 #include "platform/CodePage.h"
+#include "platform/NamedChoice.h"
 
 #include <QUrl>
 
@@ -187,17 +188,13 @@ const QString kPageEnd = QStringLiteral("</Body></Html>");
 
 std::optional<PageEncoding> PageEncodingNamed(const QString& name)
 {
-    static const std::pair<const char*, PageEncoding> names[] = {
+    static const ChoiceName<PageEncoding> names[] = {
         {"cp932", PageEncoding::CodePage932},
         {"shift_jis", PageEncoding::CodePage932},
         {"utf-8", PageEncoding::Utf8},
         {"utf8", PageEncoding::Utf8},
     };
-    for (const auto& [text, encoding] : names) {
-        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
-            return encoding;
-    }
-    return std::nullopt;
+    return ChoiceNamed(names, name);
 }
 
 QString HeadPartIn(const QString& headPart, PageEncoding encoding)
