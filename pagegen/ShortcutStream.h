@@ -41,9 +41,10 @@ public:
 
 /**
  * Hands on the source's entries in order, on this thread, each as read under the folder the
- * source names at its turn. Two threads read ahead by a few hundred entries, under the folder
- * and entries the run began with; an entry whose folder or name differs at its turn is read
- * again there, so what is handed on is what reading it at its turn gives.
+ * source names at its turn. Two to four threads (by the machine's cores) read ahead by a few
+ * hundred entries, under the folder and entries the run began with; an entry whose folder or
+ * name differs at its turn is read again there, so what is handed on is what reading it at its
+ * turn gives.
  */
 void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink);
 

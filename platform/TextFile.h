@@ -33,11 +33,12 @@ public:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     /** The next line without its line end; false (a failure) when none is left. */
     bool readLine(QString& line);
-    void close();
     /** Why reading failed: a FileReason or errno value, 0 for none. */
     int error() const { return m_error; }
 
 private:
+    void close(); // lets the bytes go once the last line is read
+
     QByteArray m_bytes;
     qsizetype m_pos = 0;
     int m_error = 0;
