@@ -16,8 +16,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace zelm {
 namespace {
 
@@ -159,11 +157,9 @@ bool IconIsFresh(const QString& folder, const QString& host, qint64 maxAgeSecs, 
 {
     if (maxAgeSecs <= 0)
         return false;
-    struct stat st
-    {};
-    const QByteArray path = QFile::encodeName(folder + u'/' + IconFileName(host, kIconSizes[0]));
-    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           now - qint64(st.st_mtim.tv_sec) < maxAgeSecs;
+    const EntryStat icon =
+        StatEntry(QFile::encodeName(folder + u'/' + IconFileName(host, kIconSizes[0])));
+    return icon.type == EntryType::File && now - icon.modified < maxAgeSecs;
 }
 
 struct IconFetcher::Fetch

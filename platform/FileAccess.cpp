@@ -309,11 +309,7 @@ int FolderHandle::release()
 
 EntryType TypeOfEntry(const QByteArray& nativePath)
 {
-    struct stat st
-    {};
-    if (::lstat(nativePath.constData(), &st) != 0)
-        return EntryType::Missing;
-    return typeOfMode(st.st_mode);
+    return StatEntry(nativePath).type;
 }
 
 Result<unsigned long long> DeviceOf(const QByteArray& nativePath)
@@ -325,13 +321,25 @@ Result<unsigned long long> DeviceOf(const QByteArray& nativePath)
     return static_cast<unsigned long long>(st.st_dev);
 }
 
-EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
+namespace {
+EntryStat statAt(int folder, const QByteArray& name)
 {
     struct stat st
     {};
-    if (::fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
-    return {typeOfMode(st.st_mode), st.st_nlink};
+    return {typeOfMode(st.st_mode), st.st_nlink, qint64(st.st_mtim.tv_sec)};
+}
+} // namespace
+
+EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
+{
+    return statAt(folder.fd(), name);
+}
+
+EntryStat StatEntry(const QByteArray& nativePath)
+{
+    return statAt(AT_FDCWD, nativePath);
 }
 
 Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name)

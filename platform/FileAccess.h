@@ -74,13 +74,17 @@ EntryType TypeOfEntry(const QByteArray& nativePath);
 /** The file system that holds what the path names, links followed. */
 Result<unsigned long long> DeviceOf(const QByteArray& nativePath);
 
-/** What lies at name in folder, a link not followed, and how many names its file has. */
+/** What lies at name in folder, a link not followed, how many names its file has, and when it
+ * was last changed. */
 struct EntryStat
 {
     EntryType type = EntryType::Missing;
     unsigned long long links = 0;
+    qint64 modified = 0; // seconds since 1970
 };
 EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name);
+/** The same for the path itself. */
+EntryStat StatEntry(const QByteArray& nativePath);
 
 /** When the file at name in folder was last changed, links followed: seconds since 1970. */
 Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name);

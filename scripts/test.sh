@@ -17,6 +17,8 @@ ci=false
 [ "${CI:-}" = true ] && ci=true
 
 "$ZELM_ROOT/scripts/format.sh" --check
+"$ZELM_ROOT/scripts/check-layout.sh"
+$ci && "$ZELM_ROOT/scripts/check-history.sh"
 if $ci; then
     zelm_build -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 else

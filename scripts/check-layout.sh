@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Checks the claims of HACKING.md that a script can check: each folder is one library, and the
+# libraries leave every system call to platform/. Prints what breaks a claim; exit status 1 then.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+failures=0
+fail() {
+    echo "layout: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The folders of the product's libraries: those whose CMakeLists.txt makes one.
+mapfile -t libraries < <(grep -l 'zelm_add_library' --include=CMakeLists.txt -r . |
+    grep -v '^\./build' | xargs -n1 dirname | sed 's|^\./||' | sort)
+for folder in "${libraries[@]}"; do
+    count=$(grep -c '^[[:space:]]*zelm_add_library' "$folder/CMakeLists.txt")
+    ((count == 1)) || fail "$folder/CMakeLists.txt makes $count libraries, not one"
+done
+
+calls='(^|[^A-Za-z0-9_])::(open|openat|close|read|write|lstat|stat|fstat|fstatat|mkdir|mkdirat'
+calls+='|unlink|unlinkat|rename|renameat|renameat2|link|linkat|symlink|readlink|fsync|ftruncate'
+calls+='|chmod|fchmod|access|opendir|readdir|getdents64|isatty)\('
+# Outside platform/, no library includes the system's headers or calls the system itself; the
+# mains of cli/ and app/ are no library.
+for folder in "${libraries[@]}"; do
+    [[ $folder == platform || $folder == platform/* ]] && continue
+    while IFS= read -r file; do
+        [[ $file == cli/zelm_*.cpp || $file == app/main.cpp ]] && continue
+        while IFS= read -r hit; do
+            fail "a system header outside platform/: $hit"
+        done < <(grep -Hn -E '#include <(unistd|fcntl|dirent|poll|termios|sys/[a-z]+)\.h>' "$file")
+        while IFS= read -r hit; do
+            fail "a system call outside platform/: $hit"
+        done < <(grep -Hn -E "$calls" "$file")
+    done < <(find "$folder" -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')
+done
+exit $((failures > 0))
