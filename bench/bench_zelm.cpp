@@ -63,7 +63,7 @@ public:
     {
         std::fprintf(stderr, "warning: %s\n", qPrintable(text));
     }
-    void openDocument(const QString&, std::function<void()>) override {}
+    void openDocument(const QString&, std::function<void(bool)>) override {}
 };
 
 struct Figures

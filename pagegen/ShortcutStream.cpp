@@ -232,8 +232,8 @@ public:
     }
 
 private:
-    static constexpr qsizetype kRun = 32;      // entries a reader takes at once
-    static constexpr qsizetype kRunsAhead = 8; // runs read before their turn at most
+    static constexpr qsizetype kRun = kReadRun;
+    static constexpr qsizetype kRunsAhead = kRunsReadAhead;
 
     struct Slot
     {

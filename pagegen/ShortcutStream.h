@@ -39,6 +39,11 @@ public:
     virtual std::optional<ListedEntry> entryAt(int i) const = 0;
 };
 
+/** The readers of a list take runs of kReadRun entries, at most kRunsReadAhead of them beyond
+ * the run the caller takes from. */
+inline constexpr qsizetype kReadRun = 32;
+inline constexpr qsizetype kRunsReadAhead = 8;
+
 /**
  * Hands on the source's entries in order, on this thread, each as read under the folder the
  * source names at its turn. Two to four threads (by the machine's cores) read ahead by a few

@@ -82,11 +82,10 @@ public:
 
     void warn(QWidget*, const QString&, const QString& text) override { warnings.append(text); }
 
-    void openDocument(const QString& nativePath, std::function<void()> failed) override
+    void openDocument(const QString& nativePath, std::function<void(bool)> done) override
     {
         opened.append(nativePath);
-        if (noBrowser)
-            failed();
+        done(!noBrowser);
     }
 };
 

@@ -244,11 +244,15 @@ void TestFolderBrowser::theDesktopSaysWhenNoProgramOpensAFile()
     qputenv("PATH", QFile::encodeName(bin.path()));
     const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
     SystemDesktop desktop;
-    bool said = false;
-    desktop.openDocument(bin.filePath("page.html"), [&] { said = true; });
-    // The opener ends at once; its answer arrives on the event loop.
-    QTest::qWait(opener.isEmpty() ? 200 : 500);
-    QTRY_COMPARE_WITH_TIMEOUT(said, failed, 5000);
+    int answers = 0;
+    bool opened = false;
+    desktop.openDocument(bin.filePath("page.html"), [&](bool answer) {
+        ++answers;
+        opened = answer;
+    });
+    // The opener ends at once; its answer arrives on the event loop, once.
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 5000);
+    QCOMPARE(opened, !failed);
 }
 
 QTEST_MAIN(TestFolderBrowser)

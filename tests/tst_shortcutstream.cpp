@@ -3,18 +3,42 @@
 #include "pagegen/ShortcutStream.h"
 #include "platform/SystemError.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zelm;
 
 namespace {
+
+// How many files the watch saw closed, waiting until there are at least wanted or timeoutMs
+// have passed.
+int closesSeen(int watch, int wanted, int timeoutMs)
+{
+    int seen = 0;
+    const QDeadlineTimer deadline(timeoutMs);
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    while (seen < wanted && !deadline.hasExpired()) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, int(std::max<qint64>(deadline.remainingTime(), 1))) <= 0)
+            continue;
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            seen += (event->mask & IN_CLOSE_NOWRITE) != 0;
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    }
+    return seen;
+}
 
 // What a sink saw of one shortcut, in a form QCOMPARE can print.
 QString describe(const StreamedShortcut& s)
@@ -271,13 +295,23 @@ void TestShortcutStream::sourceStreamStopsWithReadersAhead()
             test::writeBytes(root(), name, test::shortcut("http://s/" + QByteArray::number(i))));
         source.Entries.append(ListedEntry{name, {}});
     }
+    // Each file read is told by its closing; the readers stop once they have read the run the
+    // caller holds and every run they may read beyond it.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([&] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(root()).constData(), IN_CLOSE_NOWRITE) >=
+            0);
+    const int allAhead = int((1 + kRunsReadAhead) * kReadRun);
+    int read = 0;
     QStringList urls;
     StreamShortcuts(source, [&](const StreamedShortcut& s) {
         if (urls.isEmpty())
-            QThread::msleep(50); // time for the readers to run ahead as far as they may
+            read = closesSeen(watch, allAhead, 10000);
         urls << (s.url() ? *s.url() : QString());
         return urls.size() < 40;
     });
+    QCOMPARE(read, allAhead);
     QStringList expected;
     for (int i = 0; i < 40; ++i)
         expected << QStringLiteral("http://s/%1").arg(i);

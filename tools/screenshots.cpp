@@ -44,7 +44,7 @@ public:
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    void openDocument(const QString&, std::function<void()>) override {}
+    void openDocument(const QString&, std::function<void(bool)>) override {}
 
 private:
     int m_next = 0;

@@ -239,8 +239,8 @@ void MainWindow::warn(const QString& text)
 void MainWindow::openInBrowser(const QString& path)
 {
     const QPointer<MainWindow> self(this); // the answer may come after the window is gone
-    m_desktop.openDocument(path, [self, path] {
-        if (self && !self->isEnding())
+    m_desktop.openDocument(path, [self, path](bool opened) {
+        if (!opened && self && !self->isEnding())
             self->warn(QStringLiteral("「%1」を開けるブラウザーがありませんでした。\n"
                                       "ファイルを手で開いてください。")
                            .arg(path));

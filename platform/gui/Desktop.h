@@ -32,10 +32,11 @@ public:
     /** A warning with OK. */
     virtual void warn(QWidget* owner, const QString& title, const QString& text) = 0;
     /**
-     * Has the desktop open the file with the program associated with its type. When no program
-     * opens it (none is set, or it refuses to start), failed is called, perhaps later.
+     * Has the desktop open the file with the program associated with its type. done is called
+     * once, perhaps later, with false when no program opened it (none is set, or it refuses to
+     * start).
      */
-    virtual void openDocument(const QString& nativePath, std::function<void()> failed) = 0;
+    virtual void openDocument(const QString& nativePath, std::function<void(bool opened)> done) = 0;
 };
 
 } // namespace zelm

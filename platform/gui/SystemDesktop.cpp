@@ -138,7 +138,7 @@ void SystemDesktop::warn(QWidget* owner, const QString& title, const QString& te
     box.exec();
 }
 
-void SystemDesktop::openDocument(const QString& nativePath, std::function<void()> failed)
+void SystemDesktop::openDocument(const QString& nativePath, std::function<void(bool opened)> done)
 {
     // xdg-open says whether a program took the file; the desktop's own call only whether
     // xdg-open started. A run still going when Zelm ends is left to go on, never killed.
@@ -146,16 +146,15 @@ void SystemDesktop::openDocument(const QString& nativePath, std::function<void()
     opener->setProgram(QStringLiteral("xdg-open"));
     opener->setArguments({nativePath});
     QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, failed](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0)
-                             failed();
+                     [opener, done](int code, QProcess::ExitStatus status) {
+                         done(status == QProcess::NormalExit && code == 0);
                          opener->deleteLater();
                      });
     QObject::connect(opener, &QProcess::errorOccurred, opener,
-                     [opener, failed](QProcess::ProcessError error) {
+                     [opener, done](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart)
                              return;
-                         failed();
+                         done(false);
                          opener->deleteLater();
                      });
     opener->start();

@@ -55,7 +55,7 @@ public:
     std::optional<QString> chooseSaveFile(QWidget* owner, const QString& fileName) override;
     bool askYesNo(QWidget* owner, const QString& title, const QString& text) override;
     void warn(QWidget* owner, const QString& title, const QString& text) override;
-    void openDocument(const QString& nativePath, std::function<void()> failed) override;
+    void openDocument(const QString& nativePath, std::function<void(bool opened)> done) override;
 
 private:
     FolderBrowserState m_folderBrowser;
