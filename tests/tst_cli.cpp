@@ -34,8 +34,20 @@ Run import(const QStringList& arguments)
                             test::shortcut("http://x/?a=1&b=2")) &&
            test::writeBytes(f.favorites(), "ニュース/海外/No link.url", "x\r\nnone\r\n") &&
            test::writeBytes(f.favorites(), "趣味/Camera.url", test::shortcut("http://cam/")) &&
-           // One site with an icon of its own; the others get the neutral one.
+           // Two sites with icons of their own; the others get the neutral one.
            test::writeBytes(f.iconFolder(), "w-16.png", "\x89PNG\r\n\x1a\n the icon of w") &&
+           test::writeBytes(f.iconFolder(), "x-16.png", "\x89PNG\r\n\x1a\n the icon of x") &&
+           // A template of every tag, in code page 932: テンプレート.
+           test::writeBytes(
+               f.sampleFolder(), "Mine.html",
+               "<html><head><title>\x83\x65\x83\x93\x83\x76\x83\x8c\x81\x5b\x83\x67</title>\r\n"
+               "<style type=\"text/css\">body { background: #BACK#; color: #FONT#; }\r\n"
+               "a:link { color: #LINK#; } a:hover { color: #HOVER#; } a:visited { color: "
+               "#VISITED#; }</style>\r\n"
+               "</head><body bgcolor=\"#BACK#\">\r\n"
+               "<!--start--><img src=\"#ICON#\"> <a href=\"#URL#\">#TITLE#</a> "
+               "(#KIND#)<!--end-->\r\n"
+               "</body></html>\r\n") &&
            QDir().mkpath(f.sampleFolder()) &&
            QFile::copy(QStringLiteral(ZELM_SAMPLE_DIR "/Cards.html"),
                        f.sampleFolder() + "/Cards.html");
@@ -91,7 +103,7 @@ void TestCli::pageIsTheWindowsSavedPage()
     f.click("cmdSelect");
     f.click("cmdAdd");
     f.click("cmdNext");
-    QVERIFY(f.chooseTemplate("Cards.html"));
+    QVERIFY(f.chooseTemplate("Mine.html"));
     for (int i = 0; i < 5; ++i)
         QTest::mouseClick(f.get("lblColor", i), Qt::LeftButton);
     f.get<QLineEdit>("txtTitle")->setText(QStringLiteral("私のページ"));
@@ -101,16 +113,32 @@ void TestCli::pageIsTheWindowsSavedPage()
     f.click("cmdSaveFile");
 
     const QString fromTool = f.dir.path() + "/tool.html";
-    const Run r = page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/Cards.html",
+    const Run r = page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/Mine.html",
                         "--colors", picks.join(u',').toLower(), "--title", "私のページ", "--select",
                         "ニュース", "--icons", f.iconFolder(), "-o", fromTool});
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.isEmpty());
-    const QByteArray expected = test::readBytes(fromWindow);
-    QVERIFY(expected.contains("#A0B0C0"));
-    QVERIFY(expected.contains("World &amp; more"));
-    QVERIFY(expected.contains(PngDataAddress("\x89PNG\r\n\x1a\n the icon of w").toLatin1()));
-    QVERIFY(expected.contains(PngDataAddress(NeutralIconPng()).toLatin1()));
+    const auto icon = [](const QByteArray& png) {
+        return "data:image/png;base64," + png.toBase64();
+    };
+    // 私のページ, ニュース\国内\天気, ニュース\海外\World & more; No link has no address.
+    const QByteArray expected =
+        "<Html>\r\n<Title>\x8e\x84\x82\xcc\x83\x79\x81\x5b\x83\x57</Title>\r\n"
+        "<STYLE type=\"text/css\">body { background: #102030; color: #405060; }\r\n"
+        "a:link { color: #708090; } a:hover { color: #A0B0C0; } a:visited { color: #D0E0F0; "
+        "}</STYLE>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"
+        "<body bgcolor=\"#102030\">\r\n\r\n"
+        "<img src=\"" +
+        icon("\x89PNG\r\n\x1a\n the icon of w") +
+        "\"> <a href=\"https://w/\">\x93\x56\x8b\x43</a> "
+        "(\x83\x6a\x83\x85\x81\x5b\x83\x58\\\x8d\x91\x93\xe0)\r\n<BR>\r\n"
+        "<img src=\"" +
+        icon("\x89PNG\r\n\x1a\n the icon of x") +
+        "\"> <a href=\"http://x/?a=1&amp;b=2\">World &amp; more</a> "
+        "(\x83\x6a\x83\x85\x81\x5b\x83\x58\\\x8a\x43\x8a\x4f)\r\n<BR>\r\n"
+        "</Body></Html>\r\n";
+    QCOMPARE(test::readBytes(fromWindow), expected);
     QCOMPARE(test::readBytes(fromTool), expected);
 }
 
