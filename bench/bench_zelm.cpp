@@ -18,6 +18,7 @@
 //   - the result box showing the 30,000-entry page, Zelm's own against QPlainTextEdit.
 
 #include "BenchUtil.h"
+#include "Sources.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "pagegen/SiteIcon.h"
@@ -49,6 +50,8 @@
 #include <unistd.h>
 
 using namespace zelm;
+using test::EntriesFor;
+using test::FixedPageSource;
 
 namespace {
 

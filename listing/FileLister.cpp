@@ -228,24 +228,6 @@ private:
 
 } // namespace
 
-ListedEntries EntriesFor(const QStringList& paths)
-{
-    ListedEntries entries;
-    entries.reserve(paths.size());
-    for (const QString& path : paths)
-        entries.append({path, {}});
-    return entries;
-}
-
-QStringList PathsOf(const ListedEntries& entries)
-{
-    QStringList paths;
-    paths.reserve(entries.size());
-    for (const ListedEntry& entry : entries)
-        paths.append(entry.path);
-    return paths;
-}
-
 QStringList EntryParts(const ListedEntry& entry)
 {
     if (entry.nativePath.isEmpty())

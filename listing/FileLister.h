@@ -29,12 +29,6 @@ struct ListedEntry
 };
 using ListedEntries = QList<ListedEntry>;
 
-/** Entries for paths that spell their files' names exactly, as a caller without a lister has. */
-ListedEntries EntriesFor(const QStringList& paths);
-
-/** The shown paths of the entries, in their order. */
-QStringList PathsOf(const ListedEntries& entries);
-
 /**
  * The folders and the file name of an entry, each as its name reads (NameText), from its bytes
  * where its path does not spell them, so that a "\" inside a real name stays in that name.

@@ -12,13 +12,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
-std::optional<ListedEntry> FixedPageSource::entryAt(int i) const
-{
-    if (i < 0 || i >= Entries.size())
-        return std::nullopt;
-    return Entries.at(i);
-}
-
 namespace {
 // The entity that stands for a character in HTML text and attribute values, or nullptr.
 const char* entityFor(QChar c)

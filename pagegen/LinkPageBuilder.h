@@ -43,28 +43,6 @@ public:
     virtual QString iconFolder() const { return {}; }
 };
 
-/** A source made of plain values, for callers without a window. */
-class FixedPageSource final : public LinkPageSource
-{
-public:
-    QString Title;
-    QString HeadPart;
-    QString EntryPattern;
-    QString FavouritesFolder;
-    ListedEntries Entries;
-    QString IconFolder;
-
-    QString title() const override { return Title; }
-    QString headPart() const override { return HeadPart; }
-    void setHeadPart(const QString& text) override { HeadPart = text; }
-    QString entryPattern() const override { return EntryPattern; }
-    void setEntryPattern(const QString& text) override { EntryPattern = text; }
-    QString favouritesFolder() const override { return FavouritesFolder; }
-    int entryCount() const override { return static_cast<int>(Entries.size()); }
-    std::optional<ListedEntry> entryAt(int i) const override;
-    QString iconFolder() const override { return IconFolder; }
-};
-
 /** The character set a page is written in: the window's code page, or UTF-8 on request. */
 enum class PageEncoding
 {

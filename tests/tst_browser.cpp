@@ -2,6 +2,7 @@
 // character-set line, the code page and the escaping must agree for the text to come back.
 
 #include "Fixture.h"
+#include "Sources.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 using namespace zelm;
+using test::EntriesFor;
+using test::FixedPageSource;
 
 namespace {
 

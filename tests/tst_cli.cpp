@@ -1,3 +1,4 @@
+#include "Sources.h"
 #include "WindowFixture.h"
 #include "bookmarks/BookmarkFile.h"
 #include "bookmarks/ShortcutWriter.h"
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 
 using namespace zelm;
+using test::FixedPageSource;
 using test::WindowFixture;
 
 namespace {

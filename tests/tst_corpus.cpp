@@ -3,6 +3,7 @@
 // written anywhere.
 
 #include "Fixture.h"
+#include "Sources.h"
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/CodePage.h"
@@ -14,6 +15,9 @@
 #include <unistd.h>
 
 using namespace zelm;
+using test::EntriesFor;
+using test::FixedPageSource;
+using test::PathsOf;
 
 namespace {
 

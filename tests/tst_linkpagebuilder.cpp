@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Sources.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/TextFile.h"
 
@@ -7,6 +8,8 @@
 #include <optional>
 
 using namespace zelm;
+using test::EntriesFor;
+using test::FixedPageSource;
 
 class TestLinkPageBuilder : public QObject
 {

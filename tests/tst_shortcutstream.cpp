@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Sources.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "pagegen/ShortcutStream.h"
 #include "platform/SystemError.h"
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 using namespace zelm;
+using test::EntriesFor;
+using test::FixedPageSource;
 
 namespace {
 
