@@ -1,6 +1,7 @@
 #include "linkcheck/CheckRun.h"
 
 #include "linkcheck/CheckCache.h"
+#include "linkcheck/CheckReport.h"
 #include "linkcheck/IconFetcher.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
@@ -17,24 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QIODevice>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 
 #include <vector>
 
 namespace zelm {
 namespace {
-
-struct Shortcut
-{
-    ListedEntry listed;
-    QString url;      // as the shortcut holds it
-    QString archived; // the archived copy of a broken link, when one was found
-    bool fixed = false;
-};
 
 bool isInside(const QString& inner, const QString& outer)
 {
@@ -54,129 +43,11 @@ bool fixable(const CheckResult& result)
            result.status < 300 && IsWebScheme(result.finalUrl);
 }
 
-QString finalText(const CheckResult& result)
-{
-    return result.finalUrl.toString(QUrl::FullyEncoded);
-}
-
-// The reason a JSON object gives: ok, moved, or why the link is broken or unverified.
-QString jsonReason(const CheckResult& result)
-{
-    switch (result.kind) {
-    case CheckResult::Kind::Works:
-        return QStringLiteral("ok");
-    case CheckResult::Kind::Moved:
-        return QStringLiteral("moved");
-    default:
-        return result.reason;
-    }
-}
-
-QByteArray jsonLine(const Shortcut& shortcut, const CheckResult& result)
-{
-    QJsonObject object{
-        {QStringLiteral("entry"), ReportedEntryPath(shortcut.listed)},
-        {QStringLiteral("url"), shortcut.url},
-        {QStringLiteral("final_url"), finalText(result)},
-        {QStringLiteral("status"), result.status},
-        {QStringLiteral("verdict"), KindName(result.kind)},
-        {QStringLiteral("reason"), jsonReason(result)},
-        {QStringLiteral("ms"), result.ms},
-    };
-    if (!shortcut.archived.isEmpty())
-        object.insert(QStringLiteral("archived"), shortcut.archived);
-    if (shortcut.fixed)
-        object.insert(QStringLiteral("fixed"), true);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-}
-
-// A field of a report line with its control characters written out (\t, \n, \r, \xHH), so that
-// a name or an address that holds one cannot split its line or forge another.
-QString reportField(const QString& text)
-{
-    if (std::none_of(text.begin(), text.end(),
-                     [](QChar c) { return c.category() == QChar::Other_Control; }))
-        return text;
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control)
-            out += c;
-        else if (c == u'\t')
-            out += QLatin1String("\\t");
-        else if (c == u'\n')
-            out += QLatin1String("\\n");
-        else if (c == u'\r')
-            out += QLatin1String("\\r");
-        else
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-    }
-    return out;
-}
-
-// The tab-separated line of a link, or nothing for one the report leaves out.
-QByteArray reportLine(const Shortcut& shortcut, const CheckResult& result,
-                      const CheckRunOptions& options)
-{
-    const QString head =
-        reportField(ReportedEntryPath(shortcut.listed)) + u'\t' + reportField(shortcut.url) + u'\t';
-    const QString reason = reportField(result.reason);
-    const QString moved = reportField(finalText(result));
-    switch (result.kind) {
-    case CheckResult::Kind::Broken:
-        if (!shortcut.archived.isEmpty())
-            return (head + reason +
-                    (shortcut.fixed ? QStringLiteral("\tfixed\t")
-                                    : QStringLiteral("\tarchived\t")) +
-                    reportField(shortcut.archived) + u'\n')
-                .toUtf8();
-        return (head + reason + u'\n').toUtf8();
-    case CheckResult::Kind::Unverified:
-        if (!options.listUnverified)
-            return {};
-        return (head + QStringLiteral("unverified\t") + reason + u'\n').toUtf8();
-    case CheckResult::Kind::Moved:
-        if (shortcut.fixed)
-            return (head + QStringLiteral("fixed\t") + moved + u'\n').toUtf8();
-        if (!options.listMoved)
-            return {};
-        return (head + QStringLiteral("moved\t") + moved + u'\n').toUtf8();
-    case CheckResult::Kind::Works:
-        return {};
-    }
-    return {};
-}
-
-// Counts by verdict and reason, for the summary line.
-struct Tally
-{
-    QMap<CheckResult::Kind, int> kinds;
-    QMap<QString, int> brokenWhy;
-    QMap<QString, int> unverifiedWhy;
-
-    void add(const CheckResult& result)
-    {
-        ++kinds[result.kind];
-        if (result.kind == CheckResult::Kind::Broken)
-            ++brokenWhy[result.reason];
-        else if (result.kind == CheckResult::Kind::Unverified)
-            ++unverifiedWhy[result.reason];
-    }
-};
-
-QString reasons(const QMap<QString, int>& why)
-{
-    QStringList parts;
-    for (auto it = why.constBegin(); it != why.constEnd(); ++it)
-        parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-    return parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(u", ") + u')';
-}
-
 // The shortcuts of the folder with an http or https address, read as the Create command reads
 // them, and those of them excluded.
 struct Listed
 {
-    std::vector<Shortcut> shortcuts;
+    std::vector<CheckedShortcut> shortcuts;
     QMap<QString, QUrl> addresses; // each checked once, however many shortcuts hold it
     int excludedLinks = 0;
 };
@@ -208,7 +79,7 @@ QString cannotList(const ListingResult& listing)
 
 // Rewrites a shortcut to a new address (where its link moved for good, or its archived copy);
 // why it could not, or empty.
-QString fixShortcut(const QString& folder, const Shortcut& shortcut, const QString& newUrl)
+QString fixShortcut(const QString& folder, const CheckedShortcut& shortcut, const QString& newUrl)
 {
     const QByteArray path = EntryFilePath(folder, shortcut.listed);
     if (TypeOfEntry(path) != EntryType::File)
@@ -225,11 +96,11 @@ QString fixShortcut(const QString& folder, const Shortcut& shortcut, const QStri
 
 // The address a shortcut is rewritten to: where its link moved for good, or the archived copy of
 // a broken one; empty for none.
-QString fixedAddress(const CheckRunOptions& options, const Shortcut& shortcut,
+QString fixedAddress(const CheckRunOptions& options, const CheckedShortcut& shortcut,
                      const CheckResult& result)
 {
     if (options.fixMoved && fixable(result))
-        return finalText(result);
+        return FinalAddress(result);
     if (options.fixArchived && result.kind == CheckResult::Kind::Broken)
         return shortcut.archived;
     return {};
@@ -242,7 +113,7 @@ int fixShortcuts(const CheckRunOptions& options, Listed& listed,
                  const std::function<void(const QString&)>& warn)
 {
     int fixed = 0;
-    for (Shortcut& shortcut : listed.shortcuts) {
+    for (CheckedShortcut& shortcut : listed.shortcuts) {
         const QString address = fixedAddress(options, shortcut, results.value(shortcut.url));
         if (address.isEmpty())
             continue;
@@ -269,7 +140,7 @@ int moveBroken(const CheckRunOptions& options, const Listed& listed,
     const QString missing = target.full.mid(existing.size() + (existing.endsWith(u'/') ? 0 : 1));
     const QByteArray below = missing.isEmpty() ? QByteArray() : QFile::encodeName(missing) + '/';
     int failures = 0;
-    for (const Shortcut& shortcut : listed.shortcuts) {
+    for (const CheckedShortcut& shortcut : listed.shortcuts) {
         if (results.value(shortcut.url).kind != CheckResult::Kind::Broken || shortcut.fixed)
             continue;
         const Result<> moved =
@@ -298,7 +169,7 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         QStringList hosts;
     };
     QHash<QString, Site> sites;
-    for (const Shortcut& shortcut : listed.shortcuts) {
+    for (const CheckedShortcut& shortcut : listed.shortcuts) {
         const CheckResult result = results.value(shortcut.url);
         if (result.kind != CheckResult::Kind::Works && result.kind != CheckResult::Kind::Moved)
             continue;
@@ -418,50 +289,23 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
             output.warn(cannotList(listing));
         return kCheckUnusable;
     }
-    QHash<QString, std::vector<const Shortcut*>> groups;
+    QHash<QString, std::vector<const CheckedShortcut*>> groups;
     QStringList order; // each key at its first shortcut
-    for (const Shortcut& shortcut : listed.shortcuts) {
+    for (const CheckedShortcut& shortcut : listed.shortcuts) {
         const QString key = SameAddressKey(shortcut.url);
-        std::vector<const Shortcut*>& group = groups[key];
+        std::vector<const CheckedShortcut*>& group = groups[key];
         if (group.empty())
             order << key;
         group.push_back(&shortcut);
     }
-    int groupCount = 0;
-    int shortcutCount = 0;
+    DuplicateReport report(output.report, options.json);
     for (const QString& key : std::as_const(order)) {
-        const std::vector<const Shortcut*>& group = groups[key];
-        if (group.size() < 2)
-            continue;
-        QByteArray out;
-        if (options.json) {
-            QJsonArray entries;
-            for (const Shortcut* shortcut : group)
-                entries.append(
-                    QJsonObject{{QStringLiteral("entry"), ReportedEntryPath(shortcut->listed)},
-                                {QStringLiteral("url"), shortcut->url}});
-            out = QJsonDocument(QJsonObject{{QStringLiteral("address"), key},
-                                            {QStringLiteral("entries"), entries}})
-                      .toJson(QJsonDocument::Compact) +
-                  '\n';
-        } else {
-            if (groupCount > 0)
-                out += '\n';
-            for (const Shortcut* shortcut : group)
-                out += (reportField(ReportedEntryPath(shortcut->listed)) + u'\t' +
-                        reportField(shortcut->url) + u'\n')
-                           .toUtf8();
-        }
-        output.report->write(out);
-        ++groupCount;
-        shortcutCount += int(group.size());
+        const std::vector<const CheckedShortcut*>& group = groups[key];
+        if (group.size() >= 2)
+            report.add(key, group);
     }
     if (output.summary)
-        output.summary(QStringLiteral("%1 links: %2 addresses held by more than one shortcut (%3 "
-                                      "shortcuts)")
-                           .arg(listed.shortcuts.size())
-                           .arg(groupCount)
-                           .arg(shortcutCount));
+        output.summary(report.summary(qsizetype(listed.shortcuts.size())));
     return kCheckAllWork;
 }
 
@@ -509,173 +353,215 @@ QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTar
     return {};
 }
 
-int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
+namespace {
+
+// One run of the check: what was listed, what the cache holds, what each address gave.
+class CheckSession
 {
-    const auto warn = [&](const QString& message) {
-        if (output.warn)
-            output.warn(message);
-    };
-    const auto summary = [&](const QString& message) {
-        if (output.summary)
-            output.summary(message);
-    };
+public:
+    CheckSession(const CheckRunOptions& options, const CheckRunOutput& output)
+        : m_options(options), m_output(output), m_startedAt(QDateTime::currentSecsSinceEpoch()),
+          m_cachePath(QFile::encodeName(options.cachePath))
+    {}
+
+    int run()
+    {
+        if (!openMoveTarget())
+            return kCheckUnusable;
+        if (const ListingResult listing = listShortcuts(m_options, m_listed); !listing) {
+            warn(cannotList(listing));
+            return kCheckUnusable;
+        }
+        if (!loadCache())
+            return kCheckUnusable;
+        if (!checkAll(takeFromCache()))
+            return kCheckUnusable;
+        if (m_options.archived || m_options.fixArchived) {
+            const QHash<QString, QString> copies =
+                lookUpArchive(m_options, m_results, m_kept, m_warn);
+            for (CheckedShortcut& shortcut : m_listed.shortcuts)
+                shortcut.archived = copies.value(shortcut.url);
+        }
+        saveCache();
+        return finish();
+    }
+
+private:
+    void warn(const QString& message) const
+    {
+        if (m_output.warn)
+            m_output.warn(message);
+    }
+
+    void summary(const QString& message) const
+    {
+        if (m_output.summary)
+            m_output.summary(message);
+    }
+
     // Resolved once, and its deepest existing folder held open: what is checked here is where
     // the folders are made at the end, whatever links appear on the way meanwhile.
-    std::optional<ResolvedTarget> moveTarget;
-    FolderHandle moveRoot;
-    if (!options.moveTo.isEmpty()) {
-        moveTarget = ResolveTarget(options.moveTo);
-        const QString problem = MoveTargetProblem(options.moveTo, moveTarget, options.folder);
+    bool openMoveTarget()
+    {
+        if (m_options.moveTo.isEmpty())
+            return true;
+        m_moveTarget = ResolveTarget(m_options.moveTo);
+        const QString problem = MoveTargetProblem(m_options.moveTo, m_moveTarget, m_options.folder);
         if (!problem.isEmpty()) {
             warn(problem);
-            return kCheckUnusable;
+            return false;
         }
-        Result<FolderHandle> opened = OpenFolder(QFile::encodeName(moveTarget->existing), true);
+        Result<FolderHandle> opened = OpenFolder(QFile::encodeName(m_moveTarget->existing), true);
         if (!opened) {
             warn(QStringLiteral("cannot open %1: %2")
-                     .arg(moveTarget->existing, ReasonText(opened.error())));
-            return kCheckUnusable;
+                     .arg(m_moveTarget->existing, ReasonText(opened.error())));
+            return false;
         }
-        moveRoot = std::move(*opened);
+        m_moveRoot = std::move(*opened);
+        return true;
     }
 
-    Listed listed;
-    const ListingResult listing = listShortcuts(options, listed);
-    if (!listing) {
-        warn(cannotList(listing));
-        return kCheckUnusable;
-    }
-
-    const qint64 startedAt = QDateTime::currentSecsSinceEpoch();
-    CheckCache kept;
-    const QByteArray cachePath = QFile::encodeName(options.cachePath);
-    // What this run lists, and what was checked within a month: the rest is forgotten, so
-    // that the file of a long-used cache does not grow with every address it ever held.
-    const CheckCache::Keep inUse = [&](const QString& url, qint64 checkedAt) {
-        return listed.addresses.contains(url) || checkedAt >= startedAt - kCacheForgetsAfterSecs;
-    };
-    if (!options.cachePath.isEmpty()) {
-        if (const Result<> loaded = kept.load(cachePath, startedAt, inUse); !loaded) {
+    bool loadCache()
+    {
+        if (m_options.cachePath.isEmpty())
+            return true;
+        // What this run lists, and what was checked within a month: the rest is forgotten, so
+        // that the file of a long-used cache does not grow with every address it ever held.
+        const CheckCache::Keep inUse = [&](const QString& url, qint64 checkedAt) {
+            return m_listed.addresses.contains(url) ||
+                   checkedAt >= m_startedAt - kCacheForgetsAfterSecs;
+        };
+        if (const Result<> loaded = m_kept.load(m_cachePath, m_startedAt, inUse); !loaded) {
             warn(QStringLiteral("cannot use the cache %1: %2")
-                     .arg(options.cachePath, ReasonText(loaded.error())));
-            return kCheckUnusable;
+                     .arg(m_options.cachePath, ReasonText(loaded.error())));
+            return false;
         }
+        return true;
     }
-    const qint64 freshAfter = startedAt - qint64(options.maxAgeHours) * 3600;
 
-    QHash<QString, CheckResult> results;
-    int fromCache = 0;
-    std::vector<QString> toCheck;
-    for (auto it = listed.addresses.constBegin(); it != listed.addresses.constEnd(); ++it) {
-        const std::optional<CachedResult> cached = kept.find(it.key());
-        if (options.maxAgeHours > 0 && cached && cached->checkedAt >= freshAfter) {
-            results.insert(it.key(), cached->result);
-            ++fromCache;
-        } else {
-            toCheck.push_back(it.key());
+    // Takes the results that --max-age lets come from the cache; the addresses left to check.
+    std::vector<QString> takeFromCache()
+    {
+        const qint64 freshAfter = m_startedAt - qint64(m_options.maxAgeHours) * 3600;
+        std::vector<QString> toCheck;
+        for (auto it = m_listed.addresses.constBegin(); it != m_listed.addresses.constEnd(); ++it) {
+            const std::optional<CachedResult> cached = m_kept.find(it.key());
+            if (m_options.maxAgeHours > 0 && cached && cached->checkedAt >= freshAfter) {
+                m_results.insert(it.key(), cached->result);
+                ++m_fromCache;
+            } else {
+                toCheck.push_back(it.key());
+            }
         }
+        return toCheck;
     }
 
     // Each answer is kept as it comes, so that an interrupted check resumes where it stopped;
-    // a result without any answer waits until the run knows the network was there.
-    int cacheError = 0;
-    const auto saveCache = [&] {
-        if (options.cachePath.isEmpty() || cacheError != 0)
+    // a result without any answer waits until the run knows the network was there. False when
+    // not one address got an answer.
+    bool checkAll(const std::vector<QString>& toCheck)
+    {
+        LinkChecker checker(m_options.check);
+        int done = 0;
+        int broken = 0;
+        int answered = 0;
+        for (const QString& text : toCheck) {
+            checker.check(m_listed.addresses.value(text), [&, text](const CheckResult& result) {
+                m_results.insert(text, result);
+                ++done;
+                broken += result.kind == CheckResult::Kind::Broken;
+                if (result.answered) {
+                    ++answered;
+                    m_kept.insert(text, {QDateTime::currentSecsSinceEpoch(), result, {}});
+                }
+                if (m_output.progress)
+                    m_output.progress(done, int(toCheck.size()), broken);
+                if (done % 500 == 0)
+                    saveCache();
+            });
+        }
+        if (checker.pending() > 0) {
+            QEventLoop loop;
+            QObject::connect(&checker, &LinkChecker::idle, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!toCheck.empty() && answered == 0) {
+            Tally tally;
+            for (const QString& text : toCheck)
+                tally.add(m_results[text]);
+            warn(NetworkDownMessage(qsizetype(toCheck.size()), tally));
+            return false;
+        }
+        for (const QString& text : toCheck) {
+            if (!m_results[text].answered)
+                m_kept.insert(text, {QDateTime::currentSecsSinceEpoch(), m_results[text], {}});
+        }
+        return true;
+    }
+
+    void saveCache()
+    {
+        if (m_options.cachePath.isEmpty() || m_cacheError != 0)
             return;
-        cacheError = kept.save(cachePath).error();
-        if (cacheError != 0)
+        m_cacheError = m_kept.save(m_cachePath).error();
+        if (m_cacheError != 0)
             warn(QStringLiteral("cannot write the cache %1: %2")
-                     .arg(options.cachePath, ReasonText(cacheError)));
-    };
-    LinkChecker checker(options.check);
-    int done = 0;
-    int broken = 0;
-    int answered = 0;
-    for (const QString& text : toCheck) {
-        checker.check(listed.addresses.value(text), [&, text](const CheckResult& result) {
-            results.insert(text, result);
-            ++done;
-            broken += result.kind == CheckResult::Kind::Broken;
-            if (result.answered) {
-                ++answered;
-                kept.insert(text, {QDateTime::currentSecsSinceEpoch(), result, {}});
-            }
-            if (output.progress)
-                output.progress(done, int(toCheck.size()), broken);
-            if (done % 500 == 0)
-                saveCache();
-        });
-    }
-    if (checker.pending() > 0) {
-        QEventLoop loop;
-        QObject::connect(&checker, &LinkChecker::idle, &loop, &QEventLoop::quit);
-        loop.exec();
+                     .arg(m_options.cachePath, ReasonText(m_cacheError)));
     }
 
-    if (!toCheck.empty() && answered == 0) {
-        Tally tally;
-        for (const QString& text : toCheck)
-            tally.add(results[text]);
-        warn(QStringLiteral("not one of %1 addresses got an answer%2: the network seems down, so "
-                            "nothing was moved, fixed or kept as broken")
-                 .arg(toCheck.size())
-                 .arg(reasons(tally.brokenWhy)));
-        return kCheckUnusable;
+    // Fixes, reports in list order, moves, fetches the icons and sums up; the exit status.
+    int finish()
+    {
+        int failures = 0;
+        const int fixedCount = fixShortcuts(m_options, m_listed, m_results, failures, m_warn);
+        CheckReport report(m_output.report,
+                           {m_options.json, m_options.listMoved, m_options.listUnverified});
+        int withCopy = 0;
+        for (const CheckedShortcut& shortcut : m_listed.shortcuts) {
+            report.add(shortcut, m_results[shortcut.url]);
+            withCopy += !shortcut.archived.isEmpty();
+        }
+        const int brokenCount = report.tally().count(CheckResult::Kind::Broken);
+        if (m_moveTarget && brokenCount > 0)
+            failures +=
+                moveBroken(m_options, m_listed, m_results, *m_moveTarget, m_moveRoot, m_warn);
+        if (!m_options.iconFolder.isEmpty())
+            summary(fetchIcons(m_options, m_listed, m_results));
+
+        RunFigures figures;
+        figures.links = qsizetype(m_listed.shortcuts.size());
+        figures.addresses = m_listed.addresses.size();
+        figures.fromCache = m_fromCache;
+        figures.excluded = m_listed.excludedLinks;
+        if (m_options.archived || m_options.fixArchived)
+            figures.withCopy = withCopy;
+        if (m_options.fixMoved || m_options.fixArchived)
+            figures.fixed = fixedCount;
+        summary(report.summary(figures));
+        if (failures > 0 || m_cacheError != 0 || brokenCount > 0)
+            return kCheckSomeBroken;
+        return kCheckAllWork;
     }
-    for (const QString& text : toCheck) {
-        if (!results[text].answered)
-            kept.insert(text, {QDateTime::currentSecsSinceEpoch(), results[text], {}});
-    }
-    if (options.archived || options.fixArchived) {
-        const QHash<QString, QString> copies = lookUpArchive(options, results, kept, warn);
-        for (Shortcut& shortcut : listed.shortcuts)
-            shortcut.archived = copies.value(shortcut.url);
-    }
-    saveCache();
 
-    int failures = 0;
-    const int fixedCount = fixShortcuts(options, listed, results, failures, warn);
+    const CheckRunOptions& m_options;
+    const CheckRunOutput& m_output;
+    const std::function<void(const QString&)> m_warn = [this](const QString& m) { warn(m); };
+    const qint64 m_startedAt;
+    const QByteArray m_cachePath;
+    std::optional<ResolvedTarget> m_moveTarget;
+    FolderHandle m_moveRoot;
+    Listed m_listed;
+    CheckCache m_kept;
+    QHash<QString, CheckResult> m_results;
+    int m_fromCache = 0;
+    int m_cacheError = 0;
+};
 
-    // The report, in list order.
-    Tally tally;
-    int withCopy = 0;
-    for (const Shortcut& shortcut : listed.shortcuts) {
-        const CheckResult& result = results[shortcut.url];
-        tally.add(result);
-        withCopy += !shortcut.archived.isEmpty();
-        output.report->write(options.json ? jsonLine(shortcut, result)
-                                          : reportLine(shortcut, result, options));
-    }
+} // namespace
 
-    const int brokenCount = tally.kinds.value(CheckResult::Kind::Broken);
-    if (moveTarget && brokenCount > 0)
-        failures += moveBroken(options, listed, results, *moveTarget, moveRoot, warn);
-
-    if (!options.iconFolder.isEmpty())
-        summary(fetchIcons(options, listed, results));
-
-    summary(
-        QStringLiteral("%1 links checked (%2 addresses, %3 from the cache, %4 excluded): %5 work, "
-                       "%6 moved, %7 broken%8%9, %10 unverified%11%12")
-            .arg(listed.shortcuts.size())
-            .arg(listed.addresses.size())
-            .arg(fromCache)
-            .arg(listed.excludedLinks)
-            .arg(tally.kinds.value(CheckResult::Kind::Works))
-            .arg(tally.kinds.value(CheckResult::Kind::Moved))
-            .arg(brokenCount)
-            .arg(reasons(tally.brokenWhy))
-            .arg(options.archived || options.fixArchived
-                     ? QStringLiteral(", %1 with an archived copy").arg(withCopy)
-                     : QString())
-            .arg(tally.kinds.value(CheckResult::Kind::Unverified))
-            .arg(reasons(tally.unverifiedWhy))
-            .arg(options.fixMoved || options.fixArchived
-                     ? QStringLiteral(", %1 fixed").arg(fixedCount)
-                     : QString()));
-    if (failures > 0 || cacheError != 0 || brokenCount > 0)
-        return kCheckSomeBroken;
-    return kCheckAllWork;
+int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
+{
+    return CheckSession(options, output).run();
 }
 
 } // namespace zelm
