@@ -54,6 +54,31 @@ void ParseArguments(QCommandLineParser& parser)
         ExitWith(ReasonText(kNoCodePage));
 }
 
+void AddOptions(QCommandLineParser& parser, std::initializer_list<ToolOption> options)
+{
+    for (const ToolOption& option : options) {
+        QCommandLineOption added(QString::fromLatin1(option.names).split(u','),
+                                 QString::fromUtf8(option.help));
+        if (option.value)
+            added.setValueName(QString::fromLatin1(option.value));
+        if (option.fallback)
+            added.setDefaultValue(QString::fromLatin1(option.fallback));
+        parser.addOption(added);
+    }
+}
+
+int PositiveOption(const QCommandLineParser& parser, const QString& name, int fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value <= 0)
+        ExitWith(QStringLiteral("--%1 takes a whole number above 0, got \"%2\"")
+                     .arg(name, parser.value(name)));
+    return value;
+}
+
 QString FolderArgument(const QCommandLineParser& parser)
 {
     const QStringList arguments = parser.positionalArguments();

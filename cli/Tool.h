@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QCommandLineParser;
 
 namespace zelm {
@@ -30,6 +32,25 @@ void Warn(const QString& message);
  * system without the Shift_JIS converter ends here too, before any text could be spoiled.
  */
 void ParseArguments(QCommandLineParser& parser);
+
+/** One option of a tool: its names ("o,output"), the name of its value (none for a switch, or
+ * the choices "a|b"), its help, and the value it has when not given. */
+struct ToolOption
+{
+    const char* names;
+    const char* value;
+    const char* help;
+    const char* fallback = nullptr;
+};
+
+/** Adds the table's options to the parser, in its order; they are asked for by their names. */
+void AddOptions(QCommandLineParser& parser, std::initializer_list<ToolOption> options);
+
+/**
+ * The value of an option that takes a whole number above 0, or fallback when it is not given;
+ * any other value ends the tool.
+ */
+int PositiveOption(const QCommandLineParser& parser, const QString& name, int fallback);
 
 /** The one FOLDER argument of a tool that takes one; any other count ends the tool. */
 QString FolderArgument(const QCommandLineParser& parser);

@@ -6,7 +6,6 @@
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "pagegen/PageStream.h"
-#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "templates/ColorChoice.h"
@@ -16,29 +15,46 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <cstdio>
-
 using namespace zelm;
 
 namespace {
 
-ColorSet parseColors(const QString& text)
+// The request the options make; a wrong one ends the tool.
+PageRequest requestFrom(const QCommandLineParser& parser)
 {
-    const QStringList values = text.split(u',');
-    if (values.size() > int(kColorSlots.size()))
-        ExitWith(QStringLiteral("--colors takes at most five colours, got %1").arg(values.size()));
-    ColorSet colors;
-    for (int i = 0; i < values.size(); ++i) {
-        const QString value = values[i].trimmed();
-        if (value.isEmpty())
-            continue; // as in the window before that colour is picked
-        const std::optional<QString> color = ParseColorString(value);
-        if (!color)
-            ExitWith(QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
-                         .arg(value, QLatin1String(kColorSlots[i].tag)));
-        colors.*kColorSlots[i].value = *color;
-    }
-    return colors;
+    if (!parser.positionalArguments().isEmpty())
+        ExitWith(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    if (!parser.isSet(QStringLiteral("folder")))
+        ExitWith(QStringLiteral("--folder DIR is required"));
+    if (!parser.isSet(QStringLiteral("template")))
+        ExitWith(QStringLiteral("--template FILE is required"));
+    PageRequest request;
+    const Result<ColorSet> colors = ParseColorList(parser.value(QStringLiteral("colors")));
+    if (!colors)
+        ExitWith(QStringLiteral("--colors: %1").arg(colors.reason()));
+    request.colors = *colors;
+    const std::optional<PageEncoding> encoding =
+        PageEncodingNamed(parser.value(QStringLiteral("encoding")));
+    if (!encoding)
+        ExitWith(QStringLiteral("unknown encoding \"%1\": use cp932 or utf-8")
+                     .arg(parser.value(QStringLiteral("encoding"))));
+    request.encoding = *encoding;
+    request.favouritesFolder = parser.value(QStringLiteral("folder"));
+    request.iconFolder = parser.isSet(QStringLiteral("icons"))
+                             ? parser.value(QStringLiteral("icons"))
+                             : SiteIconFolder();
+    if (parser.isSet(QStringLiteral("title")))
+        request.title = parser.value(QStringLiteral("title"));
+    if (parser.isSet(QStringLiteral("select")))
+        request.select = parser.value(QStringLiteral("select"));
+    const QString templ = parser.value(QStringLiteral("template"));
+    const Result<TemplateParts> parts = LoadPageTemplate(QFile::encodeName(templ));
+    if (!parts)
+        ExitWith(QStringLiteral("cannot read the template %1: %2")
+                     .arg(templ, ReasonText(parts.failure())));
+    request.parts = *parts;
+    return request;
 }
 
 } // namespace
@@ -53,93 +69,42 @@ int main(int argc, char** argv)
         "Builds a link page from the Internet shortcuts (.url files) under a folder, with a "
         "Zelm template,\nand writes it in code page 932 (Shift_JIS), exactly as the Zelm window "
         "saves it, or in UTF-8 on request."));
-    const QCommandLineOption folder(QStringLiteral("folder"),
-                                    QStringLiteral("The favourites folder to list."),
-                                    QStringLiteral("DIR"));
-    const QCommandLineOption templ(QStringLiteral("template"),
-                                   QStringLiteral("The template file (.html)."),
-                                   QStringLiteral("FILE"));
-    const QCommandLineOption colors(
-        QStringLiteral("colors"),
-        QStringLiteral("Background, text, link, hover and visited-link colours as #RRGGBB, "
-                       "separated by commas; a colour left out stays empty."),
-        QStringLiteral("BACK,FONT,LINK,HOVER,VISITED"));
-    const QCommandLineOption title(QStringLiteral("title"),
-                                   QStringLiteral("The page title instead of the template's."),
-                                   QStringLiteral("TEXT"));
-    const QCommandLineOption select(
-        QStringLiteral("select"),
-        QStringLiteral("Keep only the shortcuts whose path holds this text (case counts)."),
-        QStringLiteral("TEXT"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Where to write the page; standard output "
-                                                   "when not given."),
-                                    QStringLiteral("OUT"));
-    const QCommandLineOption quiet(
-        QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-        QStringLiteral("Say nothing about shortcuts that cannot be read."));
-    const QCommandLineOption icons(
-        QStringLiteral("icons"),
-        QStringLiteral("The folder of the sites' icons for #ICON# (zelm/icons in the cache, as "
-                       "zelm-check --icons fills it)."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption encoding(
-        QStringLiteral("encoding"),
-        QStringLiteral("cp932 (the default, the window's) or utf-8, which keeps every character "
-                       "and each address as its shortcut holds it."),
-        QStringLiteral("cp932|utf-8"), QStringLiteral("cp932"));
-    parser.addOptions({folder, templ, colors, title, select, output, quiet, icons, encoding});
+    AddOptions(
+        parser,
+        {
+            {"folder", "DIR", "The favourites folder to list."},
+            {"template", "FILE", "The template file (.html)."},
+            {"colors", "BACK,FONT,LINK,HOVER,VISITED",
+             "Background, text, link, hover and visited-link colours as #RRGGBB, separated by "
+             "commas; a colour left out stays empty."},
+            {"title", "TEXT", "The page title instead of the template's."},
+            {"select", "TEXT", "Keep only the shortcuts whose path holds this text (case counts)."},
+            {"o,output", "OUT", "Where to write the page; standard output when not given."},
+            {"q,quiet", nullptr, "Say nothing about shortcuts that cannot be read."},
+            {"icons", "DIR",
+             "The folder of the sites' icons for #ICON# (zelm/icons in the cache, as zelm-check "
+             "--icons fills it)."},
+            {"encoding", "cp932|utf-8",
+             "cp932 (the default, the window's) or utf-8, which keeps every character and each "
+             "address as its shortcut holds it.",
+             "cp932"},
+        });
     ParseArguments(parser);
-    if (!parser.positionalArguments().isEmpty())
-        ExitWith(
-            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(folder))
-        ExitWith(QStringLiteral("--folder DIR is required"));
-    if (!parser.isSet(templ))
-        ExitWith(QStringLiteral("--template FILE is required"));
-    const ColorSet colorSet = parser.isSet(colors) ? parseColors(parser.value(colors)) : ColorSet{};
-    const std::optional<PageEncoding> pageEncoding = PageEncodingNamed(parser.value(encoding));
-    if (!pageEncoding)
-        ExitWith(QStringLiteral("unknown encoding \"%1\": use cp932 or utf-8")
-                     .arg(parser.value(encoding)));
+    const PageRequest request = requestFrom(parser);
 
-    PageRequest request;
-    request.favouritesFolder = parser.value(folder);
-    request.colors = colorSet;
-    request.encoding = *pageEncoding;
-    request.iconFolder = parser.isSet(icons) ? parser.value(icons) : SiteIconFolder();
-    if (parser.isSet(title))
-        request.title = parser.value(title);
-    if (parser.isSet(select))
-        request.select = parser.value(select);
-    const Result<TemplateParts> parts = LoadTemplate(QFile::encodeName(parser.value(templ)));
-    if (!parts)
-        ExitWith(QStringLiteral("cannot read the template %1: %2")
-                     .arg(parser.value(templ), ReasonText(parts.error())));
-    request.parts = *parts;
-    // Without a pattern every entry would be a bare "<BR>": a wrong file, not a page.
-    if (request.parts.main.isEmpty())
-        ExitWith(QStringLiteral("the template %1 has no entry pattern between <!--start--> and "
-                                "<!--end-->")
-                     .arg(parser.value(templ)));
-
-    const bool warn = !parser.isSet(quiet);
+    const bool warn = !parser.isSet(QStringLiteral("quiet"));
     const EntryFailed leftOut = [warn](const QString& entryPath, int reason) {
         if (warn)
             Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(reason)));
     };
-    const auto listingFailed = [](const ListingResult& listing) {
-        ExitWith(QStringLiteral("cannot list the folder %1: %2")
-                     .arg(listing.path(), ReasonText(listing.error())));
-    };
-
     // To -o, the page goes to a new file beside the target as it is built, and replaces the
     // target only once it is complete; standard output gets it only whole.
-    ToolOutput out(parser.value(output));
+    ToolOutput out(parser.value(QStringLiteral("output")));
     const ListingResult listing = StreamLinkPage(
         request, [&](QByteArrayView bytes) { return out.write(bytes); }, leftOut);
     if (!listing.ok())
-        listingFailed(listing);
+        ExitWith(QStringLiteral("cannot list the folder %1: %2")
+                     .arg(listing.path(), ReasonText(listing.error())));
     if (const Result<> written = out.finish(); !written)
         ExitWith(
             QStringLiteral("cannot write %1: %2").arg(out.name(), ReasonText(written.failure())),

@@ -1,5 +1,7 @@
 #include "templates/ColorChoice.h"
 
+#include <QStringList>
+
 namespace zelm {
 
 bool IsColorString(QStringView text)
@@ -19,6 +21,27 @@ std::optional<QString> ParseColorString(const QString& text)
     if (!IsColorString(upper))
         return std::nullopt;
     return upper;
+}
+
+Result<ColorSet> ParseColorList(const QString& text)
+{
+    const QStringList values = text.split(u',');
+    if (values.size() > int(kColorSlots.size()))
+        return Fail(
+            0,
+            QStringLiteral("a colour list takes at most five colours, got %1").arg(values.size()));
+    ColorSet colors;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString value = values[i].trimmed();
+        if (value.isEmpty())
+            continue;
+        const std::optional<QString> color = ParseColorString(value);
+        if (!color)
+            return Fail(0, QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
+                               .arg(value, QLatin1String(kColorSlots[size_t(i)].tag)));
+        colors.*kColorSlots[size_t(i)].value = *color;
+    }
+    return colors;
 }
 
 QString ColorString(qint32 color)

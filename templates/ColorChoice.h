@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pagegen/TemplateText.h"
+#include "platform/Result.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,6 +14,13 @@ bool IsColorString(QStringView text);
 
 /** A colour given as "#RRGGBB" in either case, as its colour string; nothing for anything else. */
 std::optional<QString> ParseColorString(const QString& text);
+
+/**
+ * The colours of a comma list in the order background, text, link, hover, visited, each
+ * "#RRGGBB" in either case; one left out stays empty, as in the window before it is picked.
+ * Fails, in words, for more than five or a colour of another form.
+ */
+Result<ColorSet> ParseColorList(const QString& text);
 
 /** A dialog colour (red in the lowest byte, then green, then blue) as "#RRGGBB". */
 QString ColorString(qint32 color);

@@ -59,6 +59,15 @@ Result<TemplateParts> LoadTemplate(const QByteArray& nativePath)
     return ParseTemplate(*text);
 }
 
+Result<TemplateParts> LoadPageTemplate(const QByteArray& nativePath)
+{
+    Result<TemplateParts> parts = LoadTemplate(nativePath);
+    if (parts && parts->main.isEmpty())
+        return Fail(0,
+                    QStringLiteral("it has no entry pattern between <!--start--> and <!--end-->"));
+    return parts;
+}
+
 ListingResult ListTemplateFiles(ListTarget& list, const QString& sampleFolder, int RootLength,
                                 const WalkReport& walking)
 {

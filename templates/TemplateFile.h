@@ -24,6 +24,12 @@ TemplateParts ParseTemplate(const QString& text);
 /** Reads a template file and takes its parts out, as choosing it in the window does. */
 Result<TemplateParts> LoadTemplate(const QByteArray& nativePath);
 
+/**
+ * The same for a page built without the window, which refuses, in words, a template without an
+ * entry pattern: every entry would be a bare "<BR>", a wrong file rather than a page.
+ */
+Result<TemplateParts> LoadPageTemplate(const QByteArray& nativePath);
+
 /** The suffix of template files, the last three characters of their names. */
 inline constexpr char kTemplateSuffix[] = "tml";
 

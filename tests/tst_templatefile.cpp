@@ -47,6 +47,9 @@ private Q_SLOTS:
     void templateNames();
     void colorString_data();
     void colorString();
+    void colorLists_data();
+    void colorLists();
+    void pageTemplatesNeedAPattern();
     void previewPage();
     void previewIsWrittenPrivately();
     void previewFolderIsClosedToGroupAndOthers_data();
@@ -199,6 +202,55 @@ void TestTemplateFile::templateNames()
     QCOMPARE(problem.has_value(), refused);
     if (problem)
         QVERIFY(!problem->isEmpty());
+}
+
+void TestTemplateFile::colorLists_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("colors"); // back, font, link, hover, visited; or the failure
+    QTest::newRow("none") << "" << QStringList{"", "", "", "", ""};
+    QTest::newRow("all five, either case")
+        << "#102030,#a0b0c0, #FFFFFF ,#000000,#dEaDbE"
+        << QStringList{"#102030", "#A0B0C0", "#FFFFFF", "#000000", "#DEADBE"};
+    QTest::newRow("some left out") << ",,#0000ff" << QStringList{"", "", "#0000FF", "", ""};
+    QTest::newRow("six") << "#000000,#000000,#000000,#000000,#000000,#000000"
+                         << QStringList{"a colour list takes at most five colours, got 6"};
+    QTest::newRow("a name") << "#000000,red"
+                            << QStringList{"malformed colour \"red\" for #FONT#: use #RRGGBB"};
+    QTest::newRow("short") << "#12345"
+                           << QStringList{"malformed colour \"#12345\" for #BACK#: use #RRGGBB"};
+}
+
+void TestTemplateFile::colorLists()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, colors);
+    const Result<ColorSet> parsed = ParseColorList(list);
+    if (colors.size() == 1) {
+        QVERIFY(!parsed);
+        QCOMPARE(parsed.reason(), colors.first());
+        return;
+    }
+    QVERIFY(parsed);
+    QCOMPARE((QStringList{parsed->ColorBack, parsed->ColorFont, parsed->ColorLink,
+                          parsed->ColorHover, parsed->ColorVisited}),
+             colors);
+}
+
+void TestTemplateFile::pageTemplatesNeedAPattern()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "none.html", "<title>T</title><body>no pattern</body>"));
+    QVERIFY(
+        test::writeBytes(dir.path(), "one.html", "<title>T</title><!--start-->#URL#<!--end-->"));
+    const Result<TemplateParts> none =
+        LoadPageTemplate(QFile::encodeName(dir.filePath("none.html")));
+    QVERIFY(!none);
+    QCOMPARE(none.reason(), "it has no entry pattern between <!--start--> and <!--end-->");
+    const Result<TemplateParts> one = LoadPageTemplate(QFile::encodeName(dir.filePath("one.html")));
+    QVERIFY(one);
+    QCOMPARE(one->main, "#URL#\r\n");
+    QVERIFY(LoadTemplate(QFile::encodeName(dir.filePath("none.html")))); // the window takes it
 }
 
 void TestTemplateFile::colorString_data()
