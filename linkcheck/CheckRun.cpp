@@ -218,7 +218,10 @@ QHash<QString, QString> lookUpArchive(const CheckRunOptions& options,
                                       const std::function<void(const QString&)>& warn)
 {
     QHash<QString, QString> copies;
-    ArchiveLookup archive(options.archiveService, options.check);
+    const QUrl service = options.archiveService.isEmpty()
+                             ? QUrl(QString::fromLatin1(kDefaultArchiveService))
+                             : options.archiveService;
+    ArchiveLookup archive(service, options.check);
     int unanswered = 0;
     QString why;
     for (auto it = results.constBegin(); it != results.constEnd(); ++it) {
@@ -254,7 +257,7 @@ QHash<QString, QString> lookUpArchive(const CheckRunOptions& options,
     if (unanswered > 0)
         warn(QStringLiteral("cannot use the archive %1: %2; %3 broken addresses are reported "
                             "without an archived copy")
-                 .arg(options.archiveService.toString(), why)
+                 .arg(service.toString(), why)
                  .arg(unanswered));
     return copies;
 }
@@ -562,6 +565,26 @@ private:
 int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output)
 {
     return CheckSession(options, output).run();
+}
+
+int RunCheckCommand(const CheckRunOptions& options, const CheckRunOutput& output)
+{
+    return options.duplicates ? ListDuplicates(options, output) : RunCheck(options, output);
+}
+
+QString CheckOptionsProblem(const CheckRunOptions& options)
+{
+    // Without a cache --max-age is for the icons alone.
+    if (options.maxAgeHours > 0 && options.cachePath.isEmpty() && options.iconFolder.isEmpty())
+        return QStringLiteral("--max-age needs --cache FILE or --icons");
+    if (!options.archiveService.isEmpty() && !options.archived && !options.fixArchived)
+        return QStringLiteral("--archive-url needs --archived or --fix-archived");
+    if (options.duplicates &&
+        (!options.moveTo.isEmpty() || options.fixMoved || !options.iconFolder.isEmpty() ||
+         options.archived || options.fixArchived))
+        return QStringLiteral("--duplicates checks nothing: it takes no --move-to, --fix-moved, "
+                              "--icons, --archived or --fix-archived");
+    return {};
 }
 
 } // namespace zelm

@@ -31,8 +31,16 @@ struct CheckRunOptions
     QString iconFolder;                 // fetch the working sites' icons into it; empty: none
     bool archived = false;              // look up each broken link's archived copy
     bool fixArchived = false;           // point each broken shortcut at its archived copy
-    QUrl archiveService = QUrl(QString::fromLatin1(kDefaultArchiveService));
+    QUrl archiveService;                // empty: kDefaultArchiveService
+    bool duplicates = false;            // check nothing: list the shortcuts of one address
 };
+
+/**
+ * Why options that each parse cannot go together (--max-age without a cache or icons to age,
+ * --archive-url without --archived, --duplicates with anything that checks), in words; empty
+ * when they can.
+ */
+QString CheckOptionsProblem(const CheckRunOptions& options);
 
 /** Where a run's words go: the report, one-line messages, and its progress. */
 struct CheckRunOutput
@@ -96,5 +104,8 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
  * event loop of the calling thread while it checks. Returns a CheckExit.
  */
 int RunCheck(const CheckRunOptions& options, const CheckRunOutput& output);
+
+/** ListDuplicates or RunCheck, as options.duplicates says. */
+int RunCheckCommand(const CheckRunOptions& options, const CheckRunOutput& output);
 
 } // namespace zelm
