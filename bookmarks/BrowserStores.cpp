@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -597,6 +598,37 @@ Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes
         break;
     }
     return Fail(0, QStringLiteral("no bookmark store"));
+}
+
+Result<QString> SourceFileOf(const QString& source, const QString& home)
+{
+    if (!KnownBrowsers().contains(source) || QFileInfo::exists(source))
+        return source;
+    const std::optional<BrowserStore> store = DefaultStore(source, home);
+    if (!store)
+        return Fail(0, QStringLiteral("no default %1 profile with bookmarks under %2 (see --list)")
+                           .arg(source, home));
+    return store->path;
+}
+
+Result<BookmarkTree> ReadBookmarksOf(const QString& sourcePath)
+{
+    const QByteArray path = QFile::encodeName(sourcePath);
+    const Result<QByteArray> bytes = ReadRegularFile(path, kSourceReadLimit);
+    if (!bytes)
+        return Fail(
+            bytes.error(),
+            QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(bytes.error())));
+    const SourceKind kind = KindOfSource(*bytes); // a look through all of a large file
+    if (kind == SourceKind::Unknown)
+        return Fail(0, QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite "
+                                      "or Firefox bookmark backup")
+                           .arg(sourcePath));
+    Result<BookmarkTree> tree = ReadBookmarkSource(kind, *bytes, path);
+    if (!tree)
+        return Fail(tree.error(), QStringLiteral("cannot read the bookmarks of %1: %2")
+                                      .arg(sourcePath, ReasonText(tree.failure())));
+    return tree;
 }
 
 QStringList KnownBrowsers()

@@ -92,4 +92,17 @@ Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes
 /** The browser names FindBrowserStores knows, for the command line. */
 QStringList KnownBrowsers();
 
+/**
+ * The file a source names: itself, or for a browser's name that names no file here, the store
+ * of that browser's default profile under home. Fails, in words, when it has none.
+ */
+Result<QString> SourceFileOf(const QString& source, const QString& home);
+
+/**
+ * The bookmarks of a source file, whatever kind its bytes show it to be (an export, a Bookmarks
+ * file, places.sqlite, a Firefox backup), read within kSourceReadLimit. Fails, in words that
+ * name the file, for a file that cannot be read, is none of these, or cannot be parsed.
+ */
+Result<BookmarkTree> ReadBookmarksOf(const QString& sourcePath);
+
 } // namespace zelm

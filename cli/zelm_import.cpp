@@ -5,7 +5,6 @@
 #include "bookmarks/ShortcutWriter.h"
 #include "cli/Tool.h"
 #include "platform/FileAccess.h"
-#include "platform/SystemError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,28 +38,26 @@ int main(int argc, char** argv)
             "profiles.ini, else the profile with Default=1; for Chromium-family\nbrowsers the "
             "last used profile of \"Local State\", else \"Default\".")
             .arg(KnownBrowsers().join(QStringLiteral(", "))));
-    const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Replace shortcut files that exist already."));
-    const QCommandLineOption list(QStringLiteral("list"),
-                                  QStringLiteral("List the bookmark stores of this user's "
-                                                 "browsers, the default ones marked *."));
-    const QCommandLineOption browsers(QStringLiteral("browsers"),
-                                      QStringLiteral("Print the browser names SOURCE may be, one "
-                                                     "a line."));
-    parser.addOptions({force, list, browsers});
+    AddOptions(parser,
+               {
+                   {"force", nullptr, "Replace shortcut files that exist already."},
+                   {"list", nullptr,
+                    "List the bookmark stores of this user's browsers, the default ones marked *."},
+                   {"browsers", nullptr, "Print the browser names SOURCE may be, one a line."},
+               });
     parser.addPositionalArgument(QStringLiteral("SOURCE"),
                                  QStringLiteral("The bookmarks: a file, or a browser's name."));
     parser.addPositionalArgument(QStringLiteral("DIR"),
                                  QStringLiteral("The folder to write the shortcuts into."));
     ParseArguments(parser);
     const QStringList arguments = parser.positionalArguments();
-    if (parser.isSet(browsers)) {
+    if (parser.isSet(QStringLiteral("browsers"))) {
         for (const QString& name : KnownBrowsers())
             std::printf("%s\n", qPrintable(name));
         return 0;
     }
     // The browsers' folders are looked into only when asked for.
-    if (parser.isSet(list)) {
+    if (parser.isSet(QStringLiteral("list"))) {
         for (const BrowserStore& store : FindBrowserStores(QDir::homePath()))
             std::printf("%s%s\t%s\t%s\n", store.isDefault ? "*" : " ", qPrintable(store.browser),
                         qPrintable(store.profile), qPrintable(store.path));
@@ -69,36 +66,18 @@ int main(int argc, char** argv)
     if (arguments.size() != 2)
         ExitWith(QStringLiteral("expected SOURCE and DIR, got %1 arguments").arg(arguments.size()));
 
-    QString sourcePath = arguments[0];
-    if (KnownBrowsers().contains(sourcePath) && !QFileInfo::exists(sourcePath)) {
-        const std::optional<BrowserStore> store = DefaultStore(sourcePath, QDir::homePath());
-        if (!store)
-            ExitWith(QStringLiteral("no default %1 profile with bookmarks under %2 (see --list)")
-                         .arg(sourcePath, QDir::homePath()));
-        sourcePath = store->path;
-    }
-    const Result<QByteArray> source =
-        ReadRegularFile(QFile::encodeName(sourcePath), kSourceReadLimit);
-    if (!source)
-        ExitWith(QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(source.error())));
-    const QByteArray& bytes = *source;
+    const Result<QString> sourcePath = SourceFileOf(arguments[0], QDir::homePath());
+    if (!sourcePath)
+        ExitWith(sourcePath.reason());
     const QString dir = arguments[1];
     // A missing folder is made, with its parents; a file in its place is an error.
     const EntryType dirType = TypeOfEntry(QFile::encodeName(dir));
     if (dirType != EntryType::Missing && !QFileInfo(dir).isDir())
         ExitWith(QStringLiteral("%1 is not a folder").arg(dir));
-
-    const SourceKind kind = KindOfSource(bytes); // a look through all of a large file
-    if (kind == SourceKind::Unknown)
-        ExitWith(QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite or "
-                                "Firefox bookmark backup")
-                     .arg(sourcePath));
-    const Result<BookmarkTree> tree =
-        ReadBookmarkSource(kind, bytes, QFile::encodeName(sourcePath));
+    const Result<BookmarkTree> tree = ReadBookmarksOf(*sourcePath);
     if (!tree)
-        ExitWith(QStringLiteral("cannot read the bookmarks of %1: %2")
-                     .arg(sourcePath, ReasonText(tree.failure())));
-    const ImportReport report = WriteShortcuts(*tree, dir, parser.isSet(force));
+        ExitWith(tree.reason());
+    const ImportReport report = WriteShortcuts(*tree, dir, parser.isSet(QStringLiteral("force")));
     for (const QString& line : report.summary(dir))
         std::printf("zelm-import: %s\n", qPrintable(line));
     for (const QString& failure : report.failures)
