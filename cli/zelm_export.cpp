@@ -22,29 +22,27 @@ int main(int argc, char** argv)
         "other browsers import, its\nfolders as folders, each address as its shortcut holds it, "
         "whatever the scheme. Shortcuts without\nan address are left out and named on standard "
         "error."));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Where to write the bookmark file; standard "
-                                                   "output when not given."),
-                                    QStringLiteral("OUT"));
-    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Say nothing about shortcuts left out."));
-    const QCommandLineOption format(
-        QStringLiteral("format"),
-        QStringLiteral("html (the browsers' bookmark file, the default), xbel (XBEL 1.0) or "
-                       "markdown."),
-        QStringLiteral("html|xbel|markdown"), QStringLiteral("html"));
-    parser.addOptions({output, quiet, format});
+    AddOptions(parser,
+               {
+                   {"o,output", "OUT",
+                    "Where to write the bookmark file; standard output when not given."},
+                   {"q,quiet", nullptr, "Say nothing about shortcuts left out."},
+                   {"format", "html|xbel|markdown",
+                    "html (the browsers' bookmark file, the default), xbel (XBEL 1.0) or markdown.",
+                    "html"},
+               });
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to export."));
     ParseArguments(parser);
     const QString folder = FolderArgument(parser);
-    const std::optional<ExportFormat> exportFormat = ExportFormatNamed(parser.value(format));
+    const std::optional<ExportFormat> exportFormat =
+        ExportFormatNamed(parser.value(QStringLiteral("format")));
     if (!exportFormat)
         ExitWith(QStringLiteral("unknown format \"%1\": use html, xbel or markdown")
-                     .arg(parser.value(format)));
+                     .arg(parser.value(QStringLiteral("format"))));
 
-    const bool warn = !parser.isSet(quiet);
-    ToolOutput out(parser.value(output));
+    const bool warn = !parser.isSet(QStringLiteral("quiet"));
+    ToolOutput out(parser.value(QStringLiteral("output")));
     const ListingResult listing = ExportFavourites(
         folder,
         [warn](const QString& entryPath, int reason) {
