@@ -408,6 +408,101 @@ ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& 
     return AddressOfShortcut(*file);
 }
 
+namespace {
+
+// The pieces of a shortcut's text that a new address goes in place of, found place by place.
+struct AddressRewrite
+{
+    const ShortcutText& text;
+    qsizetype bodyAt;                     // where the text begins in the file, behind its mark
+    QByteArray address;                   // the new address, ASCII
+    std::vector<Splice> splices;          // what goes where
+    std::vector<KeyName> changed;         // the keys whose address changed, for their ".W" copies
+    std::optional<QString> secondAddress; // as the second line holds it
+
+    qsizetype offsetOf(QByteArrayView line) const
+    {
+        return bodyAt + (line.data() - text.body.data());
+    }
+
+    bool spliced(qsizetype start) const
+    {
+        return std::any_of(splices.begin(), splices.end(),
+                           [&](const Splice& s) { return s.start == start; });
+    }
+
+    // The second line, where the page reads the address; false when its address cannot be
+    // told apart.
+    bool secondLine()
+    {
+        qsizetype pos = 0;
+        QByteArrayView first;
+        QByteArrayView second;
+        if (!NextLine(text.body, pos, first) || !NextLine(text.body, pos, second) ||
+            !decodeLine(second, text.encoding).contains(kHttp))
+            return true;
+        const auto span = addressSpan(second, text.encoding);
+        if (!span)
+            return false;
+        const qsizetype at = offsetOf(second);
+        splices.push_back({at + span->first, at + span->second, address});
+        secondAddress =
+            decodeLine(second.sliced(span->first, span->second - span->first), text.encoding);
+        const QString line = decodeLine(second, text.encoding);
+        const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
+        if (section && line.indexOf(u'=') > 0)
+            changed.push_back({*section, line.left(line.indexOf(u'=')).trimmed()});
+        return true;
+    }
+
+    // The URL= key of [InternetShortcut]: the reader's other place, changed with the second
+    // line when it holds the same address.
+    void urlKey()
+    {
+        const QString shortcutSection = QStringLiteral("InternetShortcut");
+        const QString urlKey = QStringLiteral("URL");
+        forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
+            if (!name.is(shortcutSection, urlKey))
+                return;
+            const auto span = addressSpan(line, text.encoding);
+            if (!span || spliced(offsetOf(line) + span->first))
+                return;
+            const QString held =
+                decodeLine(line.sliced(span->first, span->second - span->first), text.encoding);
+            if (secondAddress && held.trimmed() != secondAddress->trimmed())
+                return;
+            splices.push_back(
+                {offsetOf(line) + span->first, offsetOf(line) + span->second, address});
+            changed.push_back(name);
+        });
+    }
+
+    // The ".W" copies of the changed keys, which Windows and the reader prefer to them; false
+    // when one cannot be written, since a copy left as it was would still lead to the old
+    // address.
+    bool wideCopies(const QString& newUrl)
+    {
+        bool unsure = false;
+        forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
+            const bool copy = std::any_of(changed.begin(), changed.end(), [&](const KeyName& k) {
+                return name.is(QString(k.section + QStringLiteral(".W")), k.key);
+            });
+            const auto span = valueSpan(line);
+            if (!copy || !span)
+                return;
+            const std::optional<QByteArray> wide = utf7Of(newUrl);
+            if (!wide) {
+                unsure = true;
+                return;
+            }
+            splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second, *wide});
+        });
+        return !unsure;
+    }
+};
+
+} // namespace
+
 std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
                                           const QString& newUrl)
 {
@@ -422,74 +517,14 @@ std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString
     const ShortcutText text = shortcutText(bytes);
     if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
         return std::nullopt;
-    const qsizetype bodyAt = bytes.size() - text.body.size();
-    const auto offsetOf = [&](QByteArrayView line) {
-        return bodyAt + (line.data() - text.body.data());
-    };
 
-    std::vector<Splice> splices;
-    std::vector<KeyName> changed;         // the keys whose address changed, for their ".W" copies
-    std::optional<QString> secondAddress; // as the second line holds it
-    qsizetype pos = 0;
-    QByteArrayView first;
-    QByteArrayView second;
-    if (NextLine(text.body, pos, first) && NextLine(text.body, pos, second) &&
-        decodeLine(second, text.encoding).contains(kHttp)) {
-        const auto span = addressSpan(second, text.encoding);
-        if (!span)
-            return std::nullopt;
-        const qsizetype at = offsetOf(second);
-        splices.push_back({at + span->first, at + span->second, address});
-        secondAddress =
-            decodeLine(second.sliced(span->first, span->second - span->first), text.encoding);
-        const QString line = decodeLine(second, text.encoding);
-        const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
-        if (section && line.indexOf(u'=') > 0)
-            changed.push_back({*section, line.left(line.indexOf(u'=')).trimmed()});
-    }
-
-    // The URL= key of [InternetShortcut]: the reader's other place, changed with the second
-    // line when it holds the same address.
-    const QString shortcutSection = QStringLiteral("InternetShortcut");
-    const QString urlKey = QStringLiteral("URL");
-    const auto spliced = [&](qsizetype start) {
-        return std::any_of(splices.begin(), splices.end(),
-                           [&](const Splice& s) { return s.start == start; });
-    };
-    forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
-        if (!name.is(shortcutSection, urlKey))
-            return;
-        const auto span = addressSpan(line, text.encoding);
-        if (!span || spliced(offsetOf(line) + span->first))
-            return;
-        const QString held =
-            decodeLine(line.sliced(span->first, span->second - span->first), text.encoding);
-        if (secondAddress && held.trimmed() != secondAddress->trimmed())
-            return;
-        splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second, address});
-        changed.push_back(name);
-    });
-
-    // The ".W" copies of the changed keys, which Windows and the reader prefer to them.
-    bool unsure = false;
-    forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
-        const bool copy = std::any_of(changed.begin(), changed.end(), [&](const KeyName& k) {
-            return name.is(QString(k.section + QStringLiteral(".W")), k.key);
-        });
-        const auto span = valueSpan(line);
-        if (!copy || !span)
-            return;
-        const std::optional<QByteArray> wide = utf7Of(newUrl);
-        if (!wide) {
-            unsure = true; // a copy left as it was would still lead to the old address
-            return;
-        }
-        splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second, *wide});
-    });
-
-    if (splices.empty() || unsure)
+    AddressRewrite rewrite{text, bytes.size() - text.body.size(), address, {}, {}, {}};
+    if (!rewrite.secondLine())
         return std::nullopt;
-    QByteArray out = applySplices(bytes, std::move(splices));
+    rewrite.urlKey();
+    if (!rewrite.wideCopies(newUrl) || rewrite.splices.empty())
+        return std::nullopt;
+    QByteArray out = applySplices(bytes, std::move(rewrite.splices));
     const ShortcutUrl check = UrlOfShortcut(out);
     const QString* checkUrl = FoundUrl(check);
     if (!checkUrl || checkUrl->trimmed() != newUrl)
