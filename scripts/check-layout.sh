@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the claims of HACKING.md that a script can check: each folder is one library, and the
-# libraries leave every system call to platform/. Prints what breaks a claim; exit status 1 then.
+# Checks the claims of HACKING.md that a script can check: each folder is one library, the
+# libraries leave every system call to platform/, and no function runs over 80 lines. Prints
+# what breaks a claim; exit status 1 then.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -35,4 +36,14 @@ for folder in "${libraries[@]}"; do
         done < <(grep -Hn -E "$calls" "$file")
     done < <(find "$folder" -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')
 done
+# No function of the product, a main included, runs over 80 lines: a body from its "{" at the
+# start of a line to the "}" that ends it, as the formatter lays a function out.
+while IFS= read -r hit; do
+    fail "a function of over 80 lines: $hit"
+done < <(git ls-files '*.cpp' 2>/dev/null | grep -v -E '^(tests|bench|fuzz|tools)/' |
+    xargs awk 'FNR == 1 { start = 0 }
+        /^{/ && prev !~ /^(class|struct|enum|namespace)[ \t]/ && prev !~ /=[ \t]*$/ {
+            start = FNR; name = prev }
+        { prev = $0 }
+        /^}/ && start { if (FNR - start - 1 > 80) print FILENAME ": " name " (" FNR - start - 1 " lines)"; start = 0 }')
 exit $((failures > 0))
