@@ -141,9 +141,7 @@ Result<> StoreIcon(const QString& folder, const QString& host,
         OpenPrivateFolder(*parent, QFile::encodeName(info.fileName()));
     if (!handle)
         return FailAt(handle.error(), folder);
-    SafeWriteOptions options;
-    options.replace = Replace::Entry; // the program's own cache: a link there is replaced itself
-    options.ownerOnly = true;
+    const SafeWriteOptions options = kPrivateFile; // the program's own cache
     for (size_t i = 0; i < pngs.size(); ++i) {
         const QString name = IconFileName(host, kIconSizes[i]);
         if (Result<> written = WriteFileAt(*handle, QFile::encodeName(name), pngs[i], options);

@@ -139,6 +139,10 @@ struct SafeWriteOptions
     bool sweep = true;
 };
 
+/** A file the program names in a folder of its own, readable by its owner only: whatever is in
+ * its place is replaced, never written into or through. */
+inline constexpr SafeWriteOptions kPrivateFile{Replace::Entry, true};
+
 /**
  * A file written safely piece by piece: into a new file beside the target, made exclusively,
  * then flushed to the disk and renamed over the target by commit(). Until then the old file

@@ -5,21 +5,6 @@
 #include <cerrno>
 
 namespace zelm {
-namespace {
-
-SafeWriteOptions optionsFor(WriteMode mode)
-{
-    switch (mode) {
-    case WriteMode::Normal:
-        return {Replace::FollowLink, false};
-    case WriteMode::PrivateNoFollow:
-        return {Replace::Entry, true};
-    }
-    return {};
-}
-
-} // namespace
-
 bool NextLine(QByteArrayView bytes, qsizetype& pos, QByteArrayView& line)
 {
     if (pos >= bytes.size())
@@ -79,15 +64,15 @@ QByteArray TextFileBytes(QStringView text)
     return bytes;
 }
 
-Result<> WriteTextFile(const QString& path, const QString& text, WriteMode mode)
+Result<> WriteTextFile(const QString& path, const QString& text, const SafeWriteOptions& options)
 {
-    return WriteFileSafely(QFile::encodeName(path), TextFileBytes(text), optionsFor(mode));
+    return WriteFileSafely(QFile::encodeName(path), TextFileBytes(text), options);
 }
 
 Result<> WriteTextFileAt(const FolderHandle& folder, const QByteArray& name, const QString& text,
-                         WriteMode mode)
+                         const SafeWriteOptions& options)
 {
-    return WriteFileAt(folder, name, TextFileBytes(text), optionsFor(mode));
+    return WriteFileAt(folder, name, TextFileBytes(text), options);
 }
 
 } // namespace zelm

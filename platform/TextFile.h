@@ -44,15 +44,6 @@ private:
     int m_error = 0;
 };
 
-enum class WriteMode
-{
-    /** A file the user named: a link names the file to replace, which keeps its rights. */
-    Normal,
-    /** A file the program names, readable by its owner only: whatever is in its place is
-     * replaced, never written into or through. */
-    PrivateNoFollow,
-};
-
 /** The bytes of a text file: text in code page 932 followed by one CR LF. */
 QByteArray TextFileBytes(QStringView text);
 
@@ -61,10 +52,10 @@ QByteArray TextFileBytes(QStringView text);
  * complete on the disk, and a failed write leaves nothing behind.
  */
 Result<> WriteTextFile(const QString& path, const QString& text,
-                       WriteMode mode = WriteMode::Normal);
+                       const SafeWriteOptions& options = {});
 
 /** The same into a folder the caller holds open. */
 Result<> WriteTextFileAt(const FolderHandle& folder, const QByteArray& name, const QString& text,
-                         WriteMode mode);
+                         const SafeWriteOptions& options);
 
 } // namespace zelm

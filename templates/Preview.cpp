@@ -37,7 +37,7 @@ Result<QString> WritePreview(const QString& folder, const QString& page)
     if (!own)
         return FailAt(own.error(), path);
     const Result<> written =
-        WriteTextFileAt(*own, QByteArrayLiteral("Zelmora.html"), page, WriteMode::PrivateNoFollow);
+        WriteTextFileAt(*own, QByteArrayLiteral("Zelmora.html"), page, kPrivateFile);
     if (!written)
         return FailAt(written.error(), path);
     return path;

@@ -584,7 +584,7 @@ void TestTextFile::privateWriteReplacesALinkItself()
     QVERIFY(test::writeBytes(m_dir->path(), "victim.txt", "keep"));
     const QString link = m_dir->filePath("planted.html");
     QVERIFY(QFile::link(m_dir->filePath("victim.txt"), link));
-    const Result<> result = WriteTextFile(link, "page", WriteMode::PrivateNoFollow);
+    const Result<> result = WriteTextFile(link, "page", kPrivateFile);
     QVERIFY2(result.ok(), qPrintable(ReasonText(result.error())));
     QVERIFY(!QFileInfo(link).isSymLink());
     QCOMPARE(test::readBytes(link), QByteArray("page\r\n"));
@@ -594,7 +594,7 @@ void TestTextFile::privateWriteReplacesALinkItself()
 void TestTextFile::privateWriteIsOwnerOnly()
 {
     const QString path = m_dir->filePath("private.html");
-    QVERIFY(WriteTextFile(path, "page", WriteMode::PrivateNoFollow).ok());
+    QVERIFY(WriteTextFile(path, "page", kPrivateFile).ok());
     QCOMPARE(test::readBytes(path), QByteArray("page\r\n"));
     struct stat st
     {};
