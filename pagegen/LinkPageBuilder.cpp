@@ -242,7 +242,7 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
     EntryPattern pattern;
     SiteIcons icons(source.iconFolder());
     bool stopped = false;
-    StreamShortcuts(source, [&](const StreamedShortcut& shortcut) {
+    StreamListedShortcuts(source, [&](const StreamedShortcut& shortcut) {
         const QString text = source.entryPattern();
         if (text != pattern.text())
             pattern = EntryPattern(text);
@@ -256,11 +256,6 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
     if (!stopped)
         page += kPageEnd;
     return page;
-}
-
-QByteArray LinkPageBytes(const QString& page)
-{
-    return TextFileBytes(page);
 }
 
 Result<> SaveLinkPage(const QString& path, const QString& page)

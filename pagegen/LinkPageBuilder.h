@@ -130,9 +130,6 @@ QString BuildLinkPage(LinkPageSource& source, const ColorSet& colors, FavouriteE
                       const std::function<void()>& handlePendingEvents = {},
                       const EntryFailed& entryFailed = {});
 
-/** The bytes of the page file: code page 932, with the one CR LF every text file ends in. */
-QByteArray LinkPageBytes(const QString& page);
-
 /** Saves the page safely: the old file stays until the new one is complete. */
 Result<> SaveLinkPage(const QString& path, const QString& page);
 

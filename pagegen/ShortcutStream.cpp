@@ -295,7 +295,7 @@ private:
 
 } // namespace
 
-void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink)
+void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink)
 {
     // The count is taken once: entries added during the run belong to the next one.
     const int count = source.entryCount();

@@ -51,7 +51,7 @@ inline constexpr qsizetype kRunsReadAhead = 8;
  * name differs at its turn is read again there, so what is handed on is what reading it at its
  * turn gives.
  */
-void StreamShortcuts(const EntrySource& source, const ShortcutSink& sink);
+void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink);
 
 /** Which listed entries are read and handed on, by their shown path; empty: all. */
 using EntryFilter = std::function<bool(const QString& entryPath)>;

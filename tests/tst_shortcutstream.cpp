@@ -81,7 +81,7 @@ QStringList streamFolder(const QString& folder, const EntryFilter& picked = {},
 QStringList streamSource(const EntrySource& source)
 {
     QStringList seen;
-    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+    StreamListedShortcuts(source, [&](const StreamedShortcut& s) {
         seen << describe(s);
         return true;
     });
@@ -251,7 +251,7 @@ void TestShortcutStream::sourceIsAskedAnewForEachEntry()
     source.FavouritesFolder = root() + "/one";
     source.Entries = EntriesFor({"a.url", "b.url", "gone.url"});
     QStringList urls;
-    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+    StreamListedShortcuts(source, [&](const StreamedShortcut& s) {
         urls << (s.url() ? *s.url() : QStringLiteral("(none)"));
         source.FavouritesFolder = root() + "/two";
         source.Entries.removeLast(); // the list shrinks: the third is no longer there
@@ -277,7 +277,7 @@ void TestShortcutStream::sourceReadAheadKeepsOrderAndChanges()
     // At the 10th entry the 500th is swapped for another file: read ahead, it is read again.
     expected[500] = QStringLiteral("http://other/");
     QStringList urls;
-    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+    StreamListedShortcuts(source, [&](const StreamedShortcut& s) {
         urls << (s.url() ? *s.url() : QStringLiteral("(none)"));
         if (urls.size() == 10)
             source.Entries[500] = ListedEntry{QStringLiteral("other.url"), {}};
@@ -308,7 +308,7 @@ void TestShortcutStream::sourceStreamStopsWithReadersAhead()
     const int allAhead = int((1 + kRunsReadAhead) * kReadRun);
     int read = 0;
     QStringList urls;
-    StreamShortcuts(source, [&](const StreamedShortcut& s) {
+    StreamListedShortcuts(source, [&](const StreamedShortcut& s) {
         if (urls.isEmpty())
             read = closesSeen(watch, allAhead, 10000);
         urls << (s.url() ? *s.url() : QString());
