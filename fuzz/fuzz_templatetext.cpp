@@ -2,7 +2,7 @@
 // larger than the rule allows (each replacement consumes at least one character of the text).
 
 #include "Check.h"
-#include "pagegen/TemplateText.h"
+#include "templates/TemplateText.h"
 
 #include <QString>
 #include <QStringList>

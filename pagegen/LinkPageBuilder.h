@@ -3,8 +3,8 @@
 #include "pagegen/FavouriteEntry.h"
 #include "pagegen/ShortcutStream.h"
 #include "pagegen/SiteIcon.h"
-#include "pagegen/TemplateText.h"
 #include "platform/TextFile.h"
+#include "templates/TemplateText.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,14 +16,6 @@
 #include <utility>
 
 namespace zelm {
-
-/** The three parts of a template the template page edits, and a page is built of. */
-struct TemplateParts
-{
-    QString title; // txtTitle
-    QString body;  // txtBody: the style element, the character-set line, the body tag
-    QString main;  // txtMain: the entry pattern
-};
 
 /**
  * What the Create command reads. The window reads its controls at the moment each value is
@@ -52,14 +44,6 @@ enum class PageEncoding
 
 /** The encoding a name on the command line asks for ("cp932", "shift_jis", "utf-8"), any case. */
 std::optional<PageEncoding> PageEncodingNamed(const QString& name);
-
-/** The line every loaded head part carries, so the page declares its code page. */
-inline constexpr char kCharsetLine[] =
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
-
-/** The same line for a UTF-8 page. */
-inline constexpr char kUtf8CharsetLine[] =
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
 
 /**
  * The head part declaring the encoding: for UTF-8, the code page's character-set line becomes

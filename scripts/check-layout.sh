@@ -22,6 +22,22 @@ done
 calls='(^|[^A-Za-z0-9_])::(open|openat|close|read|write|lstat|stat|fstat|fstatat|mkdir|mkdirat'
 calls+='|unlink|unlinkat|rename|renameat|renameat2|link|linkat|symlink|readlink|fsync|ftruncate'
 calls+='|chmod|fchmod|access|opendir|readdir|getdents64|isatty)\('
+# HACKING.md's table of links is the CMake files' own: each library's row names what its
+# zelm_add_library links of the others, in any order.
+for folder in "${libraries[@]}"; do
+    block=$(awk '/zelm_add_library/ { on = 1 } on { print } on && /\)/ { exit }' \
+        "$folder/CMakeLists.txt")
+    name=$(grep -o 'NAME [a-z_]*' <<<"$block" | cut -d' ' -f2)
+    built=$(grep -o 'LINKS.*' <<<"$block" | grep -o 'zelm_[a-z_]*' | sort | tr '\n' ' ')
+    row=$(grep -E "^\| \`$name\` \|" HACKING.md || true)
+    if [[ -z $row ]]; then
+        fail "HACKING.md has no row for $name"
+        continue
+    fi
+    told=$(cut -d'|' -f3 <<<"$row" | grep -o 'zelm_[a-z_]*' | sort | tr '\n' ' ')
+    [[ $told == "$built" ]] || fail "HACKING.md says $name links [$told], its CMake file [$built]"
+done
+
 # Outside platform/, no library includes the system's headers or calls the system itself; the
 # mains of cli/ and app/ are no library.
 for folder in "${libraries[@]}"; do

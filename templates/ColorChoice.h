@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pagegen/TemplateText.h"
 #include "platform/Result.h"
+#include "templates/TemplateText.h"
 
 #include <QString>
 

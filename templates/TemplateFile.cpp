@@ -1,7 +1,7 @@
 #include "templates/TemplateFile.h"
 
-#include "pagegen/TemplateText.h"
 #include "platform/TextFile.h"
+#include "templates/TemplateText.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "listing/FileLister.h"
-#include "pagegen/LinkPageBuilder.h"
+#include "templates/TemplateText.h"
 
 #include <QByteArray>
 #include <QString>

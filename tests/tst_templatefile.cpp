@@ -1,8 +1,8 @@
 #include "Fixture.h"
+#include "pagegen/Preview.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "templates/ColorChoice.h"
-#include "templates/Preview.h"
 #include "templates/TemplateFile.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
+#include "pagegen/Preview.h"
 #include "platform/Paths.h"
-#include "templates/Preview.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 #include "app/SplashWindow.h"
+#include "pagegen/LinkPageBuilder.h"
 #include "platform/gui/SystemDesktop.h"
 #include "templates/TemplateFile.h"
 #include "ui/PageView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pagegen/FavouriteEntry.h"
-#include "pagegen/TemplateText.h"
+#include "templates/TemplateText.h"
 
 #include <QString>
 

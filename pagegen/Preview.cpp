@@ -1,9 +1,9 @@
-#include "templates/Preview.h"
+#include "pagegen/Preview.h"
 
 #include "pagegen/SiteIcon.h"
-#include "pagegen/TemplateText.h"
 #include "platform/FileAccess.h"
 #include "platform/TextFile.h"
+#include "templates/TemplateText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "pagegen/TemplateText.h"
+#include "templates/TemplateText.h"
 
 #include <algorithm>
 

@@ -7,6 +7,22 @@
 
 namespace zelm {
 
+/** The three parts of a template the template page edits, and a page is built of. */
+struct TemplateParts
+{
+    QString title; // txtTitle
+    QString body;  // txtBody: the style element, the character-set line, the body tag
+    QString main;  // txtMain: the entry pattern
+};
+
+/** The line every loaded head part carries, so the page declares its code page. */
+inline constexpr char kCharsetLine[] =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+
+/** The same line for a UTF-8 page. */
+inline constexpr char kUtf8CharsetLine[] =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+
 /** The five colour strings ("#RRGGBB", or empty until the user picks that colour). */
 struct ColorSet
 {
