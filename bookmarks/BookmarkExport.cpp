@@ -319,7 +319,9 @@ ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFaile
             const QString* url = shortcut.url();
             if (!url) {
                 if (leftOut)
-                    leftOut(ReportedEntryPath(shortcut.entry), shortcut.read.error());
+                    leftOut(ReportedEntryPath(shortcut.entry),
+                            shortcut.read ? Fail(0, QStringLiteral("it holds no web address"))
+                                          : shortcut.read.failure());
                 return true;
             }
             QStringList folders = EntryParts(shortcut.entry);

@@ -39,9 +39,9 @@ std::optional<ExportFormat> ExportFormatNamed(const QString& name);
  * shown, the full-width forms of \ / : * ? " < > | turned back (TitleOfFileName); addresses are
  * what the shortcut holds, whatever the scheme (AddressOfShortcut). Folders are indented down to
  * kIndentedLevels; deeper ones stay at that indent. leftOut hears of each shortcut without an
- * address (reason 0) or that cannot be read. The file goes to out a piece at a time, so that
- * memory does not grow with the tree; out answers false to stop. Fails, with the folder at
- * fault, when listing fails; what out was handed by then is no bookmark file.
+ * address ("it holds no web address") or that cannot be read. The file goes to out a piece at a
+ * time, so that memory does not grow with the tree; out answers false to stop. Fails, with the
+ * folder at fault, when listing fails; what out was handed by then is no bookmark file.
  */
 ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,
                                const ExportSink& out, ExportFormat format = ExportFormat::Html);

@@ -618,7 +618,7 @@ Result<BookmarkTree> ReadBookmarksOf(const QString& sourcePath)
     if (!bytes)
         return Fail(
             bytes.error(),
-            QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(bytes.error())));
+            QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(bytes.failure())));
     const SourceKind kind = KindOfSource(*bytes); // a look through all of a large file
     if (kind == SourceKind::Unknown)
         return Fail(0, QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite "

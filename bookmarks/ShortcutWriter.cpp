@@ -706,7 +706,7 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
         report.failed = int(tree.bookmarkCount());
         report.refused = tree.refused;
         report.failures = tree.problems;
-        report.failures << dir + QStringLiteral(": ") + ReasonText(handle.error());
+        report.failures << dir + QStringLiteral(": ") + ReasonText(handle.failure());
         return report;
     }
     report.refused += tree.refused;

@@ -45,16 +45,14 @@ int main(int argc, char** argv)
     ToolOutput out(parser.value(QStringLiteral("output")));
     const ListingResult listing = ExportFavourites(
         folder,
-        [warn](const QString& entryPath, int reason) {
+        [warn](const QString& entryPath, const Failure& why) {
             if (warn)
-                Warn(QStringLiteral("left out %1: %2")
-                         .arg(entryPath, reason == 0 ? QStringLiteral("it holds no web address")
-                                                     : ReasonText(reason)));
+                Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(why)));
         },
         [&](QByteArrayView piece) { return out.write(piece); }, *exportFormat);
     if (!listing)
         ExitWith(QStringLiteral("cannot list the folder %1: %2")
-                     .arg(listing.path(), ReasonText(listing.error())));
+                     .arg(listing.path(), ReasonText(listing.failure())));
     if (const Result<> written = out.finish(); !written)
         ExitWith(
             QStringLiteral("cannot write %1: %2").arg(out.name(), ReasonText(written.failure())),

@@ -93,9 +93,9 @@ int main(int argc, char** argv)
     const PageRequest request = requestFrom(parser);
 
     const bool warn = !parser.isSet(QStringLiteral("quiet"));
-    const EntryFailed leftOut = [warn](const QString& entryPath, int reason) {
+    const EntryFailed leftOut = [warn](const QString& entryPath, const Failure& why) {
         if (warn)
-            Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(reason)));
+            Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(why)));
     };
     // To -o, the page goes to a new file beside the target as it is built, and replaces the
     // target only once it is complete; standard output gets it only whole.
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         request, [&](QByteArrayView bytes) { return out.write(bytes); }, leftOut);
     if (!listing.ok())
         ExitWith(QStringLiteral("cannot list the folder %1: %2")
-                     .arg(listing.path(), ReasonText(listing.error())));
+                     .arg(listing.path(), ReasonText(listing.failure())));
     if (const Result<> written = out.finish(); !written)
         ExitWith(
             QStringLiteral("cannot write %1: %2").arg(out.name(), ReasonText(written.failure())),

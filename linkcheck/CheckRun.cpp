@@ -74,7 +74,7 @@ ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
 QString cannotList(const ListingResult& listing)
 {
     return QStringLiteral("cannot list the folder %1: %2")
-        .arg(listing.path(), ReasonText(listing.error()));
+        .arg(listing.path(), ReasonText(listing.failure()));
 }
 
 // Rewrites a shortcut to a new address (where its link moved for good, or its archived copy);
@@ -86,12 +86,12 @@ QString fixShortcut(const QString& folder, const CheckedShortcut& shortcut, cons
         return QStringLiteral("it is a link, not a file of its own");
     const Result<QByteArray> read = ReadRegularFile(path, kShortcutReadLimit);
     if (!read)
-        return ReasonText(read.error());
+        return ReasonText(read.failure());
     const std::optional<QByteArray> bytes = ShortcutWithUrl(*read, shortcut.url, newUrl);
     if (!bytes)
         return QStringLiteral("its address cannot be told apart from the rest of the file");
     const Result<> written = WriteFileSafely(path, *bytes);
-    return written ? QString() : ReasonText(written.error());
+    return written ? QString() : ReasonText(written.failure());
 }
 
 // The address a shortcut is rewritten to: where its link moved for good, or the archived copy of
@@ -149,7 +149,7 @@ int moveBroken(const CheckRunOptions& options, const Listed& listed,
         if (!moved) {
             ++failures;
             warn(QStringLiteral("cannot move %1: %2")
-                     .arg(ReportedEntryPath(shortcut.listed), ReasonText(moved.error())));
+                     .arg(ReportedEntryPath(shortcut.listed), ReasonText(moved.failure())));
         }
     }
     return failures;
@@ -348,7 +348,7 @@ QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTar
     const Result<unsigned long long> to = DeviceOf(QFile::encodeName(target->existing));
     if (!from || !to)
         return QStringLiteral("cannot tell where --move-to %1 lies: %2")
-            .arg(moveTo, ReasonText(from ? to.error() : from.error()));
+            .arg(moveTo, ReasonText(from ? to.failure() : from.failure()));
     if (*from != *to)
         return QStringLiteral("--move-to %1 lies on another file system than %2: shortcuts are "
                               "moved, never copied, so choose a folder on the same one")
@@ -417,7 +417,7 @@ private:
         Result<FolderHandle> opened = OpenFolder(QFile::encodeName(m_moveTarget->existing), true);
         if (!opened) {
             warn(QStringLiteral("cannot open %1: %2")
-                     .arg(m_moveTarget->existing, ReasonText(opened.error())));
+                     .arg(m_moveTarget->existing, ReasonText(opened.failure())));
             return false;
         }
         m_moveRoot = std::move(*opened);
@@ -436,7 +436,7 @@ private:
         };
         if (const Result<> loaded = m_kept.load(m_cachePath, m_startedAt, inUse); !loaded) {
             warn(QStringLiteral("cannot use the cache %1: %2")
-                     .arg(m_options.cachePath, ReasonText(loaded.error())));
+                     .arg(m_options.cachePath, ReasonText(loaded.failure())));
             return false;
         }
         return true;

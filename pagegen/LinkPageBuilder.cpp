@@ -219,7 +219,7 @@ bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
 {
     SplitEntryPath(shortcut.entry.path, entry);
     if (!shortcut.read && entryFailed)
-        entryFailed(ReportedEntryPath(shortcut.entry), shortcut.read.error());
+        entryFailed(ReportedEntryPath(shortcut.entry), shortcut.read.failure());
     const QString* url = shortcut.url();
     if (!url)
         return false;

@@ -89,8 +89,8 @@ extern const QString kPageEnd;
 void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
                      const QString& icon = {}, PageEncoding encoding = PageEncoding::CodePage932);
 
-/** Told of each entry whose file could not be read, with the reason (a FileReason or errno). */
-using EntryFailed = std::function<void(const QString& entryPath, int reason)>;
+/** Told of each entry whose file could not be read, and why. */
+using EntryFailed = std::function<void(const QString& entryPath, const Failure& why)>;
 
 /**
  * The page's line for a streamed shortcut, appended when it has an address: entry takes its

@@ -324,14 +324,14 @@ void TestExport::leftOutShortcutsAreNamed()
     QVERIFY(::mkfifo(QFile::encodeName(root() + "/Sub/pipe.url").constData(), 0600) == 0);
     QStringList told;
     const Result<QByteArray> bookmarks =
-        ExportFavourites(root(), [&](const QString& entry, int reason) {
-            told << entry + u'|' + QString::number(reason);
+        ExportFavourites(root(), [&](const QString& entry, const Failure& why) {
+            told << entry + u'|' + QString::number(why.error) + u'|' + why.reason;
         });
     QVERIFY(bookmarks);
     QCOMPARE(*bookmarks, kHead + link(0, "http://good.example/", "Good") + "</DL><p>\n");
-    QCOMPARE(told, (QStringList{"Sub/No address.url|0",
-                                QStringLiteral("Sub/One line.url|%1").arg(kNoSecondLine),
-                                QStringLiteral("Sub/pipe.url|%1").arg(kNotRegularFile)}));
+    QCOMPARE(told, (QStringList{"Sub/No address.url|0|it holds no web address",
+                                QStringLiteral("Sub/One line.url|%1|").arg(kNoSecondLine),
+                                QStringLiteral("Sub/pipe.url|%1|").arg(kNotRegularFile)}));
 }
 
 void TestExport::importGivesBackTheSameTree()

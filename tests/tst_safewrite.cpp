@@ -132,7 +132,7 @@ void TestSafeWrite::newFilesOnEveryFileSystem()
     {
         RefusingFileSystem fs(refused, error);
         const Result<> written = WriteFileSafely(path, "first", options);
-        QVERIFY2(written, qPrintable(ReasonText(written.error())));
+        QVERIFY2(written, qPrintable(ReasonText(written.failure())));
         QVERIFY(fs.wasAsked(way));
         // Still exclusive: a second new file of that name is refused, the first one kept.
         const Result<> again = WriteFileSafely(path, "second", options);
@@ -201,7 +201,7 @@ void TestSafeWrite::movesOnEveryFileSystem()
     RefusingFileSystem fs(refused, error);
     const Result<> moved =
         MoveFileInto(QFile::encodeName(from + "/News/Gone.url"), root, "News/Gone.url");
-    QVERIFY2(moved, qPrintable(ReasonText(moved.error())));
+    QVERIFY2(moved, qPrintable(ReasonText(moved.failure())));
     QVERIFY(fs.wasAsked(way));
     // A file there is never replaced, and the one to move stays where it was.
     const Result<> clash =
@@ -313,14 +313,14 @@ void TestSafeWrite::onARealFuseMount()
     never.replace = Replace::Never;
     const QByteArray path = QFile::encodeName(at + "/new.url");
     const Result<> written = WriteFileSafely(path, "first", never);
-    QVERIFY2(written, qPrintable(ReasonText(written.error())));
+    QVERIFY2(written, qPrintable(ReasonText(written.failure())));
     QCOMPARE(WriteFileSafely(path, "second", never).error(), EEXIST);
     QVERIFY(WriteFileSafely(QFile::encodeName(at + "/page.html"), "old"));
     QVERIFY(WriteFileSafely(QFile::encodeName(at + "/page.html"), "new"));
     QVERIFY(test::writeBytes(at, "Favorites/Gone.url", "gone"));
     const Result<> moved = MoveFileInto(QFile::encodeName(at + "/Favorites/Gone.url"),
                                         QFile::encodeName(at), "Dead/Gone.url");
-    QVERIFY2(moved, qPrintable(ReasonText(moved.error())));
+    QVERIFY2(moved, qPrintable(ReasonText(moved.failure())));
     QCOMPARE(test::filesUnder(at), (QStringList{"Dead/Gone.url", "new.url", "page.html"}));
     QCOMPARE(test::readBytes(at + "/new.url"), QByteArray("first"));
     QCOMPARE(test::readBytes(at + "/page.html"), QByteArray("new"));

@@ -282,7 +282,7 @@ void TestTemplateFile::previewIsWrittenPrivately()
 {
     const QString folder = m_dir->filePath("cache/zelm/preview");
     const Result<QString> file = WritePreview(folder, QStringLiteral("<Title>日本</Title>"));
-    QVERIFY2(file, qPrintable(ReasonText(file.error())));
+    QVERIFY2(file, qPrintable(ReasonText(file.failure())));
     QCOMPARE(*file, folder + "/Zelmora.html");
     QCOMPARE(test::readBytes(*file), QByteArray("<Title>\x93\xfa\x96\x7b</Title>\r\n"));
     QCOMPARE(modeOf(folder), mode_t(0700));
@@ -310,7 +310,7 @@ void TestTemplateFile::previewFolderIsClosedToGroupAndOthers()
     QVERIFY(QDir().mkpath(folder));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
     const Result<QString> file = WritePreview(folder, QStringLiteral("page"));
-    QVERIFY2(file, qPrintable(ReasonText(file.error())));
+    QVERIFY2(file, qPrintable(ReasonText(file.failure())));
     QCOMPARE(modeOf(folder), mode_t(0700));
 }
 
@@ -361,7 +361,7 @@ void TestTemplateFile::previewNeverUsesWhatLiesInItsPlace()
         QCOMPARE(file.path(), folder + "/Zelmora.html");
         return;
     }
-    QVERIFY2(file, qPrintable(ReasonText(file.error())));
+    QVERIFY2(file, qPrintable(ReasonText(file.failure())));
     // A new file of the user's own, readable by nobody else, in a folder closed to others.
     struct stat st
     {};
@@ -389,7 +389,7 @@ void TestTemplateFile::shippedTemplatesUseEveryTag()
 {
     QFETCH(QString, path);
     const Result<QString> text = ReadTemplateText(path);
-    QVERIFY2(text, qPrintable(ReasonText(text.error())));
+    QVERIFY2(text, qPrintable(ReasonText(text.failure())));
     QVERIFY2(!text->contains(QChar(0x1A)), "not code page 932");
     const TemplateParts parts = ParseTemplate(*text);
     QVERIFY(!parts.title.isEmpty());

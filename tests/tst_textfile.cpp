@@ -352,7 +352,7 @@ void TestTextFile::failedWriteKeepsTheOldFile()
     }
     QVERIFY(!result.ok());
     QCOMPARE(result.error(), reason);
-    QVERIFY(!ReasonText(result.error()).isEmpty());
+    QVERIFY(!ReasonText(result.failure()).isEmpty());
     QCOMPARE(test::entriesOf(dir.path()), before); // no temporary file left behind
     if (oldFile)
         QCOMPARE(test::readBytes(dir.filePath("old.txt")), old);
@@ -473,7 +473,7 @@ void TestTextFile::aNewFileIsLinkedInWithoutPrivileges()
         options.replace = Replace::Never;
         const QByteArray path = QFile::encodeName(dir.filePath("new.html"));
         if (const Result<> written = WriteFileSafely(path, "new", options); !written)
-            return QStringLiteral("not written: ") + ReasonText(written.error());
+            return QStringLiteral("not written: ") + ReasonText(written.failure());
         if (const Result<> again = WriteFileSafely(path, "other", options);
             again || again.error() != EEXIST)
             return QStringLiteral("a second file took the name");
@@ -561,7 +561,7 @@ void TestTextFile::writesBytes()
     QFETCH(QByteArray, bytes);
     const QString path = m_dir->filePath("write.txt");
     const Result<> result = WriteTextFile(path, text);
-    QVERIFY2(result.ok(), qPrintable(ReasonText(result.error())));
+    QVERIFY2(result.ok(), qPrintable(ReasonText(result.failure())));
     QCOMPARE(test::readBytes(path), bytes);
 }
 
@@ -585,7 +585,7 @@ void TestTextFile::privateWriteReplacesALinkItself()
     const QString link = m_dir->filePath("planted.html");
     QVERIFY(QFile::link(m_dir->filePath("victim.txt"), link));
     const Result<> result = WriteTextFile(link, "page", kPrivateFile);
-    QVERIFY2(result.ok(), qPrintable(ReasonText(result.error())));
+    QVERIFY2(result.ok(), qPrintable(ReasonText(result.failure())));
     QVERIFY(!QFileInfo(link).isSymLink());
     QCOMPARE(test::readBytes(link), QByteArray("page\r\n"));
     QCOMPARE(test::readBytes(m_dir->filePath("victim.txt")), QByteArray("keep"));
