@@ -107,8 +107,8 @@ CheckRunOptions optionsFrom(const QCommandLineParser& parser)
         options.archiveService = *service;
     }
     options.duplicates = given("duplicates");
-    if (const QString problem = CheckOptionsProblem(options); !problem.isEmpty())
-        ExitWith(problem);
+    if (const Result<> fit = CheckOptionsFit(options); !fit)
+        ExitWith(fit.reason());
     return options;
 }
 

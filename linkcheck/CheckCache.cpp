@@ -136,15 +136,15 @@ Result<> CheckCache::load(const QByteArray& nativePath, qint64 nowSecs, const Ke
     const Result<QByteArray> read = ReadRegularFile(nativePath, kCacheLimit);
     if (!read)
         return read.error() == ENOENT ? Result<>() : read.failure();
-    return parse(*read, nowSecs, keep) ? Result<>() : Fail(kNotOwnFile);
+    return parse(*read, nowSecs, keep);
 }
 
-bool CheckCache::parse(QByteArrayView bytes, qint64 nowSecs, const Keep& keep)
+Result<> CheckCache::parse(QByteArrayView bytes, qint64 nowSecs, const Keep& keep)
 {
     m_results.clear();
     const QByteArrayView header(kCacheHeader);
     if (!bytes.startsWith(header) || (bytes.size() > header.size() && bytes[header.size()] != '\n'))
-        return false;
+        return Fail(kNotOwnFile);
     for (qsizetype start = header.size() + 1; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
@@ -156,7 +156,7 @@ bool CheckCache::parse(QByteArrayView bytes, qint64 nowSecs, const Keep& keep)
         }
         start = end + 1;
     }
-    return true;
+    return {};
 }
 
 QByteArray CheckCache::bytes() const

@@ -53,11 +53,12 @@ public:
      */
     Result<> load(const QByteArray& nativePath, qint64 nowSecs, const Keep& keep = {});
     /**
-     * Takes the lines of a cache file's bytes; false when the header is missing. Lines with a
+     * Takes the lines of a cache file's bytes; fails with kNotOwnFile when the header is
+     * missing. Lines with a
      * field out of shape, over kCacheLineLimit, or checked after nowSecs are skipped, and so
      * are those that keep refuses.
      */
-    bool parse(QByteArrayView bytes, qint64 nowSecs, const Keep& keep = {});
+    Result<> parse(QByteArrayView bytes, qint64 nowSecs, const Keep& keep = {});
     /** The file's bytes, header first, addresses in order. */
     QByteArray bytes() const;
     /** Writes the file anew. */

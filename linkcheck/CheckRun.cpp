@@ -332,27 +332,30 @@ std::optional<ResolvedTarget> ResolveTarget(const QString& path)
     return std::nullopt;
 }
 
-QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTarget>& target,
-                          const QString& folder)
+Result<> CheckMoveTarget(const QString& moveTo, const std::optional<ResolvedTarget>& target,
+                         const QString& folder)
 {
     const QString container = QFileInfo(folder).canonicalFilePath();
     if (container.isEmpty())
         return {}; // a folder that does not exist fails as such when it is listed
     if (!target)
-        return QStringLiteral("--move-to %1 passes through a link that leads nowhere").arg(moveTo);
+        return Fail(
+            0, QStringLiteral("--move-to %1 passes through a link that leads nowhere").arg(moveTo));
     if (isInside(target->full, container))
-        return QStringLiteral("--move-to %1 lies inside %2: the moved shortcuts would still be "
+        return Fail(
+            0, QStringLiteral("--move-to %1 lies inside %2: the moved shortcuts would still be "
                               "listed")
-            .arg(moveTo, folder);
+                   .arg(moveTo, folder));
     const Result<unsigned long long> from = DeviceOf(QFile::encodeName(container));
     const Result<unsigned long long> to = DeviceOf(QFile::encodeName(target->existing));
     if (!from || !to)
-        return QStringLiteral("cannot tell where --move-to %1 lies: %2")
-            .arg(moveTo, ReasonText(from ? to.failure() : from.failure()));
+        return Fail(0, QStringLiteral("cannot tell where --move-to %1 lies: %2")
+                           .arg(moveTo, ReasonText(from ? to.failure() : from.failure())));
     if (*from != *to)
-        return QStringLiteral("--move-to %1 lies on another file system than %2: shortcuts are "
+        return Fail(
+            0, QStringLiteral("--move-to %1 lies on another file system than %2: shortcuts are "
                               "moved, never copied, so choose a folder on the same one")
-            .arg(moveTo, folder);
+                   .arg(moveTo, folder));
     return {};
 }
 
@@ -409,9 +412,9 @@ private:
         if (m_options.moveTo.isEmpty())
             return true;
         m_moveTarget = ResolveTarget(m_options.moveTo);
-        const QString problem = MoveTargetProblem(m_options.moveTo, m_moveTarget, m_options.folder);
-        if (!problem.isEmpty()) {
-            warn(problem);
+        if (const Result<> fits = CheckMoveTarget(m_options.moveTo, m_moveTarget, m_options.folder);
+            !fits) {
+            warn(fits.reason());
             return false;
         }
         Result<FolderHandle> opened = OpenFolder(QFile::encodeName(m_moveTarget->existing), true);
@@ -572,18 +575,18 @@ int RunCheckCommand(const CheckRunOptions& options, const CheckRunOutput& output
     return options.duplicates ? ListDuplicates(options, output) : RunCheck(options, output);
 }
 
-QString CheckOptionsProblem(const CheckRunOptions& options)
+Result<> CheckOptionsFit(const CheckRunOptions& options)
 {
     // Without a cache --max-age is for the icons alone.
     if (options.maxAgeHours > 0 && options.cachePath.isEmpty() && options.iconFolder.isEmpty())
-        return QStringLiteral("--max-age needs --cache FILE or --icons");
+        return Fail(0, QStringLiteral("--max-age needs --cache FILE or --icons"));
     if (!options.archiveService.isEmpty() && !options.archived && !options.fixArchived)
-        return QStringLiteral("--archive-url needs --archived or --fix-archived");
+        return Fail(0, QStringLiteral("--archive-url needs --archived or --fix-archived"));
     if (options.duplicates &&
         (!options.moveTo.isEmpty() || options.fixMoved || !options.iconFolder.isEmpty() ||
          options.archived || options.fixArchived))
-        return QStringLiteral("--duplicates checks nothing: it takes no --move-to, --fix-moved, "
-                              "--icons, --archived or --fix-archived");
+        return Fail(0, QStringLiteral("--duplicates checks nothing: it takes no --move-to, "
+                                      "--fix-moved, --icons, --archived or --fix-archived"));
     return {};
 }
 

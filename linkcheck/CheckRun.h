@@ -36,11 +36,10 @@ struct CheckRunOptions
 };
 
 /**
- * Why options that each parse cannot go together (--max-age without a cache or icons to age,
- * --archive-url without --archived, --duplicates with anything that checks), in words; empty
- * when they can.
+ * Whether options that each parse go together: fails, in words, for --max-age without a cache
+ * or icons to age, --archive-url without --archived, --duplicates with anything that checks.
  */
-QString CheckOptionsProblem(const CheckRunOptions& options);
+Result<> CheckOptionsFit(const CheckRunOptions& options);
 
 /** Where a run's words go: the report, one-line messages, and its progress. */
 struct CheckRunOutput
@@ -72,13 +71,13 @@ struct ResolvedTarget
 std::optional<ResolvedTarget> ResolveTarget(const QString& path);
 
 /**
- * Why DIR, resolved to target, cannot take the broken shortcuts of FOLDER: it lies in FOLDER or
- * is FOLDER (the moved shortcuts would still be listed), it lies on another file system (they
- * could not be moved, only copied), or a link on its way leads nowhere (no target). Empty when
- * it can.
+ * Whether DIR, resolved to target, can take the broken shortcuts of FOLDER: fails, in words,
+ * when it lies in FOLDER or is FOLDER (the moved shortcuts would still be listed), when it lies
+ * on another file system (they could not be moved, only copied), or when a link on its way
+ * leads nowhere (no target).
  */
-QString MoveTargetProblem(const QString& moveTo, const std::optional<ResolvedTarget>& target,
-                          const QString& folder);
+Result<> CheckMoveTarget(const QString& moveTo, const std::optional<ResolvedTarget>& target,
+                         const QString& folder);
 
 /**
  * The form in which two addresses are the same one: the scheme and the host in small letters,

@@ -82,21 +82,22 @@ QString ComposeTemplate(const TemplateParts& parts)
            kCrLf + QStringLiteral("</Body></Html>");
 }
 
-std::optional<QString> TemplateNameProblem(const QString& name)
+Result<> CheckTemplateName(const QString& name)
 {
     if (name.trimmed().isEmpty())
-        return QStringLiteral("テンプレートの名前が空です。");
+        return Fail(0, QStringLiteral("テンプレートの名前が空です。"));
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     if (name.startsWith(u'/') || name.startsWith(u'\\') || drive.match(name).hasMatch())
-        return QStringLiteral(
-            "テンプレートの名前にはテンプレートフォルダの中の名前を指定してください。");
+        return Fail(
+            0, QStringLiteral(
+                   "テンプレートの名前にはテンプレートフォルダの中の名前を指定してください。"));
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     const QStringList parts = name.split(separators);
     for (const QString& part : parts) {
         if (part == QLatin1String(".."))
-            return QStringLiteral("テンプレートの名前に「..」は使えません。");
+            return Fail(0, QStringLiteral("テンプレートの名前に「..」は使えません。"));
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace zelm

@@ -41,9 +41,10 @@ ListingResult ListTemplateFiles(ListTarget& list, const QString& sampleFolder, i
 QString ComposeTemplate(const TemplateParts& parts);
 
 /**
- * Why a name typed for a save is refused, or nothing when it is fine: it must name a file
- * inside the template folder, so it may not be empty, absolute, or climb out with "..".
+ * Whether a name typed for a save is taken: it must name a file inside the template folder, so
+ * it may not be empty, absolute, or climb out with ".."; fails, in Japanese words, for one that
+ * does not.
  */
-std::optional<QString> TemplateNameProblem(const QString& name);
+Result<> CheckTemplateName(const QString& name);
 
 } // namespace zelm

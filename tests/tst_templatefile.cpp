@@ -198,10 +198,10 @@ void TestTemplateFile::templateNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, refused);
-    const std::optional<QString> problem = TemplateNameProblem(name);
-    QCOMPARE(problem.has_value(), refused);
-    if (problem)
-        QVERIFY(!problem->isEmpty());
+    const Result<> taken = CheckTemplateName(name);
+    QCOMPARE(!taken, refused);
+    if (!taken)
+        QVERIFY(!taken.reason().isEmpty());
 }
 
 void TestTemplateFile::colorLists_data()

@@ -168,9 +168,9 @@ void TemplatePage::cmdSave_Click()
         m_window.warn(QStringLiteral("テンプレートの名前を入力してください。"));
         return;
     }
-    if (const std::optional<QString> problem = TemplateNameProblem(name)) {
+    if (const Result<> taken = CheckTemplateName(name); !taken) {
         m_window.warn(
-            QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, *problem));
+            QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, taken.reason()));
         return;
     }
     const QString text = ComposeTemplate({txtTitle->text(), txtBody->text(), txtMain->text()});
