@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QByteArray written = cache.bytes();
     CheckCache again;
-    check(again.parse(written, now));
+    check(again.parse(written, now).ok());
     check(again.size() == cache.size());
     check(again.bytes() == written);
     // Every line written is one record: the header and one line for each address.
