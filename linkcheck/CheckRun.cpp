@@ -11,6 +11,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "shortcut/Address.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -263,25 +264,6 @@ QHash<QString, QString> lookUpArchive(const CheckRunOptions& options,
 }
 
 } // namespace
-
-QString SameAddressKey(const QString& url)
-{
-    const auto authority = AuthorityRange(url);
-    if (!authority)
-        return url;
-    const auto [start, end] = *authority;
-    const QString scheme = url.left(start - 3).toLower();
-    QString place = url.mid(start, end - start);
-    const qsizetype at = place.lastIndexOf(u'@');
-    const QString user = place.left(at + 1); // user and password keep their letters
-    QString host = place.mid(at + 1).toLower();
-    const QString defaultPort = scheme == u"http"    ? QStringLiteral(":80")
-                                : scheme == u"https" ? QStringLiteral(":443")
-                                                     : QString();
-    if (!defaultPort.isEmpty() && host.endsWith(defaultPort))
-        host.chop(defaultPort.size());
-    return scheme + QStringLiteral("://") + user + host + url.mid(end);
-}
 
 int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
 {

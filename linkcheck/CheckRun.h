@@ -80,13 +80,6 @@ Result<> CheckMoveTarget(const QString& moveTo, const std::optional<ResolvedTarg
                          const QString& folder);
 
 /**
- * The form in which two addresses are the same one: the scheme and the host in small letters,
- * the port dropped where it is the scheme's own (80 for http, 443 for https), the rest as it
- * stands, byte for byte.
- */
-QString SameAddressKey(const QString& url);
-
-/**
  * Lists the shortcuts under the folder as zelm-check does and reports each group of two or more
  * that hold the same address (SameAddressKey), asking no network: per group its entries, a line
  * "entry<TAB>address" each, groups apart by an empty line, in list order; or with json one

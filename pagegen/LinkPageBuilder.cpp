@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/NamedChoice.h"
+#include "shortcut/Address.h"
 
 #include <QUrl>
 
@@ -46,129 +47,6 @@ QString EscapeHtml(const QString& value)
             out += c;
     }
     return out;
-}
-
-namespace {
-
-bool fitsTheCodePage(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() < 0x80)
-            continue;
-        if (c.isHighSurrogate() || c.isLowSurrogate() || !InAnsiCodePage(c.unicode()))
-            return false;
-    }
-    return true;
-}
-
-// Where the host of scheme://[user@]host[:port]/... lies; an empty range when there is none.
-std::pair<qsizetype, qsizetype> hostRange(const QString& url)
-{
-    const auto authority = AuthorityRange(url);
-    if (!authority)
-        return {0, 0};
-    const auto [start, end] = *authority;
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
-    const qsizetype hostStart = at >= start ? at + 1 : start;
-    qsizetype hostEnd = end;
-    const qsizetype colon = url.lastIndexOf(u':', end - 1);
-    if (colon >= hostStart && url.indexOf(u']', hostStart) < colon)
-        hostEnd = colon;
-    return {hostStart, hostEnd};
-}
-
-void appendPercentEncoded(QString& out, QStringView characters)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char byte : characters.toUtf8()) {
-        const auto b = static_cast<unsigned char>(byte);
-        out += QLatin1Char('%');
-        out += QLatin1Char(hex[b >> 4]);
-        out += QLatin1Char(hex[b & 15]);
-    }
-}
-
-bool isAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-// Where the query of an address lies, behind its "?" up to its fragment; empty when it has none.
-std::pair<qsizetype, qsizetype> queryRange(QStringView url)
-{
-    const auto authority = AuthorityRange(url);
-    const qsizetype from = authority ? authority->second : 0;
-    qsizetype fragment = url.indexOf(u'#', from);
-    if (fragment < 0)
-        fragment = url.size();
-    const qsizetype mark = url.left(fragment).indexOf(u'?', from);
-    return mark < 0 ? std::pair<qsizetype, qsizetype>{0, 0} : std::pair{mark + 1, fragment};
-}
-
-// The address with every character that keeps() refuses percent-encoded as UTF-8, as browsers
-// do, and a host holding any in its ASCII (punycode) form. With asciiQuery the query's
-// characters beyond ASCII are encoded too: a browser sends a query of a Shift_JIS page in
-// Shift_JIS, where the address means UTF-8.
-QString encodedAddress(const QString& url, bool (*keeps)(QStringView), bool asciiQuery)
-{
-    if (isAscii(url))
-        return url;
-    const auto [queryStart, queryEnd] = queryRange(url);
-    if (keeps(url) &&
-        (!asciiQuery || isAscii(QStringView(url).sliced(queryStart, queryEnd - queryStart))))
-        return url;
-    QString address = url;
-    const auto [hostStart, hostEnd] = hostRange(address);
-    const QString host = address.mid(hostStart, hostEnd - hostStart);
-    qsizetype shift = 0; // how much the host's new form moved the query
-    if (!keeps(host)) {
-        const QByteArray ace = QUrl::toAce(host);
-        if (!ace.isEmpty()) {
-            address.replace(hostStart, hostEnd - hostStart, QString::fromLatin1(ace));
-            shift = ace.size() - host.size();
-        }
-    }
-    const qsizetype inQueryFrom = queryStart + shift, inQueryTo = queryEnd + shift;
-    QString out;
-    out.reserve(address.size() * 2);
-    for (qsizetype i = 0; i < address.size(); ++i) {
-        const QChar c = address.at(i);
-        const bool pair =
-            c.isHighSurrogate() && i + 1 < address.size() && address.at(i + 1).isLowSurrogate();
-        const QStringView character = QStringView(address).sliced(i, pair ? 2 : 1);
-        const bool inQuery = asciiQuery && i >= inQueryFrom && i < inQueryTo;
-        if (inQuery ? isAscii(character) : keeps(character))
-            out += c;
-        else
-            appendPercentEncoded(out, character);
-        i += pair ? 1 : 0;
-    }
-    return out;
-}
-
-} // namespace
-
-std::optional<std::pair<qsizetype, qsizetype>> AuthorityRange(QStringView url)
-{
-    const qsizetype scheme = url.indexOf(u"://");
-    if (scheme < 0)
-        return std::nullopt;
-    const qsizetype start = scheme + 3;
-    qsizetype end = start;
-    while (end < url.size() && !QStringView(u"/?#").contains(url.at(end)))
-        ++end;
-    return std::pair{start, end};
-}
-
-QString AddressForPage(const QString& url)
-{
-    return encodedAddress(url, fitsTheCodePage, true);
-}
-
-QString AsciiAddress(const QString& url)
-{
-    return encodedAddress(url, isAscii, false);
 }
 
 QString PageHead(const QString& title, const QString& headPart)

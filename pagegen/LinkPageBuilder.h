@@ -4,6 +4,7 @@
 #include "pagegen/ShortcutStream.h"
 #include "pagegen/SiteIcon.h"
 #include "platform/TextFile.h"
+#include "shortcut/Address.h"
 #include "templates/TemplateText.h"
 
 #include <QByteArray>
@@ -53,27 +54,6 @@ QString HeadPartIn(const QString& headPart, PageEncoding encoding);
 
 /** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
 QString EscapeHtml(const QString& value);
-
-/**
- * The address as the page writes it: characters that code page 932 lacks are percent-encoded as
- * UTF-8, as browsers do, and a host holding any of them is written in its ASCII (punycode)
- * form, so that none of them turns into a "?" that would change where the link leads. In the
- * query every character beyond ASCII is percent-encoded as UTF-8, since a browser would send
- * the query of a Shift_JIS page in Shift_JIS. An ASCII address stays byte for byte.
- */
-QString AddressForPage(const QString& url);
-
-/**
- * Where the authority of scheme://[user@]host[:port]/... lies, from behind "://" up to the path,
- * the query or the fragment; nothing for an address without "://".
- */
-std::optional<std::pair<qsizetype, qsizetype>> AuthorityRange(QStringView url);
-
-/**
- * The address in ASCII alone, as Windows writes a shortcut's URL= line: every other character
- * percent-encoded as UTF-8, a host holding any in its punycode form.
- */
-QString AsciiAddress(const QString& url);
 
 /** The page's first pieces: "<Html>", the title element and the head part, each with CR LF. */
 QString PageHead(const QString& title, const QString& headPart);

@@ -10,6 +10,7 @@
 #include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemError.h"
+#include "shortcut/Address.h"
 
 #include <QDateTime>
 #include <QEventLoop>

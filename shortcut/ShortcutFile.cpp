@@ -1,0 +1,524 @@
+#include "shortcut/ShortcutFile.h"
+
+#include "platform/SystemError.h"
+#include "platform/TextFile.h"
+#include "shortcut/Address.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace zelm {
+namespace {
+
+const QString kHttp = QStringLiteral("http");
+
+std::optional<QString> urlInLine(const QString& line)
+{
+    const qsizetype at = line.indexOf(kHttp);
+    if (at < 0)
+        return std::nullopt;
+    return line.mid(at);
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+enum class Encoding
+{
+    Ansi,
+    Utf8,
+    Utf16LE,
+    Utf16BE,
+};
+
+// A shortcut file's text: code page 932 unless a byte-order mark names another encoding, which
+// then holds for the whole file.
+struct ShortcutText
+{
+    Encoding encoding = Encoding::Ansi;
+    QByteArrayView body; // behind the mark
+};
+
+ShortcutText shortcutText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {Encoding::Utf8, QByteArrayView(bytes).sliced(3)};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {Encoding::Utf16LE, QByteArrayView(bytes).sliced(2)};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {Encoding::Utf16BE, QByteArrayView(bytes).sliced(2)};
+    return {Encoding::Ansi, bytes};
+}
+
+QString decodeLine(QByteArrayView line, Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? QString::fromUtf8(line) : DecodeAnsi(line);
+}
+
+// One key of the shortcut's profile, as Windows' profile reader sees it: blanks around section
+// names, keys and values do not count, and a line may end in CR LF, CR or LF.
+struct ProfileKey
+{
+    QString section;
+    QString key;
+    QString value;
+};
+
+// The section a line opens, "[Name]" with blanks anywhere around the name; nothing for others.
+std::optional<QString> sectionOpenedBy(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'[') || !trimmed.endsWith(u']'))
+        return std::nullopt;
+    return trimmed.mid(1, trimmed.size() - 2).trimmed();
+}
+
+void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QString& line)
+{
+    if (std::optional<QString> opened = sectionOpenedBy(line)) {
+        section = std::move(*opened);
+        return;
+    }
+    const QString trimmed = line.trimmed();
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals > 0)
+        keys.push_back(
+            {section, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed()});
+}
+
+// Calls take(line) for each line of a byte profile, as its reader splits them: at CR LF, CR
+// or LF.
+template <typename Take> void forEachProfileLine(QByteArrayView body, Take take)
+{
+    for (qsizetype start = 0; start <= body.size();) {
+        qsizetype end = start;
+        while (end < body.size() && body[end] != '\r' && body[end] != '\n')
+            ++end;
+        take(body.sliced(start, end - start));
+        if (end + 1 < body.size() && body[end] == '\r' && body[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+}
+
+std::vector<ProfileKey> readProfile(const ShortcutText& text)
+{
+    std::vector<ProfileKey> keys;
+    QString section;
+    if (text.encoding == Encoding::Utf16LE || text.encoding == Encoding::Utf16BE) {
+        QStringDecoder utf16(text.encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                : QStringConverter::Utf16BE);
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        for (const QString& line : QString(utf16.decode(text.body)).split(lineEnd))
+            addProfileLine(keys, section, line);
+        return keys;
+    }
+    forEachProfileLine(text.body, [&](QByteArrayView line) {
+        addProfileLine(keys, section, decodeLine(line, text.encoding));
+    });
+    return keys;
+}
+
+const ProfileKey* findKey(const std::vector<ProfileKey>& keys, QStringView section, QStringView key)
+{
+    for (const ProfileKey& k : keys) {
+        if (k.section.compare(section, Qt::CaseInsensitive) == 0 &&
+            k.key.compare(key, Qt::CaseInsensitive) == 0)
+            return &k;
+    }
+    return nullptr;
+}
+
+// Windows writes an address that its code page cannot hold a second time, in UTF-7, in a
+// section of the same name ending in ".W". That copy is the address itself; the first may be in
+// another machine's code page.
+std::optional<QString> wideValue(const std::vector<ProfileKey>& keys, const QString& section,
+                                 const QString& key)
+{
+    const ProfileKey* wide = findKey(keys, QString(section + QStringLiteral(".W")), key);
+    if (!wide)
+        return std::nullopt;
+    QStringDecoder utf7("UTF-7");
+    if (!utf7.isValid())
+        return std::nullopt;
+    const QString value = utf7.decode(wide->value.toLatin1());
+    if (utf7.hasError())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> wideAddress(const std::vector<ProfileKey>& keys, const QString& section,
+                                   const QString& key)
+{
+    const std::optional<QString> value = wideValue(keys, section, key);
+    return value ? urlInLine(*value) : std::nullopt;
+}
+
+// The URL= key of the [InternetShortcut] section, for files whose second line holds none.
+std::optional<QString> urlFromShortcutSection(const ShortcutText& text)
+{
+    const std::vector<ProfileKey> keys = readProfile(text);
+    const QString section = QStringLiteral("InternetShortcut");
+    const QString key = QStringLiteral("URL");
+    const ProfileKey* url = findKey(keys, section, key);
+    if (!url)
+        return std::nullopt;
+    if (text.encoding == Encoding::Ansi) {
+        if (std::optional<QString> wide = wideAddress(keys, section, key))
+            return wide;
+    }
+    return urlInLine(url->value);
+}
+
+// A file that may hold a ".W" section; most do not, and are spared reading their profile.
+bool mayHoldWideCopy(QByteArrayView body)
+{
+    return body.contains(".W") || body.contains(".w");
+}
+
+// The second line's address, or its ".W" copy when the first line names its section and the
+// copy holds the same key: the copy is the address in Unicode, which the line may have lost.
+QString preferWideAddress(const ShortcutText& text, QByteArrayView first, const QString& second,
+                          const QString& url)
+{
+    const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
+    const qsizetype equals = second.indexOf(u'=');
+    if (!section || equals <= 0)
+        return url;
+    const std::optional<QString> wide =
+        wideAddress(readProfile(text), *section, second.left(equals).trimmed());
+    return wide ? *wide : url;
+}
+
+// A piece of a file to put other bytes in place of.
+struct Splice
+{
+    qsizetype start;
+    qsizetype end;
+    QByteArray bytes;
+};
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Where a line's address lies in its bytes: from the "http" that the reader finds in its text
+// to the line's end, blanks at the end left out. Nothing when no byte offset spells the text
+// before it, as when "http" is only the trail of a double-byte character.
+std::optional<std::pair<qsizetype, qsizetype>> addressSpan(QByteArrayView line, Encoding encoding)
+{
+    const QString text = decodeLine(line, encoding);
+    const qsizetype at = text.indexOf(kHttp);
+    if (at < 0)
+        return std::nullopt;
+    const QString before = text.left(at);
+    for (qsizetype p = line.indexOf("http"); p >= 0; p = line.indexOf("http", p + 1)) {
+        if (decodeLine(line.first(p), encoding) != before)
+            continue;
+        qsizetype end = line.size();
+        while (end > p && isBlankByte(line[end - 1]))
+            --end;
+        return std::make_pair(p, end);
+    }
+    return std::nullopt;
+}
+
+// The value of a "key=value" line, blanks around it left out; "=" is never a trail byte.
+std::optional<std::pair<qsizetype, qsizetype>> valueSpan(QByteArrayView line)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    qsizetype start = equals + 1;
+    qsizetype end = line.size();
+    while (start < end && isBlankByte(line[start]))
+        ++start;
+    while (end > start && isBlankByte(line[end - 1]))
+        --end;
+    return std::make_pair(start, end);
+}
+
+// UTF-7, as Windows writes the ".W" copy of an address; nothing without a converter.
+std::optional<QByteArray> utf7Of(const QString& text)
+{
+    QStringEncoder utf7("UTF-7");
+    if (!utf7.isValid())
+        return std::nullopt;
+    // The converter keeps the last bits of a base64 run until a direct character comes, so one
+    // is added and taken off again.
+    QByteArray bytes = utf7.encode(text + u'\n');
+    if (utf7.hasError() || !bytes.endsWith('\n'))
+        return std::nullopt;
+    bytes.chop(1);
+    return bytes;
+}
+
+QByteArray applySplices(const QByteArray& bytes, std::vector<Splice> splices)
+{
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.start < b.start; });
+    QByteArray out;
+    qsizetype at = 0;
+    for (const Splice& splice : splices) {
+        out += QByteArrayView(bytes).sliced(at, splice.start - at);
+        out += splice.bytes;
+        at = splice.end;
+    }
+    out += QByteArrayView(bytes).sliced(at);
+    return out;
+}
+
+// A section and key, compared as the profile reader compares them.
+struct KeyName
+{
+    QString section;
+    QString key;
+    bool is(QStringView s, QStringView k) const
+    {
+        return section.compare(s, Qt::CaseInsensitive) == 0 &&
+               key.compare(k, Qt::CaseInsensitive) == 0;
+    }
+};
+
+// Calls take(line, name) for each key of a byte profile where the reader finds it: its first
+// line, section and key compared without regard to case.
+template <typename Take> void forEachFirstKey(QByteArrayView body, Encoding encoding, Take take)
+{
+    QString section;
+    std::vector<KeyName> seen;
+    forEachProfileLine(body, [&](QByteArrayView line) {
+        const QString decoded = decodeLine(line, encoding).trimmed();
+        if (std::optional<QString> opened = sectionOpenedBy(decoded)) {
+            section = std::move(*opened);
+            return;
+        }
+        const qsizetype equals = decoded.indexOf(u'=');
+        if (equals <= 0)
+            return;
+        const KeyName name{section, decoded.left(equals).trimmed()};
+        if (std::any_of(seen.begin(), seen.end(),
+                        [&](const KeyName& k) { return k.is(name.section, name.key); }))
+            return;
+        seen.push_back(name);
+        take(line, name);
+    });
+}
+
+} // namespace
+
+namespace {
+// One bounded read of the whole file serves both the second line and the section.
+ShortcutUrl urlOf(const Result<QByteArray>& file)
+{
+    if (!file)
+        return file.failure();
+    return UrlOfShortcut(*file);
+}
+} // namespace
+
+ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name)
+{
+    return urlOf(ReadRegularFileAt(folder, name, kShortcutReadLimit));
+}
+
+ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
+{
+    const ShortcutText text = shortcutText(bytes);
+    const bool lineByLine = text.encoding == Encoding::Ansi || text.encoding == Encoding::Utf8;
+    qsizetype pos = 0;
+    QByteArrayView first;
+    QByteArrayView second;
+    const bool hasSecond =
+        lineByLine && NextLine(text.body, pos, first) && NextLine(text.body, pos, second);
+    if (hasSecond) {
+        const QString line = decodeLine(second, text.encoding);
+        if (const auto url = urlInLine(line)) {
+            return std::optional<QString>(text.encoding == Encoding::Ansi &&
+                                                  mayHoldWideCopy(text.body)
+                                              ? preferWideAddress(text, first, line, *url)
+                                              : *url);
+        }
+    }
+    if (const auto url = urlFromShortcutSection(text))
+        return std::optional<QString>(*url);
+    if (hasSecond || (!lineByLine && !text.body.isEmpty()))
+        return std::optional<QString>();
+    return Fail(kNoSecondLine);
+}
+
+ShortcutUrl AddressOfShortcut(const QByteArray& bytes)
+{
+    const ShortcutText text = shortcutText(bytes);
+    const std::vector<ProfileKey> keys = readProfile(text);
+    const QString section = QStringLiteral("InternetShortcut");
+    const QString key = QStringLiteral("URL");
+    if (const ProfileKey* url = findKey(keys, section, key)) {
+        std::optional<QString> wide;
+        if (text.encoding == Encoding::Ansi)
+            wide = wideValue(keys, section, key);
+        const QString& address = wide ? *wide : url->value;
+        if (address.isEmpty())
+            return std::optional<QString>();
+        return std::optional<QString>(address);
+    }
+    return UrlOfShortcut(bytes);
+}
+
+ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& name)
+{
+    const Result<QByteArray> file = ReadRegularFileAt(folder, name, kShortcutReadLimit);
+    if (!file)
+        return file.failure();
+    return AddressOfShortcut(*file);
+}
+
+namespace {
+
+// The pieces of a shortcut's text that a new address goes in place of, found place by place.
+struct AddressRewrite
+{
+    const ShortcutText& text;
+    qsizetype bodyAt;                     // where the text begins in the file, behind its mark
+    QByteArray address;                   // the new address, ASCII
+    std::vector<Splice> splices;          // what goes where
+    std::vector<KeyName> changed;         // the keys whose address changed, for their ".W" copies
+    std::optional<QString> secondAddress; // as the second line holds it
+
+    qsizetype offsetOf(QByteArrayView line) const
+    {
+        return bodyAt + (line.data() - text.body.data());
+    }
+
+    bool spliced(qsizetype start) const
+    {
+        return std::any_of(splices.begin(), splices.end(),
+                           [&](const Splice& s) { return s.start == start; });
+    }
+
+    // The second line, where the page reads the address; false when its address cannot be
+    // told apart.
+    bool secondLine()
+    {
+        qsizetype pos = 0;
+        QByteArrayView first;
+        QByteArrayView second;
+        if (!NextLine(text.body, pos, first) || !NextLine(text.body, pos, second) ||
+            !decodeLine(second, text.encoding).contains(kHttp))
+            return true;
+        const auto span = addressSpan(second, text.encoding);
+        if (!span)
+            return false;
+        const qsizetype at = offsetOf(second);
+        splices.push_back({at + span->first, at + span->second, address});
+        secondAddress =
+            decodeLine(second.sliced(span->first, span->second - span->first), text.encoding);
+        const QString line = decodeLine(second, text.encoding);
+        const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
+        if (section && line.indexOf(u'=') > 0)
+            changed.push_back({*section, line.left(line.indexOf(u'=')).trimmed()});
+        return true;
+    }
+
+    // The URL= key of [InternetShortcut]: the reader's other place, changed with the second
+    // line when it holds the same address.
+    void urlKey()
+    {
+        const QString shortcutSection = QStringLiteral("InternetShortcut");
+        const QString urlKey = QStringLiteral("URL");
+        forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
+            if (!name.is(shortcutSection, urlKey))
+                return;
+            const auto span = addressSpan(line, text.encoding);
+            if (!span || spliced(offsetOf(line) + span->first))
+                return;
+            const QString held =
+                decodeLine(line.sliced(span->first, span->second - span->first), text.encoding);
+            if (secondAddress && held.trimmed() != secondAddress->trimmed())
+                return;
+            splices.push_back(
+                {offsetOf(line) + span->first, offsetOf(line) + span->second, address});
+            changed.push_back(name);
+        });
+    }
+
+    // The ".W" copies of the changed keys, which Windows and the reader prefer to them; false
+    // when one cannot be written, since a copy left as it was would still lead to the old
+    // address.
+    bool wideCopies(const QString& newUrl)
+    {
+        bool unsure = false;
+        forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
+            const bool copy = std::any_of(changed.begin(), changed.end(), [&](const KeyName& k) {
+                return name.is(QString(k.section + QStringLiteral(".W")), k.key);
+            });
+            const auto span = valueSpan(line);
+            if (!copy || !span)
+                return;
+            const std::optional<QByteArray> wide = utf7Of(newUrl);
+            if (!wide) {
+                unsure = true;
+                return;
+            }
+            splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second, *wide});
+        });
+        return !unsure;
+    }
+};
+
+} // namespace
+
+std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
+                                          const QString& newUrl)
+{
+    const QByteArray address = newUrl.toLatin1();
+    if (newUrl.isEmpty() || !newUrl.startsWith(kHttp) || !isAscii(address) ||
+        address.contains('\r') || address.contains('\n'))
+        return std::nullopt;
+    const ShortcutUrl read = UrlOfShortcut(bytes);
+    const QString* readUrl = FoundUrl(read);
+    if (!readUrl || readUrl->trimmed() != oldUrl)
+        return std::nullopt;
+    const ShortcutText text = shortcutText(bytes);
+    if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
+        return std::nullopt;
+
+    AddressRewrite rewrite{text, bytes.size() - text.body.size(), address, {}, {}, {}};
+    if (!rewrite.secondLine())
+        return std::nullopt;
+    rewrite.urlKey();
+    if (!rewrite.wideCopies(newUrl) || rewrite.splices.empty())
+        return std::nullopt;
+    QByteArray out = applySplices(bytes, std::move(rewrite.splices));
+    const ShortcutUrl check = UrlOfShortcut(out);
+    const QString* checkUrl = FoundUrl(check);
+    if (!checkUrl || checkUrl->trimmed() != newUrl)
+        return std::nullopt; // not sure what the reader would make of it: leave the file
+    return out;
+}
+
+QByteArray ShortcutFileBytes(const QString& address)
+{
+    const QString ascii = AsciiAddress(address);
+    QString text = QStringLiteral("[InternetShortcut]\r\nURL=") + ascii;
+    if (ascii != address) {
+        if (const std::optional<QByteArray> wide = utf7Of(address))
+            text += QStringLiteral("\r\n[InternetShortcut.W]\r\nURL=") + QString::fromLatin1(*wide);
+    }
+    return TextFileBytes(text);
+}
+
+ShortcutUrl ReadShortcutUrl(const QByteArray& nativePath)
+{
+    return urlOf(ReadRegularFile(nativePath, kShortcutReadLimit));
+}
+
+} // namespace zelm
