@@ -355,9 +355,42 @@ ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
     return Fail(kNoSecondLine);
 }
 
+namespace {
+
+// The URL= value of a file that opens with [InternetShortcut] and that key, as nearly every
+// shortcut does and as the profile reader would find it; nothing for any other file, or one
+// that may hold a ".W" copy, which the profile is read for.
+std::optional<QString> leadingUrlValue(const ShortcutText& text)
+{
+    if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
+        return std::nullopt;
+    qsizetype pos = 0;
+    QByteArrayView first;
+    QByteArrayView second;
+    if (!NextLine(text.body, pos, first) || !NextLine(text.body, pos, second) ||
+        mayHoldWideCopy(text.body))
+        return std::nullopt;
+    const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
+    if (!section || section->compare(QLatin1String("InternetShortcut"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString line = decodeLine(second, text.encoding).trimmed();
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals <= 0 ||
+        line.left(equals).trimmed().compare(QLatin1String("URL"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return line.mid(equals + 1).trimmed();
+}
+
+} // namespace
+
 ShortcutUrl AddressOfShortcut(const QByteArray& bytes)
 {
     const ShortcutText text = shortcutText(bytes);
+    if (const std::optional<QString> leading = leadingUrlValue(text)) {
+        if (leading->isEmpty())
+            return std::optional<QString>();
+        return std::optional<QString>(*leading);
+    }
     const std::vector<ProfileKey> keys = readProfile(text);
     const QString section = QStringLiteral("InternetShortcut");
     const QString key = QStringLiteral("URL");

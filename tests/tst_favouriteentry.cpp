@@ -48,6 +48,8 @@ private Q_SLOTS:
     void newShortcutsReadBackExactly_data();
     void newShortcutsReadBackExactly();
     void shortcutWithUrl();
+    void addressesOfAnyScheme_data();
+    void addressesOfAnyScheme();
 
 private:
     std::optional<QTemporaryDir> m_dir; // a new one for each test function
@@ -318,6 +320,48 @@ void TestFavouriteEntry::newShortcutsReadBackExactly()
     QFETCH(QByteArray, bytes);
     QCOMPARE(ShortcutFileBytes(address), bytes);
     QCOMPARE(told(UrlOfShortcut(bytes)), address);
+}
+
+void TestFavouriteEntry::addressesOfAnyScheme_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("address"); // "(none)" for a shortcut without one
+    QTest::newRow("as browsers write it")
+        << test::shortcut("javascript:void(0)") << "javascript:void(0)";
+    QTest::newRow("blanks and letter case")
+        << QByteArray("[internetshortcut]\r\n  url =  mailto:a@b \r\n") << "mailto:a@b";
+    QTest::newRow("LF line ends") << QByteArray("[InternetShortcut]\nURL=ftp://f/\n") << "ftp://f/";
+    QTest::newRow("another key first")
+        << QByteArray("[InternetShortcut]\r\nIDList=\r\nURL=file:///C:/x.txt\r\n")
+        << "file:///C:/x.txt";
+    QTest::newRow("another section first")
+        << QByteArray(
+               "[DEFAULT]\r\nBASEURL=http://base/\r\n[InternetShortcut]\r\nURL=http://t/\r\n")
+        << "http://t/";
+    QTest::newRow("the .W copy first")
+        << QByteArray("[InternetShortcut]\r\nURL=file:///C:/%E6%97%A5\r\n"
+                      "[InternetShortcut.W]\r\nURL=file:///C:/+ZeU-\r\n")
+        << QStringLiteral("file:///C:/日");
+    QTest::newRow("code page 932")
+        << QByteArray("[InternetShortcut]\r\nURL=file:///C:/\x93\xfa\r\n")
+        << QStringLiteral("file:///C:/日");
+    QTest::newRow("UTF-8 behind its mark")
+        << QByteArray("\xEF\xBB\xBF[InternetShortcut]\r\nURL=news:\xE6\x97\xA5\r\n")
+        << QStringLiteral("news:日");
+    QTest::newRow("an empty address") << test::shortcut("") << "(none)";
+    QTest::newRow("no URL key, the page's reading")
+        << QByteArray("x\r\nsee http://p/\r\n") << "http://p/";
+    QTest::newRow("a URL key in another section only")
+        << QByteArray("[Other]\r\nURL=steam://run/1\r\n") << "(none)";
+}
+
+void TestFavouriteEntry::addressesOfAnyScheme()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, address);
+    const ShortcutUrl read = AddressOfShortcut(bytes);
+    QVERIFY(read);
+    QCOMPARE(read->value_or(QStringLiteral("(none)")), address);
 }
 
 QTEST_GUILESS_MAIN(TestFavouriteEntry)
