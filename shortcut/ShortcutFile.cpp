@@ -359,7 +359,8 @@ namespace {
 
 // The URL= value of a file that opens with [InternetShortcut] and that key, as nearly every
 // shortcut does and as the profile reader would find it; nothing for any other file, or one
-// that may hold a ".W" copy, which the profile is read for.
+// that may hold a ".W" copy, which the profile is read for. The names are matched as bytes,
+// so a file whose names only the reader's wider trimming finds goes the long way.
 std::optional<QString> leadingUrlValue(const ShortcutText& text)
 {
     if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
@@ -370,15 +371,16 @@ std::optional<QString> leadingUrlValue(const ShortcutText& text)
     if (!NextLine(text.body, pos, first) || !NextLine(text.body, pos, second) ||
         mayHoldWideCopy(text.body))
         return std::nullopt;
-    const std::optional<QString> section = sectionOpenedBy(decodeLine(first, text.encoding));
-    if (!section || section->compare(QLatin1String("InternetShortcut"), Qt::CaseInsensitive) != 0)
+    const QByteArrayView section = first.trimmed();
+    if (section.size() < 2 || section.front() != '[' || section.back() != ']' ||
+        section.sliced(1, section.size() - 2)
+                .trimmed()
+                .compare("InternetShortcut", Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    const QString line = decodeLine(second, text.encoding).trimmed();
-    const qsizetype equals = line.indexOf(u'=');
-    if (equals <= 0 ||
-        line.left(equals).trimmed().compare(QLatin1String("URL"), Qt::CaseInsensitive) != 0)
+    const qsizetype equals = second.indexOf('=');
+    if (equals <= 0 || second.first(equals).trimmed().compare("URL", Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return line.mid(equals + 1).trimmed();
+    return decodeLine(second.sliced(equals + 1), text.encoding).trimmed();
 }
 
 } // namespace
