@@ -24,25 +24,28 @@ QByteArray blanks(qsizetype level)
     return QByteArray(4 * (indented(level) + 1), ' ');
 }
 
-QByteArray percentEncoded(char32_t c)
+QByteArray percentEncoded(char16_t c)
 {
     return '%' + QByteArray::number(uint(c), 16).rightJustified(2, '0').toUpper();
 }
 
-// Text for the places of a bookmark file: each character as it is, or as the table's rule
-// says.
-template <typename Rule> QByteArray textBy(const QString& value, Rule rule)
+// Text for the places of a bookmark file: each UTF-16 unit as it is, or for the special ones,
+// which are all single units, as rule writes it. Most names need nothing, and are spared the
+// copy.
+template <typename Special, typename Rule>
+QByteArray textBy(const QString& value, Special special, Rule rule)
 {
+    if (std::none_of(value.begin(), value.end(), [&](QChar c) { return special(c.unicode()); }))
+        return value.toUtf8();
     QString out;
-    out.reserve(value.size());
-    for (const char32_t c : value.toUcs4())
-        rule(out, c);
+    out.reserve(value.size() + 16);
+    for (const QChar c : value) {
+        if (special(c.unicode()))
+            rule(out, c.unicode());
+        else
+            out += c;
+    }
     return out.toUtf8();
-}
-
-void appendCharacter(QString& out, char32_t c)
-{
-    out += QString::fromUcs4(&c, 1);
 }
 
 // HTML: the page's escaping.
@@ -54,12 +57,17 @@ QByteArray htmlText(const QString& value)
 // XML 1.0 allows no other control characters, not even as references: a title shows them as
 // U+FFFD, an address keeps them percent-encoded. Tabs and line ends go as references, which
 // parsers keep as they are.
-bool xmlRefuses(char32_t c)
+bool xmlRefuses(char16_t c)
 {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
-void appendXml(QString& out, char32_t c)
+bool xmlSpecial(char16_t c)
+{
+    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == 0xFFFE || c == 0xFFFF;
+}
+
+void appendXml(QString& out, char16_t c)
 {
     switch (c) {
     case '&':
@@ -80,20 +88,20 @@ void appendXml(QString& out, char32_t c)
         out += QStringLiteral("&#%1;").arg(uint(c));
         break;
     default:
-        appendCharacter(out, c);
+        out += QChar(c);
     }
 }
 
 QByteArray xmlTitle(const QString& value)
 {
-    return textBy(value, [](QString& out, char32_t c) {
-        appendXml(out, xmlRefuses(c) ? char32_t(0xFFFD) : c);
+    return textBy(value, xmlSpecial, [](QString& out, char16_t c) {
+        appendXml(out, xmlRefuses(c) ? char16_t(0xFFFD) : c);
     });
 }
 
 QByteArray xmlAddress(const QString& value)
 {
-    return textBy(value, [](QString& out, char32_t c) {
+    return textBy(value, xmlSpecial, [](QString& out, char16_t c) {
         if (xmlRefuses(c))
             out += QLatin1String(percentEncoded(c));
         else
@@ -101,49 +109,62 @@ QByteArray xmlAddress(const QString& value)
     });
 }
 
-bool isControl(char32_t c)
+bool isControl(char16_t c)
 {
     return c < 0x20 || c == 0x7F;
 }
 
 // Markdown: the punctuation that could start markup is escaped, control characters are
 // character references, so that a title stays one line of plain text.
-QByteArray markdownTitle(const QString& value)
+bool markdownSpecial(char16_t c)
 {
     static const QLatin1String markup("\\`*_[]<>&#!|~");
-    return textBy(value, [](QString& out, char32_t c) {
+    return isControl(c) || (c < 0x80 && markup.contains(QLatin1Char(char(c))));
+}
+
+QByteArray markdownTitle(const QString& value)
+{
+    return textBy(value, markdownSpecial, [](QString& out, char16_t c) {
         if (isControl(c)) {
             out += QStringLiteral("&#%1;").arg(uint(c));
             return;
         }
-        if (c < 0x80 && markup.contains(QLatin1Char(char(c))))
-            out += u'\\';
-        appendCharacter(out, c);
+        out += u'\\';
+        out += QChar(c);
     });
 }
 
 // An address in <>, where blanks and brackets may stand; control characters cannot.
 QByteArray markdownAddress(const QString& value)
 {
+    const auto special = [](char16_t c) {
+        return isControl(c) || c == '\\' || c == '<' || c == '>';
+    };
     return '<' +
-           textBy(value,
-                  [](QString& out, char32_t c) {
+           textBy(value, special,
+                  [](QString& out, char16_t c) {
                       if (isControl(c)) {
                           out += QLatin1String(percentEncoded(c));
                           return;
                       }
-                      if (c == '\\' || c == '<' || c == '>')
-                          out += u'\\';
-                      appendCharacter(out, c);
+                      out += u'\\';
+                      out += QChar(c);
                   }) +
            '>';
 }
 
+// Files of one tree mostly share their times: the last one's text is kept.
 QByteArray isoTime(qint64 when)
 {
-    return QDateTime::fromSecsSinceEpoch(when, QTimeZone::utc())
-        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
-        .toLatin1();
+    thread_local qint64 lastWhen = -1;
+    thread_local QByteArray lastText;
+    if (when != lastWhen) {
+        lastText = QDateTime::fromSecsSinceEpoch(when, QTimeZone::utc())
+                       .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
+                       .toLatin1();
+        lastWhen = when;
+    }
+    return lastText;
 }
 
 // The sixth heading level is the last; folders below it are items of nested lists.
