@@ -391,9 +391,8 @@ private:
 
     std::shared_ptr<FolderState> openChild(FolderState& parent, const QString& name, int links)
     {
-        bool made = false;
         const QByteArray bytes = parent.folderBytes.value(name, QFile::encodeName(name));
-        Result<FolderHandle> handle = MakeFolderAt(*parent.handle, bytes, &made);
+        Result<MadeFolder> handle = MakeFolderAt(*parent.handle, bytes);
         const QString path = parent.path + u'/' + name;
         if (!handle) {
             const int error = handle.error();
@@ -405,7 +404,7 @@ private:
             return nullptr;
         }
         ++m_report.folders;
-        return enter(std::make_shared<FolderHandle>(std::move(*handle)), path, made);
+        return enter(std::make_shared<FolderHandle>(std::move(handle->folder)), path, handle->made);
     }
 
     // Takes stock of what a folder holds already, once, so that each bookmark finds its file.
@@ -716,9 +715,9 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
     ShortcutFiles(tree, force).writeAll(jobs, report);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
-        report.syncError = SyncFileSystem(root).error();
-        if (report.syncError != 0)
-            report.failures << dir + QStringLiteral(": ") + ReasonText(report.syncError);
+        report.synced = SyncFileSystem(root);
+        if (!report.synced)
+            report.failures << dir + QStringLiteral(": ") + ReasonText(report.synced.failure());
     }
     return report;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmarks/BookmarkFile.h"
+#include "platform/Result.h"
 
 #include <QMap>
 #include <QString>
@@ -18,14 +19,14 @@ struct ImportReport
     int refused = 0;            // its place is a link, a hard link or no file or folder of its own
     int failed = 0;             // could not be written
     QStringList failures;       // each refusal and failure: the path and the reason
-    int syncError = 0;          // the flush at the end failed: the files may not be on disk
+    Result<> synced;            // the flush at the end; failed: the files may not be on disk
 
     int skippedCount() const;
     int accounted() const { return written + existing + skippedCount() + refused + failed; }
     /** What was written under dir and, when something was not, what and why: a line each. */
     QStringList summary(const QString& dir) const;
     /** 0, or 1 when a shortcut was refused or could not be written or flushed. */
-    int exitStatus() const { return failed > 0 || refused > 0 || syncError != 0 ? 1 : 0; }
+    int exitStatus() const { return failed > 0 || refused > 0 || !synced ? 1 : 0; }
 };
 
 /**

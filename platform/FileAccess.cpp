@@ -351,13 +351,14 @@ Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name
     return qint64(st.st_mtim.tv_sec);
 }
 
-Result<FolderHandle> MakeFolderAt(const FolderHandle& parent, const QByteArray& name, bool* made)
+Result<MadeFolder> MakeFolderAt(const FolderHandle& parent, const QByteArray& name)
 {
     int error = 0;
-    FolderHandle folder = makeFolderAt(parent, name, 0777, error, made);
-    if (!folder.isOpen())
+    MadeFolder made;
+    made.folder = makeFolderAt(parent, name, 0777, error, &made.made);
+    if (!made.folder.isOpen())
         return Fail(error);
-    return folder;
+    return made;
 }
 
 Result<> MakeFolderPath(const QByteArray& nativePath)
@@ -617,10 +618,10 @@ Result<> MoveFileIntoAt(const QByteArray& fromPath, const FolderHandle& toRoot,
         const QByteArray& part = parts.at(i);
         if (part.isEmpty() || part == "." || part == "..")
             return Fail(EINVAL);
-        Result<FolderHandle> next = MakeFolderAt(folder, part);
+        Result<MadeFolder> next = MakeFolderAt(folder, part);
         if (!next)
             return next.failure();
-        folder = std::move(*next);
+        folder = std::move(next->folder);
     }
     const QByteArray& name = parts.last();
     if (name.isEmpty() || name == "." || name == "..")

@@ -89,13 +89,19 @@ EntryStat StatEntry(const QByteArray& nativePath);
 /** When the file at name in folder was last changed, links followed: seconds since 1970. */
 Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name);
 
+/** A folder opened by MakeFolderAt, and whether this call made it. */
+struct MadeFolder
+{
+    FolderHandle folder;
+    bool made = false;
+};
+
 /**
  * Opens the folder name inside parent, making it when missing; never through a link
  * (kLinkRefused), and a file in its place is ENOTDIR. Another run making it at the same moment
  * is no failure.
  */
-Result<FolderHandle> MakeFolderAt(const FolderHandle& parent, const QByteArray& name,
-                                  bool* made = nullptr);
+Result<MadeFolder> MakeFolderAt(const FolderHandle& parent, const QByteArray& name);
 
 /** Makes a folder and the folders above it where missing. */
 Result<> MakeFolderPath(const QByteArray& nativePath);
