@@ -108,6 +108,45 @@ grep -q "gone.html" "$home/public_html/links.html" && fail "the dead link is on 
 expect_page --title "リンク集 of mine"
 [[ -f $home/.cache/zelm/links.cache ]] || fail "no cache was kept"
 
+fresh archived-copies
+# The archive is a file of the test's server, whatever it is asked: its copy of every dead link
+# is the live page.
+printf '{"archived_snapshots": {"closest": {"available": true, "url": "%s", "status": "200"}}}' \
+    "http://127.0.0.1:$port/ok.html" >"$scratch/site/available"
+cat >"$conf" <<EOF
+FOLDER=~/Favorites
+TEMPLATE=$template
+OUTPUT=~/public_html/links.html
+MOVE_TO=~/Favorites-dead
+ARCHIVE=fix
+ARCHIVE_URL=http://127.0.0.1:$port/available
+ENCODING=utf-8
+EOF
+refresh
+expect_status 0
+[[ -f $home/Favorites/News/Gone.url && ! -e $home/Favorites-dead ]] ||
+    fail "a dead link with an archived copy was moved"
+grep -q "ok.html" "$home/Favorites/News/Gone.url" || fail "the dead link was not pointed at its copy"
+grep -q "charset=UTF-8" "$home/public_html/links.html" || fail "the page is not in UTF-8"
+expect_page --encoding utf-8
+
+fresh archive-without-check
+printf 'FOLDER=~/Favorites\nTEMPLATE=%s\nOUTPUT=~/public_html/links.html\nCHECK=no\nARCHIVE=yes\n' \
+    "$template" >"$conf"
+refresh
+expect_status 2
+expect_said "ARCHIVE needs CHECK=yes"
+expect_no_page
+
+fresh unknown-encoding
+printf 'FOLDER=~/Favorites\nTEMPLATE=%s\nOUTPUT=~/public_html/links.html\nENCODING=latin1\n' \
+    "$template" >"$conf"
+refresh
+expect_status 2
+expect_said "ENCODING must be cp932 or utf-8, not latin1"
+expect_no_page
+[[ -f $home/Favorites/News/Gone.url ]] || fail "a link moved before the page was refused"
+
 fresh page-alone
 printf 'FOLDER=%s\nTEMPLATE=%s\nOUTPUT=%s\nCHECK=no\nCOLORS=#FFFFFF,#000000,#0000FF,,#800080\r\n' \
     "$home/Favorites" "$template" "$home/public_html/links.html" >"$conf"
