@@ -77,7 +77,8 @@ struct ArchiveLookup::Lookup
 };
 
 ArchiveLookup::ArchiveLookup(QUrl service, CheckOptions options, QObject* parent)
-    : QObject(parent), m_service(std::move(service)), m_options(std::move(options))
+    : QObject(parent), m_service(std::move(service)), m_options(std::move(options)),
+      m_queue(m_options.jobs, m_options.perHost)
 {
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     UseSystemProxiesButForLoopback(m_network);
@@ -88,67 +89,59 @@ ArchiveLookup::~ArchiveLookup() = default;
 void ArchiveLookup::lookUp(const QString& address, std::function<void(const ArchiveAnswer&)> done)
 {
     ++m_pending;
-    m_waiting.push_back(std::make_shared<Lookup>(Lookup{address, std::move(done)}));
-    QTimer::singleShot(0, this, &ArchiveLookup::schedule);
+    auto lookup = std::make_shared<Lookup>(Lookup{address, std::move(done)});
+    m_queue.add(m_service.host().toLower(), [this, lookup] { start(lookup); });
 }
 
-void ArchiveLookup::schedule()
+void ArchiveLookup::start(const std::shared_ptr<Lookup>& lookup)
 {
-    const int atOnce = std::max(1, std::min(m_options.perHost, m_options.jobs));
-    while (m_running < atOnce && !m_waiting.empty()) {
-        const std::shared_ptr<Lookup> lookup = m_waiting.front();
-        m_waiting.pop_front();
-        ++m_running;
-        if (!m_outOfReach.isEmpty()) {
-            QTimer::singleShot(0, this, [this, lookup] {
-                finish(lookup, {false, {}, m_outOfReach});
-            });
-            continue;
-        }
-        QNetworkRequest request(ArchiveQuery(m_service, lookup->address));
-        request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
-        request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
-        request.setTransferTimeout(m_options.timeoutMs);
-        QNetworkReply* reply = m_network.get(request);
-        AbortAtDeadline(reply, m_options.timeoutMs);
-        auto body = std::make_shared<QByteArray>();
-        connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
-            body->append(reply->read(kArchiveAnswerLimit + 1 - body->size()));
-            if (body->size() > kArchiveAnswerLimit) {
-                // Abort from the event loop: inside readyRead it would be told twice.
-                QTimer::singleShot(0, reply, [reply] {
-                    if (reply->isRunning())
-                        reply->abort();
-                });
-            }
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, body, lookup] {
-            reply->deleteLater();
-            body->append(reply->read(kArchiveAnswerLimit + 1 - body->size()));
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            ArchiveAnswer answer;
-            if (body->size() > kArchiveAnswerLimit)
-                answer.failure =
-                    QStringLiteral("its answer is over %1 KiB").arg(kArchiveAnswerLimit / 1024);
-            else if (reply->error() != QNetworkReply::NoError && status == 0)
-                answer.failure = m_outOfReach = reply->errorString();
-            else if (!IsWebScheme(reply->url()) || status < 200 || status >= 300)
-                answer.failure = QStringLiteral("it answered %1").arg(status);
-            else if (const Result<std::optional<QString>> snapshot = SnapshotIn(*body); !snapshot)
-                answer.failure = snapshot.reason();
-            else
-                answer = {true, *snapshot, {}};
-            finish(lookup, answer);
-        });
+    if (!m_outOfReach.isEmpty()) {
+        QTimer::singleShot(0, this, [this, lookup] { finish(lookup, {false, {}, m_outOfReach}); });
+        return;
     }
+    QNetworkRequest request(ArchiveQuery(m_service, lookup->address));
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
+    request.setTransferTimeout(m_options.timeoutMs);
+    QNetworkReply* reply = m_network.get(request);
+    AbortAtDeadline(reply, m_options.timeoutMs);
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        body->append(reply->read(kArchiveAnswerLimit + 1 - body->size()));
+        if (body->size() > kArchiveAnswerLimit) {
+            // Abort from the event loop: inside readyRead it would be told twice.
+            QTimer::singleShot(0, reply, [reply] {
+                if (reply->isRunning())
+                    reply->abort();
+            });
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, lookup] {
+        reply->deleteLater();
+        body->append(reply->read(kArchiveAnswerLimit + 1 - body->size()));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        ArchiveAnswer answer;
+        if (body->size() > kArchiveAnswerLimit)
+            answer.failure =
+                QStringLiteral("its answer is over %1 KiB").arg(kArchiveAnswerLimit / 1024);
+        else if (reply->error() != QNetworkReply::NoError && status == 0)
+            answer.failure = m_outOfReach = reply->errorString();
+        else if (!IsWebScheme(reply->url()) || status < 200 || status >= 300)
+            answer.failure = QStringLiteral("it answered %1").arg(status);
+        else if (const Result<std::optional<QString>> snapshot = SnapshotIn(*body); !snapshot)
+            answer.failure = snapshot.reason();
+        else
+            answer = {true, *snapshot, {}};
+        finish(lookup, answer);
+    });
 }
 
 void ArchiveLookup::finish(const std::shared_ptr<Lookup>& lookup, const ArchiveAnswer& answer)
 {
-    --m_running;
+    m_queue.release(m_service.host().toLower());
     --m_pending;
     lookup->done(answer);
-    schedule();
+    m_queue.schedule();
     if (m_pending == 0)
         Q_EMIT idle();
 }

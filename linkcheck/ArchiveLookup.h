@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linkcheck/LinkChecker.h"
+#include "linkcheck/RequestQueue.h"
 #include "platform/Result.h"
 
 #include <QByteArrayView>
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,15 +74,14 @@ Q_SIGNALS:
 
 private:
     struct Lookup;
-    void schedule();
+    void start(const std::shared_ptr<Lookup>& lookup);
     void finish(const std::shared_ptr<Lookup>& lookup, const ArchiveAnswer& answer);
 
     QUrl m_service;
     CheckOptions m_options;
     QNetworkAccessManager m_network;
-    std::deque<std::shared_ptr<Lookup>> m_waiting;
+    RequestQueue m_queue;
     QString m_outOfReach; // why the service could not be reached, once it could not
-    int m_running = 0;
     int m_pending = 0;
 };
 

@@ -168,7 +168,8 @@ struct IconFetcher::Fetch
 };
 
 IconFetcher::IconFetcher(QString folder, CheckOptions options, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)), m_options(std::move(options))
+    : QObject(parent), m_folder(std::move(folder)), m_options(std::move(options)),
+      m_queue(kFetchesAtOnce, m_options.perHost)
 {
     // Qt follows redirects only to http and https; each answer's address is checked again.
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -188,33 +189,28 @@ void IconFetcher::fetch(const QUrl& page, const QStringList& alsoFor,
     }
     item->done = std::move(done);
     ++m_pending;
-    m_waiting.push_back(std::move(item));
-    QTimer::singleShot(0, this, &IconFetcher::schedule);
+    const QString host = item->page.host().toLower();
+    m_queue.add(host, [this, item] { start(item); });
 }
 
-void IconFetcher::schedule()
+void IconFetcher::start(const std::shared_ptr<Fetch>& item)
 {
-    while (m_running < kFetchesAtOnce && !m_waiting.empty()) {
-        const std::shared_ptr<Fetch> item = m_waiting.front();
-        m_waiting.pop_front();
-        ++m_running;
-        if (item->hosts.isEmpty() || !IsWebScheme(item->page)) {
-            QTimer::singleShot(0, this, [this, item] { finish(item, false); });
-            continue;
-        }
-        get(item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
-            const std::optional<QUrl> named =
-                html ? IconLinkIn(*html, item->page) : std::optional<QUrl>();
-            QUrl favicon = item->page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
-                                               QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-            favicon.setPath(QStringLiteral("/favicon.ico"));
-            // The page's own icon first; the site's /favicon.ico when that one is unusable.
-            if (named && *named != favicon)
-                tryIcon(item, *named, favicon);
-            else
-                tryIcon(item, favicon, std::nullopt);
-        });
+    if (item->hosts.isEmpty() || !IsWebScheme(item->page)) {
+        QTimer::singleShot(0, this, [this, item] { finish(item, false); });
+        return;
     }
+    get(item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
+        const std::optional<QUrl> named =
+            html ? IconLinkIn(*html, item->page) : std::optional<QUrl>();
+        QUrl favicon = item->page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                           QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+        favicon.setPath(QStringLiteral("/favicon.ico"));
+        // The page's own icon first; the site's /favicon.ico when that one is unusable.
+        if (named && *named != favicon)
+            tryIcon(item, *named, favicon);
+        else
+            tryIcon(item, favicon, std::nullopt);
+    });
 }
 
 void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
@@ -282,10 +278,10 @@ void IconFetcher::get(const QUrl& url, qint64 limit, bool whole,
 
 void IconFetcher::finish(const std::shared_ptr<Fetch>& item, bool stored)
 {
-    --m_running;
+    m_queue.release(item->page.host().toLower());
     --m_pending;
     item->done(stored);
-    schedule();
+    m_queue.schedule();
     if (m_pending == 0)
         Q_EMIT idle();
 }

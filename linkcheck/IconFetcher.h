@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linkcheck/LinkChecker.h"
+#include "linkcheck/RequestQueue.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 #include <QUrl>
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,7 +76,7 @@ Q_SIGNALS:
 
 private:
     struct Fetch;
-    void schedule();
+    void start(const std::shared_ptr<Fetch>& fetch);
     void get(const QUrl& url, qint64 limit, bool whole,
              std::function<void(std::optional<QByteArray>)> then);
     /** Fetches and keeps the icon at url; when it is unusable, the one at otherwise. */
@@ -87,8 +87,7 @@ private:
     QString m_folder;
     CheckOptions m_options;
     QNetworkAccessManager m_network;
-    std::deque<std::shared_ptr<Fetch>> m_waiting;
-    int m_running = 0;
+    RequestQueue m_queue;
     int m_pending = 0;
 };
 

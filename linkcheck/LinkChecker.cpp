@@ -111,7 +111,7 @@ void AbortAtDeadline(QNetworkReply* reply, int timeoutMs)
 }
 
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options)), m_queue(m_options.jobs, m_options.perHost)
 {
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     UseSystemProxiesButForLoopback(m_network);
@@ -136,39 +136,17 @@ void LinkChecker::check(const QUrl& url, std::function<void(const CheckResult&)>
         });
         return;
     }
-    m_waiting.push_back(std::move(item));
-    QTimer::singleShot(0, this, &LinkChecker::schedule);
+    const QString host = item->host();
+    m_queue.add(host, [this, item] { send(item); });
 }
 
-bool LinkChecker::hostFree(const QString& host) const
+void LinkChecker::queueFirst(const std::shared_ptr<Check>& item)
 {
-    return m_perHost.value(host) < m_options.perHost && m_hostResumes.value(host) <= now();
-}
-
-void LinkChecker::schedule()
-{
-    qint64 wake = -1; // when a host held back by its Retry-After is free again
-    for (auto it = m_waiting.begin(); it != m_waiting.end() && m_running < m_options.jobs;) {
-        const std::shared_ptr<Check> item = *it;
-        const QString host = item->host();
-        if (hostFree(host)) {
-            it = m_waiting.erase(it);
-            send(item);
-            continue;
-        }
-        const qint64 resumes = m_hostResumes.value(host);
-        if (resumes > now())
-            wake = wake < 0 ? resumes : std::min(wake, resumes);
-        ++it;
-    }
-    if (wake >= 0)
-        QTimer::singleShot(int(std::max<qint64>(1, wake - now())), this, &LinkChecker::schedule);
+    m_queue.addFirst(item->host(), [this, item] { send(item); });
 }
 
 void LinkChecker::send(const std::shared_ptr<Check>& item)
 {
-    ++m_running;
-    ++m_perHost[item->host()];
     QNetworkRequest request(item->chain.current); // redirects are followed by hand
     request.setTransferTimeout(m_options.timeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
@@ -202,8 +180,7 @@ void LinkChecker::send(const std::shared_ptr<Check>& item)
 
 void LinkChecker::answered(const std::shared_ptr<Check>& item, QNetworkReply* reply)
 {
-    --m_running;
-    --m_perHost[item->host()];
+    m_queue.release(item->host());
     Answer answer;
     answer.status = item->headerStatus != 0
                         ? item->headerStatus
@@ -219,23 +196,18 @@ void LinkChecker::answered(const std::shared_ptr<Check>& item, QNetworkReply* re
         finish(item, step.result);
         return;
     case Step::Action::SendNow:
-        m_waiting.push_front(item);
-        schedule();
+        queueFirst(item);
         return;
     case Step::Action::RetryLater:
         if (step.holdHost) {
             // The host asked for a pause: nothing goes to it until then, and this request waits
             // first in line, so that it goes before the others of its host once the pause ends.
-            m_hostResumes[host] = std::max(m_hostResumes.value(host), now() + step.pauseMs);
-            m_waiting.push_front(item);
-            schedule();
+            m_queue.pause(host, now() + step.pauseMs);
+            queueFirst(item);
             return;
         }
-        QTimer::singleShot(int(step.pauseMs), this, [this, item] {
-            m_waiting.push_front(item);
-            schedule();
-        });
-        schedule();
+        QTimer::singleShot(int(step.pauseMs), this, [this, item] { queueFirst(item); });
+        m_queue.schedule();
         return;
     }
 }
@@ -245,7 +217,7 @@ void LinkChecker::finish(const std::shared_ptr<Check>& item, CheckResult result)
     result.ms = item->timer.elapsed();
     --m_pending;
     item->done(result);
-    schedule();
+    m_queue.schedule();
     if (m_pending == 0)
         Q_EMIT idle();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "linkcheck/CheckJudge.h"
+#include "linkcheck/RequestQueue.h"
 #include "platform/Result.h"
 
-#include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -11,7 +11,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -80,18 +79,14 @@ Q_SIGNALS:
 
 private:
     struct Check;
-    void schedule();
     void send(const std::shared_ptr<Check>& check);
     void answered(const std::shared_ptr<Check>& check, QNetworkReply* reply);
     void finish(const std::shared_ptr<Check>& check, CheckResult result);
-    bool hostFree(const QString& host) const;
+    void queueFirst(const std::shared_ptr<Check>& check);
 
     CheckOptions m_options;
     QNetworkAccessManager m_network;
-    std::deque<std::shared_ptr<Check>> m_waiting;
-    QHash<QString, int> m_perHost;        // requests running to each host
-    QHash<QString, qint64> m_hostResumes; // a host's Retry-After ends then (ms since epoch)
-    int m_running = 0;
+    RequestQueue m_queue;
     int m_pending = 0;
 };
 
