@@ -56,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ShortcutUrl url = ReadEntryUrl(folder(), QStringLiteral("entry.url"));
     if (url && *url)
         check((*url)->startsWith(QStringLiteral("http")));
+    // The address of any scheme is one line's value, never longer than the file.
+    const ShortcutUrl any =
+        AddressOfShortcut(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (any && *any) {
+        check(!(*any)->contains(u'\r') && !(*any)->contains(u'\n'));
+        check((*any)->size() <= qsizetype(size));
+    }
 
     const Result<QString> text = ReadTemplateText(path);
     check(text.ok());
