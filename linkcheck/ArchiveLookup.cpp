@@ -103,37 +103,24 @@ void ArchiveLookup::start(const std::shared_ptr<Lookup>& lookup)
     request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
     request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
     request.setTransferTimeout(m_options.timeoutMs);
-    QNetworkReply* reply = m_network.get(request);
-    AbortAtDeadline(reply, m_options.timeoutMs);
-    auto body = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
-        body->append(reply->read(kArchiveAnswerLimit + 1 - body->size()));
-        if (body->size() > kArchiveAnswerLimit) {
-            // Abort from the event loop: inside readyRead it would be told twice.
-            QTimer::singleShot(0, reply, [reply] {
-                if (reply->isRunning())
-                    reply->abort();
-            });
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body, lookup] {
-        reply->deleteLater();
-        body->append(reply->read(kArchiveAnswerLimit + 1 - body->size()));
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        ArchiveAnswer answer;
-        if (body->size() > kArchiveAnswerLimit)
-            answer.failure =
-                QStringLiteral("its answer is over %1 KiB").arg(kArchiveAnswerLimit / 1024);
-        else if (reply->error() != QNetworkReply::NoError && status == 0)
-            answer.failure = m_outOfReach = reply->errorString();
-        else if (!IsWebScheme(reply->url()) || status < 200 || status >= 300)
-            answer.failure = QStringLiteral("it answered %1").arg(status);
-        else if (const Result<std::optional<QString>> snapshot = SnapshotIn(*body); !snapshot)
-            answer.failure = snapshot.reason();
-        else
-            answer = {true, *snapshot, {}};
-        finish(lookup, answer);
-    });
+    GetBounded(
+        m_network, request, kArchiveAnswerLimit, m_options.timeoutMs, this,
+        [this, lookup](const BoundedAnswer& got) {
+            ArchiveAnswer answer;
+            if (got.over)
+                answer.failure =
+                    QStringLiteral("its answer is over %1 KiB").arg(kArchiveAnswerLimit / 1024);
+            else if (got.failed && got.status == 0)
+                answer.failure = m_outOfReach = got.failure;
+            else if (!IsWebScheme(got.url) || got.status < 200 || got.status >= 300)
+                answer.failure = QStringLiteral("it answered %1").arg(got.status);
+            else if (const Result<std::optional<QString>> snapshot = SnapshotIn(got.body);
+                     !snapshot)
+                answer.failure = snapshot.reason();
+            else
+                answer = {true, *snapshot, {}};
+            finish(lookup, answer);
+        });
 }
 
 void ArchiveLookup::finish(const std::shared_ptr<Lookup>& lookup, const ArchiveAnswer& answer)

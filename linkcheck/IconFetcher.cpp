@@ -238,42 +238,18 @@ void IconFetcher::get(const QUrl& url, qint64 limit, bool whole,
         request.setRawHeader(name, value);
     request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
     request.setTransferTimeout(m_options.timeoutMs);
-    QNetworkReply* reply = m_network.get(request);
-    AbortAtDeadline(reply, m_options.timeoutMs);
-    auto body = std::make_shared<QByteArray>();
-    auto tooLarge = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLarge, limit] {
-        body->append(reply->read(limit + 1 - body->size()));
-        if (body->size() > limit) {
-            *tooLarge = true;
-            // Abort from the event loop: inside readyRead it would be told twice.
-            QTimer::singleShot(0, reply, [reply] {
-                if (reply->isRunning())
-                    reply->abort();
-            });
-        }
-    });
-    connect(
-        reply, &QNetworkReply::finished, this,
-        [reply, body, tooLarge, limit, whole, then = std::move(then)] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const bool web = IsWebScheme(reply->url());
-            if (*tooLarge) {
-                // An icon must come whole; a page is searched in its first part alone.
-                if (whole || !web || status < 200 || status >= 300)
-                    return then(std::nullopt);
-                body->truncate(limit);
-                return then(*body);
-            }
-            if (reply->error() != QNetworkReply::NoError || !web || status < 200 || status >= 300)
-                return then(std::nullopt);
-            body->append(reply->read(limit + 1 - body->size()));
-            if (body->size() > limit && whole)
-                return then(std::nullopt);
-            body->truncate(limit);
-            then(*body);
-        });
+    GetBounded(m_network, request, limit, m_options.timeoutMs, this,
+               [limit, whole, then = std::move(then)](const BoundedAnswer& answer) {
+                   const bool fine =
+                       IsWebScheme(answer.url) && answer.status >= 200 && answer.status < 300;
+                   // An icon must come whole; a page is searched in its first part alone.
+                   if (answer.over)
+                       return then(whole || !fine ? std::nullopt
+                                                  : std::optional(answer.body.left(limit)));
+                   if (answer.failed || !fine)
+                       return then(std::nullopt);
+                   then(answer.body);
+               });
 }
 
 void IconFetcher::finish(const std::shared_ptr<Fetch>& item, bool stored)

@@ -110,6 +110,37 @@ void AbortAtDeadline(QNetworkReply* reply, int timeoutMs)
     });
 }
 
+void GetBounded(QNetworkAccessManager& network, const QNetworkRequest& request, qint64 limit,
+                int timeoutMs, QObject* context, std::function<void(const BoundedAnswer&)> done)
+{
+    QNetworkReply* reply = network.get(request);
+    AbortAtDeadline(reply, timeoutMs);
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QNetworkReply::readyRead, context, [reply, body, limit] {
+        body->append(reply->read(limit + 1 - body->size()));
+        if (body->size() > limit) {
+            // Abort from the event loop: inside readyRead it would be told twice.
+            QTimer::singleShot(0, reply, [reply] {
+                if (reply->isRunning())
+                    reply->abort();
+            });
+        }
+    });
+    QObject::connect(
+        reply, &QNetworkReply::finished, context, [reply, body, limit, done = std::move(done)] {
+            reply->deleteLater();
+            body->append(reply->read(limit + 1 - body->size()));
+            BoundedAnswer answer;
+            answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            answer.failed = reply->error() != QNetworkReply::NoError;
+            answer.failure = reply->errorString();
+            answer.url = reply->url();
+            answer.over = body->size() > limit;
+            answer.body = std::move(*body);
+            done(answer);
+        });
+}
+
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_queue(m_options.jobs, m_options.perHost)
 {

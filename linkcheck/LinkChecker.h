@@ -29,6 +29,25 @@ void UseSystemProxiesButForLoopback(QNetworkAccessManager& network);
 /** Aborts the reply once timeoutMs have passed, however steadily its answer comes. */
 void AbortAtDeadline(QNetworkReply* reply, int timeoutMs);
 
+/** What a bounded GET brought back. */
+struct BoundedAnswer
+{
+    int status = 0;      // the HTTP status, 0 when none came
+    bool failed = false; // the request ended in an error of its own (after any status)
+    QString failure;     // its words
+    QUrl url;            // where the redirects ended
+    QByteArray body;     // at most limit + 1 bytes of it
+    bool over = false;   // more came than limit: the request was cut off there
+};
+
+/**
+ * Sends a GET and reads at most limit + 1 bytes of its answer, cutting the request off once
+ * more comes, and the whole of it within timeoutMs. done hears what came, on the event loop of
+ * context's thread.
+ */
+void GetBounded(QNetworkAccessManager& network, const QNetworkRequest& request, qint64 limit,
+                int timeoutMs, QObject* context, std::function<void(const BoundedAnswer&)> done);
+
 /** An extra request header: its name and its value. */
 using RequestHeader = std::pair<QByteArray, QByteArray>;
 
