@@ -54,6 +54,14 @@ void ParseArguments(QCommandLineParser& parser)
         ExitWith(ReasonText(kNoCodePage));
 }
 
+std::function<void(const QString& entryPath, const Failure& why)> LeftOutWarning(bool quiet)
+{
+    return [quiet](const QString& entryPath, const Failure& why) {
+        if (!quiet)
+            Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(why)));
+    };
+}
+
 void AddOptions(QCommandLineParser& parser, std::initializer_list<ToolOption> options)
 {
     for (const ToolOption& option : options) {

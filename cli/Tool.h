@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QCommandLineParser;
@@ -25,6 +28,9 @@ void KeepQtMessagesOffStandardError();
 
 /** One line "TOOL: message" on standard error; the tool goes on. */
 void Warn(const QString& message);
+
+/** What a tool says of an entry it leaves out: "left out ENTRY: why", or nothing when quiet. */
+std::function<void(const QString& entryPath, const Failure& why)> LeftOutWarning(bool quiet);
 
 /**
  * Parses the tool's arguments: --help and --version answer and end the program, an argument

@@ -1,5 +1,8 @@
 #include "cli/ToolOutput.h"
 
+#include "cli/Tool.h"
+#include "platform/SystemError.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -76,6 +79,17 @@ Result<> ToolOutput::finish()
     if (!m_spool.atEnd() || !out.flush())
         return m_result = Fail(0, out.errorString());
     return m_result;
+}
+
+int ToolOutput::end(const Result<>& listing)
+{
+    if (!listing)
+        ExitWith(QStringLiteral("cannot list the folder %1: %2")
+                     .arg(listing.path(), ReasonText(listing.failure())));
+    if (const Result<> written = finish(); !written)
+        ExitWith(QStringLiteral("cannot write %1: %2").arg(name(), ReasonText(written.failure())),
+                 1);
+    return 0;
 }
 
 } // namespace zelm

@@ -30,6 +30,12 @@ public:
     /** What the message names as the output: the path, or "standard output". */
     QString name() const;
 
+    /**
+     * Ends a tool that listed a folder into this output: with status 2 and its message when the
+     * listing failed, 1 when the output cannot be put in place, else 0.
+     */
+    int end(const Result<>& listing);
+
 private:
     Result<> spill();
 

@@ -3,7 +3,6 @@
 #include "bookmarks/BookmarkExport.h"
 #include "cli/Tool.h"
 #include "cli/ToolOutput.h"
-#include "platform/SystemError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,21 +40,9 @@ int main(int argc, char** argv)
         ExitWith(QStringLiteral("unknown format \"%1\": use html, xbel or markdown")
                      .arg(parser.value(QStringLiteral("format"))));
 
-    const bool warn = !parser.isSet(QStringLiteral("quiet"));
     ToolOutput out(parser.value(QStringLiteral("output")));
     const ListingResult listing = ExportFavourites(
-        folder,
-        [warn](const QString& entryPath, const Failure& why) {
-            if (warn)
-                Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(why)));
-        },
+        folder, LeftOutWarning(parser.isSet(QStringLiteral("quiet"))),
         [&](QByteArrayView piece) { return out.write(piece); }, *exportFormat);
-    if (!listing)
-        ExitWith(QStringLiteral("cannot list the folder %1: %2")
-                     .arg(listing.path(), ReasonText(listing.failure())));
-    if (const Result<> written = out.finish(); !written)
-        ExitWith(
-            QStringLiteral("cannot write %1: %2").arg(out.name(), ReasonText(written.failure())),
-            1);
-    return 0;
+    return out.end(listing);
 }

@@ -92,22 +92,11 @@ int main(int argc, char** argv)
     ParseArguments(parser);
     const PageRequest request = requestFrom(parser);
 
-    const bool warn = !parser.isSet(QStringLiteral("quiet"));
-    const EntryFailed leftOut = [warn](const QString& entryPath, const Failure& why) {
-        if (warn)
-            Warn(QStringLiteral("left out %1: %2").arg(entryPath, ReasonText(why)));
-    };
     // To -o, the page goes to a new file beside the target as it is built, and replaces the
     // target only once it is complete; standard output gets it only whole.
     ToolOutput out(parser.value(QStringLiteral("output")));
     const ListingResult listing = StreamLinkPage(
-        request, [&](QByteArrayView bytes) { return out.write(bytes); }, leftOut);
-    if (!listing.ok())
-        ExitWith(QStringLiteral("cannot list the folder %1: %2")
-                     .arg(listing.path(), ReasonText(listing.failure())));
-    if (const Result<> written = out.finish(); !written)
-        ExitWith(
-            QStringLiteral("cannot write %1: %2").arg(out.name(), ReasonText(written.failure())),
-            1);
-    return 0;
+        request, [&](QByteArrayView bytes) { return out.write(bytes); },
+        LeftOutWarning(parser.isSet(QStringLiteral("quiet"))));
+    return out.end(listing);
 }
