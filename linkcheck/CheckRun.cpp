@@ -5,7 +5,6 @@
 #include "linkcheck/IconFetcher.h"
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
-#include "pagegen/LinkPageBuilder.h"
 #include "pagegen/ShortcutStream.h"
 #include "pagegen/SiteIcon.h"
 #include "platform/FileAccess.h"
@@ -348,7 +347,8 @@ class CheckSession
 {
 public:
     CheckSession(const CheckRunOptions& options, const CheckRunOutput& output)
-        : m_options(options), m_output(output), m_startedAt(QDateTime::currentSecsSinceEpoch()),
+        : m_options(options), m_output(output), m_warn(orNothing(output.warn)),
+          m_summary(orNothing(output.summary)), m_startedAt(QDateTime::currentSecsSinceEpoch()),
           m_cachePath(QFile::encodeName(options.cachePath))
     {}
 
@@ -357,7 +357,7 @@ public:
         if (!openMoveTarget())
             return kCheckUnusable;
         if (const ListingResult listing = listShortcuts(m_options, m_listed); !listing) {
-            warn(cannotList(listing));
+            m_warn(cannotList(listing));
             return kCheckUnusable;
         }
         if (!loadCache())
@@ -375,16 +375,10 @@ public:
     }
 
 private:
-    void warn(const QString& message) const
+    using Say = std::function<void(const QString&)>;
+    static Say orNothing(const Say& say)
     {
-        if (m_output.warn)
-            m_output.warn(message);
-    }
-
-    void summary(const QString& message) const
-    {
-        if (m_output.summary)
-            m_output.summary(message);
+        return say ? say : [](const QString&) {};
     }
 
     // Resolved once, and its deepest existing folder held open: what is checked here is where
@@ -396,13 +390,13 @@ private:
         m_moveTarget = ResolveTarget(m_options.moveTo);
         if (const Result<> fits = CheckMoveTarget(m_options.moveTo, m_moveTarget, m_options.folder);
             !fits) {
-            warn(fits.reason());
+            m_warn(fits.reason());
             return false;
         }
         Result<FolderHandle> opened = OpenFolder(QFile::encodeName(m_moveTarget->existing), true);
         if (!opened) {
-            warn(QStringLiteral("cannot open %1: %2")
-                     .arg(m_moveTarget->existing, ReasonText(opened.failure())));
+            m_warn(QStringLiteral("cannot open %1: %2")
+                       .arg(m_moveTarget->existing, ReasonText(opened.failure())));
             return false;
         }
         m_moveRoot = std::move(*opened);
@@ -420,8 +414,8 @@ private:
                    checkedAt >= m_startedAt - kCacheForgetsAfterSecs;
         };
         if (const Result<> loaded = m_kept.load(m_cachePath, m_startedAt, inUse); !loaded) {
-            warn(QStringLiteral("cannot use the cache %1: %2")
-                     .arg(m_options.cachePath, ReasonText(loaded.failure())));
+            m_warn(QStringLiteral("cannot use the cache %1: %2")
+                       .arg(m_options.cachePath, ReasonText(loaded.failure())));
             return false;
         }
         return true;
@@ -477,7 +471,7 @@ private:
             Tally tally;
             for (const QString& text : toCheck)
                 tally.add(m_results[text]);
-            warn(NetworkDownMessage(qsizetype(toCheck.size()), tally));
+            m_warn(NetworkDownMessage(qsizetype(toCheck.size()), tally));
             return false;
         }
         for (const QString& text : toCheck) {
@@ -489,12 +483,12 @@ private:
 
     void saveCache()
     {
-        if (m_options.cachePath.isEmpty() || m_cacheError != 0)
+        if (m_options.cachePath.isEmpty() || !m_cacheSaved)
             return;
-        m_cacheError = m_kept.save(m_cachePath).error();
-        if (m_cacheError != 0)
-            warn(QStringLiteral("cannot write the cache %1: %2")
-                     .arg(m_options.cachePath, ReasonText(m_cacheError)));
+        m_cacheSaved = m_kept.save(m_cachePath);
+        if (!m_cacheSaved)
+            m_warn(QStringLiteral("cannot write the cache %1: %2")
+                       .arg(m_options.cachePath, ReasonText(m_cacheSaved.failure())));
     }
 
     // Fixes, reports in list order, moves, fetches the icons and sums up; the exit status.
@@ -514,7 +508,7 @@ private:
             failures +=
                 moveBroken(m_options, m_listed, m_results, *m_moveTarget, m_moveRoot, m_warn);
         if (!m_options.iconFolder.isEmpty())
-            summary(fetchIcons(m_options, m_listed, m_results));
+            m_summary(fetchIcons(m_options, m_listed, m_results));
 
         RunFigures figures;
         figures.links = qsizetype(m_listed.shortcuts.size());
@@ -525,15 +519,16 @@ private:
             figures.withCopy = withCopy;
         if (m_options.fixMoved || m_options.fixArchived)
             figures.fixed = fixedCount;
-        summary(report.summary(figures));
-        if (failures > 0 || m_cacheError != 0 || brokenCount > 0)
+        m_summary(report.summary(figures));
+        if (failures > 0 || !m_cacheSaved || brokenCount > 0)
             return kCheckSomeBroken;
         return kCheckAllWork;
     }
 
     const CheckRunOptions& m_options;
     const CheckRunOutput& m_output;
-    const std::function<void(const QString&)> m_warn = [this](const QString& m) { warn(m); };
+    const Say m_warn;
+    const Say m_summary;
     const qint64 m_startedAt;
     const QByteArray m_cachePath;
     std::optional<ResolvedTarget> m_moveTarget;
@@ -542,7 +537,7 @@ private:
     CheckCache m_kept;
     QHash<QString, CheckResult> m_results;
     int m_fromCache = 0;
-    int m_cacheError = 0;
+    Result<> m_cacheSaved; // fails once a save failed; no later save is tried
 };
 
 } // namespace
