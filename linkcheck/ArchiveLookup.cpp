@@ -77,8 +77,8 @@ struct ArchiveLookup::Lookup
 };
 
 ArchiveLookup::ArchiveLookup(QUrl service, CheckOptions options, QObject* parent)
-    : QObject(parent), m_service(std::move(service)), m_options(std::move(options)),
-      m_queue(m_options.jobs, m_options.perHost)
+    : QObject(parent), m_service(std::move(service)), m_host(m_service.host().toLower()),
+      m_options(std::move(options)), m_queue(m_options.jobs, m_options.perHost)
 {
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     UseSystemProxiesButForLoopback(m_network);
@@ -90,7 +90,7 @@ void ArchiveLookup::lookUp(const QString& address, std::function<void(const Arch
 {
     ++m_pending;
     auto lookup = std::make_shared<Lookup>(Lookup{address, std::move(done)});
-    m_queue.add(m_service.host().toLower(), [this, lookup] { start(lookup); });
+    m_queue.add(m_host, [this, lookup] { start(lookup); });
 }
 
 void ArchiveLookup::start(const std::shared_ptr<Lookup>& lookup)
@@ -125,7 +125,7 @@ void ArchiveLookup::start(const std::shared_ptr<Lookup>& lookup)
 
 void ArchiveLookup::finish(const std::shared_ptr<Lookup>& lookup, const ArchiveAnswer& answer)
 {
-    m_queue.release(m_service.host().toLower());
+    m_queue.release(m_host);
     --m_pending;
     lookup->done(answer);
     m_queue.schedule();

@@ -78,6 +78,7 @@ private:
     void finish(const std::shared_ptr<Lookup>& lookup, const ArchiveAnswer& answer);
 
     QUrl m_service;
+    QString m_host; // the service's, as the queue counts it
     CheckOptions m_options;
     QNetworkAccessManager m_network;
     RequestQueue m_queue;

@@ -163,6 +163,7 @@ bool IconIsFresh(const QString& folder, const QString& host, qint64 maxAgeSecs, 
 struct IconFetcher::Fetch
 {
     QUrl page;
+    QString server;    // the page's host, as the queue counts it
     QStringList hosts; // the icon is kept under each
     std::function<void(bool)> done;
 };
@@ -183,14 +184,14 @@ void IconFetcher::fetch(const QUrl& page, const QStringList& alsoFor,
 {
     auto item = std::make_shared<Fetch>();
     item->page = page;
+    item->server = page.host().toLower();
     for (const QString& host : QStringList{IconHostOf(page.toString())} + alsoFor) {
         if (!host.isEmpty() && !item->hosts.contains(host))
             item->hosts << host;
     }
     item->done = std::move(done);
     ++m_pending;
-    const QString host = item->page.host().toLower();
-    m_queue.add(host, [this, item] { start(item); });
+    m_queue.add(item->server, [this, item] { start(item); });
 }
 
 void IconFetcher::start(const std::shared_ptr<Fetch>& item)
@@ -254,7 +255,7 @@ void IconFetcher::get(const QUrl& url, qint64 limit, bool whole,
 
 void IconFetcher::finish(const std::shared_ptr<Fetch>& item, bool stored)
 {
-    m_queue.release(item->page.host().toLower());
+    m_queue.release(item->server);
     --m_pending;
     item->done(stored);
     m_queue.schedule();
