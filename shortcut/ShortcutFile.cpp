@@ -163,7 +163,15 @@ std::optional<QString> wideAddress(const std::vector<ProfileKey>& keys, const QS
 }
 
 // The URL= key of the [InternetShortcut] section, for files whose second line holds none.
-std::optional<QString> urlFromShortcutSection(const ShortcutText& text)
+// The URL= key of [InternetShortcut] as the profile holds it, and the ".W" copy of a file in
+// the code page; nothing without that key.
+struct SectionUrl
+{
+    QString value;
+    std::optional<QString> wide;
+};
+
+std::optional<SectionUrl> sectionUrl(const ShortcutText& text)
 {
     const std::vector<ProfileKey> keys = readProfile(text);
     const QString section = QStringLiteral("InternetShortcut");
@@ -171,8 +179,19 @@ std::optional<QString> urlFromShortcutSection(const ShortcutText& text)
     const ProfileKey* url = findKey(keys, section, key);
     if (!url)
         return std::nullopt;
-    if (text.encoding == Encoding::Ansi) {
-        if (std::optional<QString> wide = wideAddress(keys, section, key))
+    SectionUrl found{url->value, std::nullopt};
+    if (text.encoding == Encoding::Ansi)
+        found.wide = wideValue(keys, section, key);
+    return found;
+}
+
+std::optional<QString> urlFromShortcutSection(const ShortcutText& text)
+{
+    const std::optional<SectionUrl> url = sectionUrl(text);
+    if (!url)
+        return std::nullopt;
+    if (url->wide) {
+        if (std::optional<QString> wide = urlInLine(*url->wide))
             return wide;
     }
     return urlInLine(url->value);
@@ -393,14 +412,8 @@ ShortcutUrl AddressOfShortcut(const QByteArray& bytes)
             return std::optional<QString>();
         return std::optional<QString>(*leading);
     }
-    const std::vector<ProfileKey> keys = readProfile(text);
-    const QString section = QStringLiteral("InternetShortcut");
-    const QString key = QStringLiteral("URL");
-    if (const ProfileKey* url = findKey(keys, section, key)) {
-        std::optional<QString> wide;
-        if (text.encoding == Encoding::Ansi)
-            wide = wideValue(keys, section, key);
-        const QString& address = wide ? *wide : url->value;
+    if (const std::optional<SectionUrl> url = sectionUrl(text)) {
+        const QString& address = url->wide ? *url->wide : url->value;
         if (address.isEmpty())
             return std::optional<QString>();
         return std::optional<QString>(address);
