@@ -150,8 +150,8 @@ ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_
                         bool icons = false)
 {
     QTemporaryDir dir;
-    const QString favorites = dir.path() + QStringLiteral("/Favorites");
-    bench::makeFavourites(favorites, count, 30);
+    const QString favourites = dir.path() + QStringLiteral("/Favorites");
+    bench::makeFavourites(favourites, count, 30);
     const QString iconFolder = dir.path() + QStringLiteral("/icons");
     QDir().mkpath(iconFolder);
     if (icons) {
@@ -160,10 +160,10 @@ ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_
             std::exit(1);
     }
     const QByteArray out = (dir.path() + QStringLiteral("/page.html")).toUtf8();
-    const std::vector<QByteArray> page{ZELM_PAGE_EXE,       "--folder",   favorites.toUtf8(),
+    const std::vector<QByteArray> page{ZELM_PAGE_EXE,       "--folder",   favourites.toUtf8(),
                                        "--template",        templatePath, "--icons",
                                        iconFolder.toUtf8(), "-o",         out};
-    const QByteArray find = "find '" + favorites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
+    const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
     const std::vector<QByteArray> serial{"/bin/sh", "-c", find + "head -q -n2"};
     const std::vector<QByteArray> threeReaders{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
     return inTurns(page, {serial, threeReaders});
@@ -281,14 +281,14 @@ Figures measure(int count)
 {
     const int runs = 5;
     QTemporaryDir dir;
-    const QString favorites = dir.path() + QStringLiteral("/Favorites");
-    const QStringList entries = bench::makeFavourites(favorites, count, 30);
+    const QString favourites = dir.path() + QStringLiteral("/Favorites");
+    const QStringList entries = bench::makeFavourites(favourites, count, 30);
     QDir().mkpath(dir.path() + QStringLiteral("/app/Sample"));
     QFile::copy(QStringLiteral(ZELM_SAMPLE_DIR "/Table.html"),
                 dir.path() + QStringLiteral("/app/Sample/Table.html"));
 
     Figures f{};
-    const QByteArray find = "find '" + favorites.toUtf8() + "' -name '*url' > /dev/null";
+    const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*url' > /dev/null";
     if (std::system(find.constData()) != 0) // also warms the caches
         std::exit(1);
     f.findMs = bench::medianMs(runs, [&] {
@@ -298,9 +298,9 @@ Figures measure(int count)
 
     SilentDesktop desktop;
     MainWindow window(desktop,
-                      AppFolders{dir.path() + "/app", dir.path() + "/preview", favorites, {}});
+                      AppFolders{dir.path() + "/app", dir.path() + "/preview", favourites, {}});
     window.show();
-    qobject_cast<QLineEdit*>(window.control(QStringLiteral("txtFolder")))->setText(favorites);
+    qobject_cast<QLineEdit*>(window.control(QStringLiteral("txtFolder")))->setText(favourites);
     f.searchMs = bench::medianMs(runs, [&] { button(window, "cmdSearch")->click(); });
     button(window, "cmdAll")->click();
     button(window, "cmdAdd")->click();
@@ -319,7 +319,7 @@ Figures measure(int count)
         source.Title = parts.title;
         source.HeadPart = parts.body;
         source.EntryPattern = parts.main;
-        source.FavouritesFolder = favorites;
+        source.FavouritesFolder = favourites;
         source.Entries = listed;
         FavouriteEntry entry;
         if (BuildLinkPage(source, {}, entry).count(QStringLiteral("<BR>")) != count)
@@ -339,10 +339,10 @@ Figures measure(int count)
     if (window.state().PageText.count(QStringLiteral("<BR>")) != count)
         std::exit(1);
 
-    bench::readTwoLinesFloor(favorites, entries);
-    f.floorMs = bench::medianMs(runs, [&] { bench::readTwoLinesFloor(favorites, entries); });
+    bench::readTwoLinesFloor(favourites, entries);
+    f.floorMs = bench::medianMs(runs, [&] { bench::readTwoLinesFloor(favourites, entries); });
     f.threeFloorMs =
-        bench::medianMs(runs, [&] { bench::readTwoLinesFloorOnThree(favorites, entries); });
+        bench::medianMs(runs, [&] { bench::readTwoLinesFloorOnThree(favourites, entries); });
     f.peakMiB = bench::peakMemoryMiB();
     return f;
 }
@@ -438,18 +438,18 @@ void measureHostile()
 
     // A page of 100,000 sites, each with an icon of its own of 2 KiB.
     {
-        const QString favorites = root + "/sites";
+        const QString favourites = root + "/sites";
         const QString icons = root + "/icons";
         QDir().mkpath(icons);
         const QByteArray png = NeutralIconPng() + QByteArray(2048, '\0');
         for (int i = 0; i < 100000; ++i) {
             const QString host = QStringLiteral("site%1.example").arg(i);
-            writeOrExit(favorites + QStringLiteral("/F%1/%2.url").arg(i / 30).arg(i),
+            writeOrExit(favourites + QStringLiteral("/F%1/%2.url").arg(i / 30).arg(i),
                         "[InternetShortcut]\r\nURL=http://" + host.toLatin1() + "/\r\n");
             writeOrExit(icons + u'/' + IconFileName(host, 16), png);
         }
         printHostile("zelm-page, Cards.html, 100,000 sites with icons",
-                     {ZELM_PAGE_EXE, "--folder", favorites.toUtf8(), "--template",
+                     {ZELM_PAGE_EXE, "--folder", favourites.toUtf8(), "--template",
                       ZELM_SAMPLE_DIR "/Cards.html", "--icons", icons.toUtf8(), "-o",
                       (root + "/sites.html").toUtf8()});
     }
@@ -505,8 +505,8 @@ struct BoxFigures
 BoxFigures measureResultBox(bool stock)
 {
     QTemporaryDir dir;
-    const QString favorites = dir.path() + QStringLiteral("/Favorites");
-    const QStringList entries = bench::makeFavourites(favorites, 30000, 30);
+    const QString favourites = dir.path() + QStringLiteral("/Favorites");
+    const QStringList entries = bench::makeFavourites(favourites, 30000, 30);
     const Result<TemplateParts> parts =
         LoadTemplate(QByteArrayLiteral(ZELM_SAMPLE_DIR "/Table.html"));
     if (!parts)
@@ -515,7 +515,7 @@ BoxFigures measureResultBox(bool stock)
     source.Title = parts->title;
     source.HeadPart = parts->body;
     source.EntryPattern = parts->main;
-    source.FavouritesFolder = favorites;
+    source.FavouritesFolder = favourites;
     source.Entries = EntriesFor(entries);
     FavouriteEntry entry;
     const QString page = BuildLinkPage(source, {}, entry);

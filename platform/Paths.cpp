@@ -51,8 +51,8 @@ QString OwnTemplateFolder(const QString& applicationFolder)
 
 QString DefaultFavoritesFolder()
 {
-    const QString favorites = QDir::homePath() + QStringLiteral("/Favorites");
-    return QFileInfo(favorites).isDir() ? favorites : QDir::homePath();
+    const QString favourites = QDir::homePath() + QStringLiteral("/Favorites");
+    return QFileInfo(favourites).isDir() ? favourites : QDir::homePath();
 }
 
 } // namespace zelm

@@ -32,7 +32,7 @@ struct WindowFixture
     QString previewFolder() const { return dir.path() + QStringLiteral("/preview"); }
     /** The sites' icons #ICON# finds, as zelm-check --icons keeps them. */
     QString iconFolder() const { return dir.path() + QStringLiteral("/icons"); }
-    QString favorites() const { return dir.path() + QStringLiteral("/Favorites"); }
+    QString favourites() const { return dir.path() + QStringLiteral("/Favorites"); }
     /** The user's own templates, as an installed program keeps them; empty: none, the build's
      * behaviour. Set it before open(). */
     QString ownTemplates;
@@ -40,11 +40,11 @@ struct WindowFixture
     /** Opens the window and waits until it shows; false when something failed on the way. */
     [[nodiscard]] bool open()
     {
-        if (!dir.isValid() || !QDir().mkpath(sampleFolder()) || !QDir().mkpath(favorites()))
+        if (!dir.isValid() || !QDir().mkpath(sampleFolder()) || !QDir().mkpath(favourites()))
             return false;
         window = std::make_unique<MainWindow>(
             desktop,
-            AppFolders{appFolder(), previewFolder(), favorites(), ownTemplates, iconFolder()});
+            AppFolders{appFolder(), previewFolder(), favourites(), ownTemplates, iconFolder()});
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }
@@ -105,7 +105,7 @@ struct WindowFixture
     /** Lists the favourites folder, ticks every entry and adds them all. */
     void addAllFavourites() const
     {
-        txtFolder()->setText(favorites());
+        txtFolder()->setText(favourites());
         click("cmdSearch");
         click("cmdAll");
         click("cmdAdd");

@@ -51,8 +51,8 @@ QString domOf(const QString& chromium, const QString& page, const QString& profi
 }
 
 // The page of the shipped template for the entries, with the colours.
-QString pageOf(const QString& templateName, const QString& favorites, const QStringList& entryPaths,
-               const ColorSet& colors)
+QString pageOf(const QString& templateName, const QString& favourites,
+               const QStringList& entryPaths, const ColorSet& colors)
 {
     const Result<QString> text =
         ReadTemplateText(QStringLiteral(ZELM_SAMPLE_DIR "/") + templateName);
@@ -63,7 +63,7 @@ QString pageOf(const QString& templateName, const QString& favorites, const QStr
     source.Title = parts.title;
     source.HeadPart = parts.body;
     source.EntryPattern = parts.main;
-    source.FavouritesFolder = favorites;
+    source.FavouritesFolder = favourites;
     source.Entries = EntriesFor(entryPaths);
     FavouriteEntry entry;
     return BuildLinkPage(source, colors, entry);
@@ -97,7 +97,7 @@ void TestBrowser::init()
 void TestBrowser::browserReadsThePageBack()
 {
     QTemporaryDir dir;
-    const QString favorites = dir.filePath("Favorites");
+    const QString favourites = dir.filePath("Favorites");
     struct Entry
     {
         const char* path;
@@ -111,12 +111,12 @@ void TestBrowser::browserReadsThePageBack()
     };
     QStringList entryPaths;
     for (const Entry& e : entries) {
-        QVERIFY(test::writeBytes(favorites, QString::fromUtf8(e.path), test::shortcut(e.url)));
+        QVERIFY(test::writeBytes(favourites, QString::fromUtf8(e.path), test::shortcut(e.url)));
         entryPaths << QString::fromUtf8(e.path).replace(u'/', u'\\');
     }
 
     const ColorSet colors{"#FFFDF5", "#333333", "#1A5FB4", "#E01B24", "#813D9C"};
-    const QString page = pageOf(QStringLiteral("Table.html"), favorites, entryPaths, colors);
+    const QString page = pageOf(QStringLiteral("Table.html"), favourites, entryPaths, colors);
     QVERIFY(!page.isEmpty());
     const QString path = dir.filePath("page.html");
     QVERIFY(WriteTextFile(path, page).ok());
@@ -146,7 +146,7 @@ void TestBrowser::browserReadsThePageBack()
 void TestBrowser::searchPageFiltersAsYouType()
 {
     QTemporaryDir dir;
-    const QString favorites = dir.filePath("Favorites");
+    const QString favourites = dir.filePath("Favorites");
     const std::pair<const char*, QByteArray> entries[] = {
         {"ニュース/天気予報.url", "https://weather.example.jp/today"},
         {"Tools/ＧＲＥＰ Manual.url", "http://grep.example/"},
@@ -155,11 +155,11 @@ void TestBrowser::searchPageFiltersAsYouType()
     };
     QStringList entryPaths;
     for (const auto& [path, url] : entries) {
-        QVERIFY(test::writeBytes(favorites, QString::fromUtf8(path), test::shortcut(url)));
+        QVERIFY(test::writeBytes(favourites, QString::fromUtf8(path), test::shortcut(url)));
         entryPaths << QString::fromUtf8(path).replace(u'/', u'\\');
     }
     const ColorSet colors{"#FFFDF5", "#333333", "#1A5FB4", "#E01B24", "#813D9C"};
-    const QString page = pageOf(QStringLiteral("Search.html"), favorites, entryPaths, colors);
+    const QString page = pageOf(QStringLiteral("Search.html"), favourites, entryPaths, colors);
     QVERIFY(!page.isEmpty());
     // The test types into the box as a person does, a key at a time, and writes down which
     // links stay visible; Enter's click is caught before it leaves the page.

@@ -29,13 +29,13 @@ Run import(const QStringList& arguments)
 // The favourites and template both the window and zelm-page are given.
 [[nodiscard]] bool writeFixture(const WindowFixture& f)
 {
-    return test::writeBytes(f.favorites(), "Top.url", test::shortcut("http://top/")) &&
-           test::writeBytes(f.favorites(), "ニュース/国内/天気.url",
+    return test::writeBytes(f.favourites(), "Top.url", test::shortcut("http://top/")) &&
+           test::writeBytes(f.favourites(), "ニュース/国内/天気.url",
                             test::shortcut("https://w/")) &&
-           test::writeBytes(f.favorites(), "ニュース/海外/World & more.url",
+           test::writeBytes(f.favourites(), "ニュース/海外/World & more.url",
                             test::shortcut("http://x/?a=1&b=2")) &&
-           test::writeBytes(f.favorites(), "ニュース/海外/No link.url", "x\r\nnone\r\n") &&
-           test::writeBytes(f.favorites(), "趣味/Camera.url", test::shortcut("http://cam/")) &&
+           test::writeBytes(f.favourites(), "ニュース/海外/No link.url", "x\r\nnone\r\n") &&
+           test::writeBytes(f.favourites(), "趣味/Camera.url", test::shortcut("http://cam/")) &&
            // Two sites with icons of their own; the others get the neutral one.
            test::writeBytes(f.iconFolder(), "w-16.png", "\x89PNG\r\n\x1a\n the icon of w") &&
            test::writeBytes(f.iconFolder(), "x-16.png", "\x89PNG\r\n\x1a\n the icon of x") &&
@@ -99,7 +99,7 @@ void TestCli::pageIsTheWindowsSavedPage()
     for (const QString& pick : picks)
         f.desktop.colorAnswers << QColor(pick);
     QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     f.get<QLineEdit>("txtSearch")->setText(QStringLiteral("ニュース"));
     f.click("cmdSelect");
@@ -115,7 +115,7 @@ void TestCli::pageIsTheWindowsSavedPage()
     f.click("cmdSaveFile");
 
     const QString fromTool = f.dir.path() + "/tool.html";
-    const Run r = page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/Mine.html",
+    const Run r = page({"--folder", f.favourites(), "--template", f.sampleFolder() + "/Mine.html",
                         "--colors", picks.join(u',').toLower(), "--title", "私のページ", "--select",
                         "ニュース", "--icons", f.iconFolder(), "-o", fromTool});
     QCOMPARE(r.status, 0);
@@ -148,7 +148,7 @@ void TestCli::pageToStandardOutput()
 {
     WindowFixture f;
     QVERIFY(writeFixture(f));
-    const QStringList common{"--folder",   f.favorites(),
+    const QStringList common{"--folder",   f.favourites(),
                              "--template", f.sampleFolder() + "/Cards.html",
                              "--colors",   "#FFFFFF,,#0000FF"};
     const Run toFile = page(common + QStringList{"-o", f.dir.path() + "/out.html"});
@@ -170,7 +170,7 @@ void TestCli::largePagesAreTheSameEveryWay()
 {
     WindowFixture f;
     for (int i = 0; i < 100; ++i)
-        QVERIFY(test::writeBytes(f.favorites(),
+        QVERIFY(test::writeBytes(f.favourites(),
                                  QStringLiteral("Site %1.url").arg(i, 3, 10, QLatin1Char('0')),
                                  test::shortcut("http://site.example/" + QByteArray::number(i))));
     // A line of 3 KB a link: a page of 300 KB, past any one piece the page is written in.
@@ -187,7 +187,7 @@ void TestCli::largePagesAreTheSameEveryWay()
     f.click("cmdSaveFile");
     const QByteArray expected = test::readBytes(fromWindow);
     QVERIFY(expected.size() > 300 * 1000);
-    const QStringList common{"--folder", f.favorites(), "--template",
+    const QStringList common{"--folder", f.favourites(), "--template",
                              f.sampleFolder() + "/Big.html"};
     const Run toFile = page(common + QStringList{"-o", f.dir.path() + "/tool.html"});
     QCOMPARE(toFile.status, 0);
@@ -196,7 +196,7 @@ void TestCli::largePagesAreTheSameEveryWay()
     // 100 KB a link: a page of 10 MB, which standard output gets by way of a temporary file.
     QVERIFY(f.writeTemplate("Huge.html", "<title>Huge</title><!--start-->#URL#" +
                                              QByteArray(100 * 1000, 'h') + "<!--end-->"));
-    const QStringList huge{"--folder", f.favorites(), "--template",
+    const QStringList huge{"--folder", f.favourites(), "--template",
                            f.sampleFolder() + "/Huge.html"};
     const Run hugeFile = page(huge + QStringList{"-o", f.dir.path() + "/huge.html"});
     const Run hugeOut = page(huge);

@@ -294,15 +294,15 @@ void TestIcons::pageShowsTheKeptIcon()
         return path == "/i.png" ? withBody(red) : answerWith(404);
     });
     QVERIFY(server.isListening());
-    const QString favorites = m_dir->filePath("Favorites");
-    QVERIFY(test::writeBytes(favorites, "Site.url", test::shortcut(server.base().toUtf8() + "/")));
+    const QString favourites = m_dir->filePath("Favorites");
+    QVERIFY(test::writeBytes(favourites, "Site.url", test::shortcut(server.base().toUtf8() + "/")));
     QVERIFY(test::writeBytes(m_dir->path(), "T.html",
                              "<title>T</title><!--start--><img src=\"#ICON#\">#TITLE#<!--end-->"));
     const QString cache = m_dir->filePath("cache");
     QProcessEnvironment inCache = QProcessEnvironment::systemEnvironment();
     inCache.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
     const QStringList check{"--icons",   "--cache", m_dir->filePath("links.cache"),
-                            "--max-age", "20",      favorites};
+                            "--max-age", "20",      favourites};
     const test::ToolRun first = test::runTool(QStringLiteral(ZELM_CHECK_EXE), check, {}, inCache);
     QVERIFY2(first.status == 0, first.err.constData());
     QVERIFY2(first.err.contains("icons of 1 sites: 1 fetched, 0 kept from before, 0 without one"),
@@ -318,7 +318,7 @@ void TestIcons::pageShowsTheKeptIcon()
 
     const test::ToolRun page = test::runTool(
         QStringLiteral(ZELM_PAGE_EXE),
-        {"--folder", favorites, "--template", m_dir->filePath("T.html")}, {}, inCache);
+        {"--folder", favourites, "--template", m_dir->filePath("T.html")}, {}, inCache);
     QCOMPARE(page.status, 0);
     QVERIFY2(page.out.contains("<img src=\"" + PngDataAddress(png).toLatin1() + "\">Site"),
              page.out.left(300).constData());
@@ -410,14 +410,14 @@ void TestIcons::aMovedLinksIconServesItsOwnHost()
     QVERIFY(server.isListening());
     base = server.base();
     // The shortcut names the site as localhost; the link moves to 127.0.0.1.
-    const QString favorites = m_dir->filePath("Favorites");
+    const QString favourites = m_dir->filePath("Favorites");
     const QByteArray old = "http://localhost:" + QByteArray::number(server.port()) + "/old";
-    QVERIFY(test::writeBytes(favorites, "Site.url", test::shortcut(old)));
+    QVERIFY(test::writeBytes(favourites, "Site.url", test::shortcut(old)));
     const QString cache = m_dir->filePath("cache");
     QProcessEnvironment inCache = QProcessEnvironment::systemEnvironment();
     inCache.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
     // --max-age without --cache: for the icons alone.
-    const QStringList check{"--icons", "--max-age", "20", favorites};
+    const QStringList check{"--icons", "--max-age", "20", favourites};
     const test::ToolRun first = test::runTool(QStringLiteral(ZELM_CHECK_EXE), check, {}, inCache);
     QVERIFY2(first.status == 0, first.err.constData());
     QVERIFY2(first.err.contains("icons of 1 sites: 1 fetched"), first.err.constData());
@@ -430,7 +430,7 @@ void TestIcons::aMovedLinksIconServesItsOwnHost()
                              "<title>T</title><!--start--><img src=\"#ICON#\"><!--end-->"));
     const test::ToolRun page = test::runTool(
         QStringLiteral(ZELM_PAGE_EXE),
-        {"--folder", favorites, "--template", m_dir->filePath("T.html")}, {}, inCache);
+        {"--folder", favourites, "--template", m_dir->filePath("T.html")}, {}, inCache);
     QCOMPARE(page.status, 0);
     const QByteArray png = test::readBytes(cache + "/zelm/icons/localhost-16.png");
     QVERIFY(page.out.contains("<img src=\"" + PngDataAddress(png).toLatin1() + "\">"));

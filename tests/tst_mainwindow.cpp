@@ -141,7 +141,7 @@ void TestMainWindow::controlsAreNamedForAScreenReader()
 void TestMainWindow::theResultBoxReadsAsText()
 {
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://site/")));
+    QVERIFY(test::writeBytes(f.favourites(), "Site.url", test::shortcut("http://site/")));
     QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
     f.click("cmdExe");
     auto* box = f.get<PageView>("txtRes");
@@ -274,7 +274,7 @@ void TestMainWindow::pageChangesClearNothing()
     QVERIFY(test::writeBytes(f.dir.path(), "Favorites/b.url", test::shortcut("http://b/")));
     QVERIFY(f.writeTemplate("one.html", kTemplate));
     QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     f.lstFilePath()->setTicked(1, true);
     f.click("cmdAll");

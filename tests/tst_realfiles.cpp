@@ -66,7 +66,7 @@ QByteArray windowPage(WindowFixture& f, const QString& templateName)
 QByteArray toolPage(const WindowFixture& f, const QString& templateName, QByteArray* err = nullptr)
 {
     const test::ToolRun r =
-        page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/" + templateName});
+        page({"--folder", f.favourites(), "--template", f.sampleFolder() + "/" + templateName});
     if (err)
         *err = r.err;
     return r.status == 0 ? r.out : QByteArray();
@@ -108,7 +108,7 @@ constexpr rlim_t kRoom = 64;
 [[nodiscard]] bool openWithFavourites(WindowFixture& f)
 {
     for (int i = 0; i < 20; ++i) {
-        if (!test::writeBytes(f.favorites(), QStringLiteral("Site %1.url").arg(i),
+        if (!test::writeBytes(f.favourites(), QStringLiteral("Site %1.url").arg(i),
                               test::shortcut("http://example.com/page")))
             return false;
     }
@@ -201,7 +201,7 @@ void TestRealFiles::zelmPageKeepsTheOldFile()
     QVERIFY(test::writeBytes(f.dir.path(), "out.html", kOld));
     const QStringList before = test::entriesOf(f.dir.path());
     const test::ToolRun r =
-        page({"--folder", f.favorites(), "--template", f.sampleFolder() + "/T.html", "-o", target},
+        page({"--folder", f.favourites(), "--template", f.sampleFolder() + "/T.html", "-o", target},
              lowLimit);
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains("File too large"), r.err.constData());
@@ -257,8 +257,8 @@ void TestRealFiles::specialShortcutsAreSkipped()
     QFETCH(QString, entry);
     QFETCH(QString, warning);
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
-    const QString path = f.favorites() + "/" + entry.section(u'\\', 0, 0);
+    QVERIFY(test::writeBytes(f.favourites(), "good.url", test::shortcut("http://good/")));
+    const QString path = f.favourites() + "/" + entry.section(u'\\', 0, 0);
     if (kind == "fifo")
         QVERIFY(makeFifo(path));
     else if (kind == "zero")
@@ -320,7 +320,7 @@ void TestRealFiles::specialTemplatesAreReported()
         QVERIFY(makeSparse(path, qint64(1) << 30));
     else
         QVERIFY(QFile::link("/proc/self/mem", path));
-    QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
+    QVERIFY(test::writeBytes(f.favourites(), "good.url", test::shortcut("http://good/")));
     QVERIFY(f.open());
     f.addAllFavourites();
     f.click("cmdNext");
@@ -329,7 +329,7 @@ void TestRealFiles::specialTemplatesAreReported()
     QVERIFY2(f.desktop.warnings.first().contains(japanese), qPrintable(f.desktop.warnings.first()));
     QVERIFY(f.txtMain()->text().isEmpty());
 
-    const test::ToolRun r = page({"--folder", f.favorites(), "--template", path});
+    const test::ToolRun r = page({"--folder", f.favourites(), "--template", path});
     QCOMPARE(r.status, 2);
     QCOMPARE(QString::fromUtf8(r.err),
              "zelm-page: cannot read the template " + path + ": " + english + "\n");
@@ -383,18 +383,18 @@ void TestRealFiles::exactNamesReachThePage()
     QFETCH(QByteArray, line);
     QFETCH(QString, walked);
     WindowFixture f;
-    QVERIFY(QDir().mkpath(f.favorites()));
-    test::RawNames files(f.favorites());
+    QVERIFY(QDir().mkpath(f.favourites()));
+    test::RawNames files(f.favourites());
     QVERIFY(files.write(name, test::shortcut("http://name/")));
     QVERIFY(f.writeTemplate("T.html", kTemplate));
     QVERIFY(f.open());
 
     // The caption names the last folder walked by its text; 「選択」 finds the entry by it.
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 1);
     QCOMPARE(f.lstFilePath()->item(0), shown);
-    QCOMPARE(f.window->windowTitle(), "Zelmora " + f.favorites() + walked);
+    QCOMPARE(f.window->windowTitle(), "Zelmora " + f.favourites() + walked);
     f.get<QLineEdit>("txtSearch")->setText(shown.section(u'\\', -1).chopped(4));
     f.click("cmdSelect");
     QVERIFY(f.lstFilePath()->isTicked(0));
@@ -417,10 +417,10 @@ void TestRealFiles::emptyFolderTextWalksNothing()
 {
     QFETCH(QString, text);
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favorites(), "good.url", test::shortcut("http://good/")));
+    QVERIFY(test::writeBytes(f.favourites(), "good.url", test::shortcut("http://good/")));
     QVERIFY(f.writeTemplate("T.html", kTemplate));
     QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 1);
     const QString caption = f.window->windowTitle();

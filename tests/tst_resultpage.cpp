@@ -38,7 +38,7 @@ const QByteArray kTemplate = "<title>T</title><!--start--><a href=\"#URL#\">#TIT
 // On the result page with a page of one entry built.
 [[nodiscard]] bool openOnResultPage(WindowFixture& f)
 {
-    if (!test::writeBytes(f.favorites(), "ページ.url", test::shortcut("http://p/")) ||
+    if (!test::writeBytes(f.favourites(), "ページ.url", test::shortcut("http://p/")) ||
         !f.openOnTemplatePage("t.html", kTemplate))
         return false;
     f.click("cmdExe");
@@ -151,7 +151,7 @@ void TestResultPage::resultBoxScrollsAndCopiesTheWholePage()
 {
     WindowFixture f;
     for (int i = 0; i < 300; ++i) {
-        QVERIFY(test::writeBytes(f.favorites(),
+        QVERIFY(test::writeBytes(f.favourites(),
                                  QStringLiteral("F/%1 ").arg(i) + QString(60, u'w') + ".url",
                                  test::shortcut("http://p/")));
     }

@@ -40,7 +40,7 @@ void tickByKeyboard(CheckList* list, int row)
 [[nodiscard]] bool writeFavourites(const WindowFixture& f)
 {
     for (const char* entry : {"News/Site.url", "news.url", "Top.url", "Tech/Qt/Docs.url"}) {
-        if (!test::writeBytes(f.favorites(), QString::fromLatin1(entry),
+        if (!test::writeBytes(f.favourites(), QString::fromLatin1(entry),
                               test::shortcut("http://x/")))
             return false;
     }
@@ -52,7 +52,7 @@ void tickByKeyboard(CheckList* list, int row)
 {
     if (!writeFavourites(f) || !f.open())
         return false;
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     return f.lstFilePath()->count() == 4;
 }
@@ -125,7 +125,7 @@ void TestSelectionPage::browseFillsTheFolderAndLocksIt()
     f.click("cmdFolder");
     QCOMPARE(f.desktop.folderCalls.size(), 1);
     QCOMPARE(f.desktop.folderCalls[0].prompt, QStringLiteral("フォルダを選択してください"));
-    QCOMPARE(f.desktop.folderCalls[0].initialFolder, f.favorites());
+    QCOMPARE(f.desktop.folderCalls[0].initialFolder, f.favourites());
     QCOMPARE(f.desktop.folderCalls[0].flags, 5);
     QCOMPARE(f.txtFolder()->text(), QStringLiteral("/chosen/Favorites"));
     QVERIFY(f.button("cmdSearch")->isEnabled());
@@ -144,7 +144,7 @@ void TestSelectionPage::browseCancelled()
     QVERIFY(!f.button("cmdSearch")->isEnabled());
     // Once enabled, a later cancel leaves "検索" enabled.
     f.txtFolder()->setEnabled(true);
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdFolder");
     QCOMPARE(f.txtFolder()->text(), QStringLiteral("キャンセルされた。"));
     QVERIFY(f.button("cmdSearch")->isEnabled());
@@ -165,7 +165,7 @@ void TestSelectionPage::typicalRunEnablesButtonsInOrder()
         return out;
     };
     QCOMPARE(enabled(), QStringList{});
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     QCOMPARE(enabled(), QStringList{"cmdSearch"});
     f.click("cmdSearch");
     QCOMPARE(enabled(), (QStringList{"cmdSearch", "cmdAll", "cmdNot"}));
@@ -181,15 +181,15 @@ void TestSelectionPage::typicalRunEnablesButtonsInOrder()
     f.click("cmdAdd");
     QCOMPARE(enabled(), (QStringList{"cmdSearch", "cmdAll", "cmdNot", "cmdSelect", "cmdAdd",
                                      "cmdDel", "cmdNext"}));
-    QCOMPARE(f.window->windowTitle(), "Zelmora " + f.favorites() + "/Tech/Qt");
+    QCOMPARE(f.window->windowTitle(), "Zelmora " + f.favourites() + "/Tech/Qt");
 }
 
 void TestSelectionPage::searchOfFolderWithoutShortcuts()
 {
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favorites(), "readme.txt", "x"));
+    QVERIFY(test::writeBytes(f.favourites(), "readme.txt", "x"));
     QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 0);
     QVERIFY(f.lstFilePath()->isVisible());
@@ -219,7 +219,7 @@ void TestSelectionPage::failedSearchReportsAndStaysUsable()
     QVERIFY(f.lstFilePath()->isVisible());
     QVERIFY(f.button("cmdSearch")->isEnabled());
     // And it works again once the folder is right.
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 4);
 }
@@ -291,7 +291,7 @@ void TestSelectionPage::addAppendsTickedEntriesEveryTime()
     WindowFixture g;
     QVERIFY(writeFavourites(g));
     QVERIFY(g.open());
-    g.txtFolder()->setText(g.favorites());
+    g.txtFolder()->setText(g.favourites());
     g.click("cmdSearch");
     g.click("cmdAll");
     g.click("cmdNot");
@@ -322,7 +322,7 @@ void TestSelectionPage::newSearchKeepsTheChosenList()
     QVERIFY(writeFavourites(f));
     QVERIFY(f.open());
     f.addAllFavourites();
-    QVERIFY(test::writeBytes(f.favorites(), "Later.url", test::shortcut("http://l/")));
+    QVERIFY(test::writeBytes(f.favourites(), "Later.url", test::shortcut("http://l/")));
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 5);
     QVERIFY(ticked(f.lstFilePath()).isEmpty());
@@ -333,9 +333,9 @@ void TestSelectionPage::listsMoreThanTheOldLimit()
 {
     WindowFixture f;
     const int count = 33000;
-    QDir().mkpath(f.favorites());
+    QDir().mkpath(f.favourites());
     for (int i = 0; i < count; ++i) {
-        QFile file(f.favorites() + QStringLiteral("/%1.url").arg(i, 5, 10, QLatin1Char('0')));
+        QFile file(f.favourites() + QStringLiteral("/%1.url").arg(i, 5, 10, QLatin1Char('0')));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(f.open());
@@ -353,13 +353,13 @@ void TestSelectionPage::theKeyboardAloneSearchesAndSelects()
     f.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.txtFolder()->setFocus();
-    QTest::keyClicks(f.txtFolder(), f.favorites());
+    QTest::keyClicks(f.txtFolder(), f.favourites());
     QTest::keyClick(f.txtFolder(), Qt::Key_Return);
     QCOMPARE(f.lstFilePath()->count(), 4);
     // The focus is in the list: a key pressed next wipes no path.
     QCOMPARE(QApplication::focusWidget(), f.lstFilePath());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QCOMPARE(f.txtFolder()->text(), f.favorites());
+    QCOMPARE(f.txtFolder()->text(), f.favourites());
     // Enter in the search text runs 「選択」.
     f.get<QLineEdit>("txtSearch")->setFocus();
     QTest::keyClicks(f.get<QLineEdit>("txtSearch"), "Qt");
@@ -381,10 +381,10 @@ void TestSelectionPage::aFolderFromTheHomeFolder()
     const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
     qputenv("HOME", QFile::encodeName(f.dir.path()));
     QVERIFY(f.open());
-    QTest::keyClicks(f.txtFolder(), "~/" + QFileInfo(f.favorites()).fileName());
+    QTest::keyClicks(f.txtFolder(), "~/" + QFileInfo(f.favourites()).fileName());
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 4);
-    QCOMPARE(f.txtFolder()->text(), f.favorites()); // as it was opened, for 作成 too
+    QCOMPARE(f.txtFolder()->text(), f.favourites()); // as it was opened, for 作成 too
 }
 
 void TestSelectionPage::aFolderDraggedFromAFileManager_data()
@@ -404,14 +404,14 @@ void TestSelectionPage::aFolderDraggedFromAFileManager()
     QVERIFY(f.open());
     f.txtFolder()->setText("/before");
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(f.favorites() + dragged)});
+    data.setUrls({QUrl::fromLocalFile(f.favourites() + dragged)});
     const QPoint at = f.txtFolder()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.txtFolder(), &enter);
     QCOMPARE(enter.isAccepted(), taken);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.txtFolder(), &drop);
-    QCOMPARE(f.txtFolder()->text(), taken ? f.favorites() : QStringLiteral("/before"));
+    QCOMPARE(f.txtFolder()->text(), taken ? f.favourites() : QStringLiteral("/before"));
     if (!taken)
         return;
     f.click("cmdSearch");

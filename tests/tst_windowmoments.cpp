@@ -29,7 +29,7 @@ const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
 [[nodiscard]] bool openWithTwoTemplates(WindowFixture& f)
 {
     if (!f.writeTemplate("Cards.html", kCards) || !f.writeTemplate("Other.html", kOther) ||
-        !test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")) || !f.open())
+        !test::writeBytes(f.favourites(), "Site.url", test::shortcut("http://s/")) || !f.open())
         return false;
     f.addAllFavourites();
     f.click("cmdNext");
@@ -39,10 +39,10 @@ const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
 // Two favourites, the window open and the folder searched.
 [[nodiscard]] bool openWithTwoFavourites(WindowFixture& f)
 {
-    if (!test::writeBytes(f.favorites(), "a.url", test::shortcut("http://a/")) ||
-        !test::writeBytes(f.favorites(), "b.url", test::shortcut("http://b/")) || !f.open())
+    if (!test::writeBytes(f.favourites(), "a.url", test::shortcut("http://a/")) ||
+        !test::writeBytes(f.favourites(), "b.url", test::shortcut("http://b/")) || !f.open())
         return false;
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.click("cmdSearch");
     return f.lstFilePath()->count() == 2;
 }
@@ -51,9 +51,9 @@ const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
 [[nodiscard]] bool openOnTemplatePageWithOneSite(WindowFixture& f)
 {
     if (!f.writeTemplate("Cards.html", kCards) ||
-        !test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")) || !f.open())
+        !test::writeBytes(f.favourites(), "Site.url", test::shortcut("http://s/")) || !f.open())
         return false;
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     f.addAllFavourites();
     f.click("cmdNext");
     return f.chooseTemplate("Cards.html");
@@ -280,9 +280,9 @@ void TestWindowMoments::enterPressesTheFocusedButton()
     QFETCH(int, key);
     WindowFixture f;
     QVERIFY(f.writeTemplate("Cards.html", kCards));
-    QVERIFY(test::writeBytes(f.favorites(), "Site.url", test::shortcut("http://s/")));
+    QVERIFY(test::writeBytes(f.favourites(), "Site.url", test::shortcut("http://s/")));
     QVERIFY(f.open());
-    f.txtFolder()->setText(f.favorites());
+    f.txtFolder()->setText(f.favourites());
     if (button != "cmdSearch") {
         f.addAllFavourites();
         if (button == "cmdExe") {
@@ -310,7 +310,7 @@ void TestWindowMoments::closingDuringCreateEndsAtTheNextPause()
     constexpr int kEntries = 20000;
     WindowFixture f;
     for (int i = 0; i < kEntries; ++i) {
-        QVERIFY(test::writeBytes(f.favorites(), QStringLiteral("F%1/e%2.url").arg(i / 500).arg(i),
+        QVERIFY(test::writeBytes(f.favourites(), QStringLiteral("F%1/e%2.url").arg(i / 500).arg(i),
                                  test::shortcut("http://e/")));
     }
     QVERIFY(f.openOnTemplatePage("Cards.html", kCards));
@@ -341,7 +341,7 @@ void TestWindowMoments::createIsOffDuringItsPauses()
 {
     WindowFixture f;
     for (int i = 0; i < 50; ++i)
-        QVERIFY(test::writeBytes(f.favorites(), QStringLiteral("e%1.url").arg(i),
+        QVERIFY(test::writeBytes(f.favourites(), QStringLiteral("e%1.url").arg(i),
                                  test::shortcut("http://e/")));
     QVERIFY(f.openOnTemplatePage("Cards.html", kCards));
     // A timer that fires in the first pause of 作成 sees the button as the user would.

@@ -101,27 +101,27 @@ int main(int argc, char** argv)
     // shows that home and nothing of the machine; else a folder of the run's own.
     QTemporaryDir demo;
     const QString stagedHome = qEnvironmentVariable("ZELM_SCREENSHOT_HOME");
-    const QString favorites =
+    const QString favourites =
         (stagedHome.isEmpty() ? demo.path() : stagedHome) + QStringLiteral("/Favorites");
-    writeShortcut(favorites, QStringLiteral("Debian.url"), "https://www.debian.org/");
-    writeShortcut(favorites, QStringLiteral("ニュース/国内/地域の話題.url"),
+    writeShortcut(favourites, QStringLiteral("Debian.url"), "https://www.debian.org/");
+    writeShortcut(favourites, QStringLiteral("ニュース/国内/地域の話題.url"),
                   "https://news.example.jp/local/");
-    writeShortcut(favorites, QStringLiteral("ニュース/国内/天気予報.url"),
+    writeShortcut(favourites, QStringLiteral("ニュース/国内/天気予報.url"),
                   "https://weather.example.jp/");
-    writeShortcut(favorites, QStringLiteral("ニュース/海外/World.url"),
+    writeShortcut(favourites, QStringLiteral("ニュース/海外/World.url"),
                   "https://world.example.com/");
-    writeShortcut(favorites, QStringLiteral("趣味/写真/カメラの部屋.url"),
+    writeShortcut(favourites, QStringLiteral("趣味/写真/カメラの部屋.url"),
                   "https://camera.example.jp/");
-    writeShortcut(favorites, QStringLiteral("趣味/料理/今日の献立.url"),
+    writeShortcut(favourites, QStringLiteral("趣味/料理/今日の献立.url"),
                   "https://cooking.example.jp/");
-    writeShortcut(favorites, QStringLiteral("開発/Qt Documentation.url"), "https://doc.qt.io/");
+    writeShortcut(favourites, QStringLiteral("開発/Qt Documentation.url"), "https://doc.qt.io/");
 
     DemoDesktop desktop;
     std::unique_ptr<zelm::MainWindow> window;
     zelm::SplashWindow splash([&] {
         window = std::make_unique<zelm::MainWindow>(
             desktop,
-            zelm::AppFolders{appFolder, demo.path() + QStringLiteral("/preview"), favorites, {}});
+            zelm::AppFolders{appFolder, demo.path() + QStringLiteral("/preview"), favourites, {}});
         window->show();
     });
     splash.timer()->stop(); // stepped by hand below
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     if (!window)
         return 1;
 
-    control<QLineEdit>(*window, "txtFolder")->setText(favorites);
+    control<QLineEdit>(*window, "txtFolder")->setText(favourites);
     control<QPushButton>(*window, "cmdSearch")->click();
     control<QLineEdit>(*window, "txtSearch")->setText(QStringLiteral("ニュース"));
     control<QPushButton>(*window, "cmdSelect")->click();
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     });
     zelm::FolderBrowserState browser;
     zelm::BrowseForFolder(window.get(), QStringLiteral("フォルダを選択してください"),
-                          favorites + QStringLiteral("/ニュース"),
+                          favourites + QStringLiteral("/ニュース"),
                           zelm::BIF_RETURNONLYFSDIRS | zelm::BIF_STATUSTEXT, browser);
 
     control<QPushButton>(*window, "cmdDel")->click();

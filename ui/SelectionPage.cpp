@@ -110,7 +110,7 @@ void SelectionPage::cmdFolder_Click()
 {
     txtFolder->setEnabled(true);
     const QString path = m_window.desktop().BrowseForFolder(
-        &m_window, QStringLiteral("フォルダを選択してください"), m_window.folders().favorites,
+        &m_window, QStringLiteral("フォルダを選択してください"), m_window.folders().favourites,
         BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
     txtFolder->setText(path.isEmpty() ? QStringLiteral("キャンセルされた。") : path);
     txtFolder->setEnabled(false);

@@ -22,7 +22,7 @@ struct AppFolders
 {
     QString application;  // holds the program, and "Sample" beside it
     QString preview;      // private to the user, for the preview page
-    QString favorites;    // where the folder dialog starts
+    QString favourites;   // where the folder dialog starts
     QString ownTemplates; // the user's own templates, listed first and saved into; empty
                           // when "Sample" beside the program takes them (a mend of the
                           // design's one folder, which an installed program cannot write)
