@@ -21,6 +21,8 @@ struct CheckedShortcut
     QString url;      // as the shortcut holds it
     QString archived; // the archived copy of a broken link, when one was found
     bool fixed = false;
+    SharedFolder folder; // where it lies, held open to fix or move it by: no second lookup
+    QByteArray name;     // its name there
 };
 
 /** What a report shows: lines or JSON, and the links it lists beyond the broken ones. */

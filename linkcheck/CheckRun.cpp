@@ -54,21 +54,30 @@ struct Listed
 
 ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
 {
-    return StreamShortcuts(options.folder, {}, [&](const StreamedShortcut& shortcut) {
-        if (!shortcut.url())
+    StreamOptions stream;
+    // A shortcut to fix or move is reached through the folder it was listed in.
+    stream.keepFolders = options.fixMoved || options.fixArchived || !options.moveTo.isEmpty();
+    if (stream.keepFolders)
+        AllowManyOpenFiles();
+    return StreamShortcuts(
+        options.folder, {},
+        [&](const StreamedShortcut& shortcut) {
+            if (!shortcut.url())
+                return true;
+            const QString text = shortcut.url()->trimmed();
+            const QUrl url(text, QUrl::TolerantMode);
+            if (!url.isValid() || !IsWebScheme(url))
+                return true;
+            if (excluded(text, options.excludes)) {
+                ++listed.excludedLinks;
+                return true;
+            }
+            listed.shortcuts.push_back(
+                {shortcut.entry, text, {}, false, shortcut.folder, shortcut.name});
+            listed.addresses.insert(text, url);
             return true;
-        const QString text = shortcut.url()->trimmed();
-        const QUrl url(text, QUrl::TolerantMode);
-        if (!url.isValid() || !IsWebScheme(url))
-            return true;
-        if (excluded(text, options.excludes)) {
-            ++listed.excludedLinks;
-            return true;
-        }
-        listed.shortcuts.push_back({shortcut.entry, text, {}, false});
-        listed.addresses.insert(text, url);
-        return true;
-    });
+        },
+        stream);
 }
 
 QString cannotList(const ListingResult& listing)
@@ -77,20 +86,23 @@ QString cannotList(const ListingResult& listing)
         .arg(listing.path(), ReasonText(listing.failure()));
 }
 
-// Rewrites a shortcut to a new address (where its link moved for good, or its archived copy);
-// why it could not, or empty.
-QString fixShortcut(const QString& folder, const CheckedShortcut& shortcut, const QString& newUrl)
+// Rewrites a shortcut to a new address (where its link moved for good, or its archived copy),
+// in the folder it was listed in; why it could not, or empty.
+QString fixShortcut(const CheckedShortcut& shortcut, const QString& newUrl)
 {
-    const QByteArray path = EntryFilePath(folder, shortcut.listed);
-    if (TypeOfEntry(path) != EntryType::File)
+    const EntryType type = StatEntryAt(*shortcut.folder, shortcut.name).type;
+    if (type == EntryType::Missing)
+        return ReasonText(ENOENT);
+    if (type != EntryType::File)
         return QStringLiteral("it is a link, not a file of its own");
-    const Result<QByteArray> read = ReadRegularFile(path, kShortcutReadLimit);
+    const Result<QByteArray> read =
+        ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit, FollowLinks::No);
     if (!read)
         return ReasonText(read.failure());
-    const std::optional<QByteArray> bytes = ShortcutWithUrl(*read, shortcut.url, newUrl);
+    const Result<QByteArray> bytes = ShortcutWithUrl(*read, shortcut.url, newUrl);
     if (!bytes)
-        return QStringLiteral("its address cannot be told apart from the rest of the file");
-    const Result<> written = WriteFileSafely(path, *bytes);
+        return ReasonText(bytes.failure());
+    const Result<> written = WriteFileAt(*shortcut.folder, shortcut.name, *bytes);
     return written ? QString() : ReasonText(written.failure());
 }
 
@@ -117,7 +129,7 @@ int fixShortcuts(const CheckRunOptions& options, Listed& listed,
         const QString address = fixedAddress(options, shortcut, results.value(shortcut.url));
         if (address.isEmpty())
             continue;
-        const QString why = fixShortcut(options.folder, shortcut, address);
+        const QString why = fixShortcut(shortcut, address);
         if (!why.isEmpty()) {
             ++failures;
             warn(QStringLiteral("cannot fix %1: %2").arg(ReportedEntryPath(shortcut.listed), why));
@@ -132,9 +144,9 @@ int fixShortcuts(const CheckRunOptions& options, Listed& listed,
 // Moves each broken shortcut below DIR, under its path below FOLDER, and tells what could not
 // be moved; how many. DIR's missing folders are made from its deepest existing folder, held
 // open since before the check, never through a link.
-int moveBroken(const CheckRunOptions& options, const Listed& listed,
-               const QHash<QString, CheckResult>& results, const ResolvedTarget& target,
-               const FolderHandle& existingFolder, const std::function<void(const QString&)>& warn)
+int moveBroken(const Listed& listed, const QHash<QString, CheckResult>& results,
+               const ResolvedTarget& target, const FolderHandle& existingFolder,
+               const std::function<void(const QString&)>& warn)
 {
     const QString& existing = target.existing;
     const QString missing = target.full.mid(existing.size() + (existing.endsWith(u'/') ? 0 : 1));
@@ -143,9 +155,8 @@ int moveBroken(const CheckRunOptions& options, const Listed& listed,
     for (const CheckedShortcut& shortcut : listed.shortcuts) {
         if (results.value(shortcut.url).kind != CheckResult::Kind::Broken || shortcut.fixed)
             continue;
-        const Result<> moved =
-            MoveFileIntoAt(EntryFilePath(options.folder, shortcut.listed), existingFolder,
-                           below + EntryNameBytes(shortcut.listed));
+        const Result<> moved = MoveFileIntoAt(*shortcut.folder, shortcut.name, existingFolder,
+                                              below + EntryNameBytes(shortcut.listed));
         if (!moved) {
             ++failures;
             warn(QStringLiteral("cannot move %1: %2")
@@ -293,7 +304,7 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
     return kCheckAllWork;
 }
 
-std::optional<ResolvedTarget> ResolveTarget(const QString& path)
+Result<ResolvedTarget> ResolveTarget(const QString& path)
 {
     const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
     const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
@@ -303,32 +314,28 @@ std::optional<ResolvedTarget> ResolveTarget(const QString& path)
         const QString canonical = info.canonicalFilePath();
         if (canonical.isEmpty()) {
             if (info.isSymLink())
-                return std::nullopt; // a link that leads nowhere: where it leads may change
+                return Fail(0, QStringLiteral("passes through a link that leads nowhere"));
             continue;
         }
         const QString rest = parts.mid(n).join(u'/');
         return ResolvedTarget{canonical, rest.isEmpty() ? canonical
                                                         : QDir::cleanPath(canonical + u'/' + rest)};
     }
-    return std::nullopt;
+    return Fail(ENOENT); // not reached: "/" is always there
 }
 
-Result<> CheckMoveTarget(const QString& moveTo, const std::optional<ResolvedTarget>& target,
-                         const QString& folder)
+Result<> CheckMoveTarget(const QString& moveTo, const ResolvedTarget& target, const QString& folder)
 {
     const QString container = QFileInfo(folder).canonicalFilePath();
     if (container.isEmpty())
         return {}; // a folder that does not exist fails as such when it is listed
-    if (!target)
-        return Fail(
-            0, QStringLiteral("--move-to %1 passes through a link that leads nowhere").arg(moveTo));
-    if (isInside(target->full, container))
+    if (isInside(target.full, container))
         return Fail(
             0, QStringLiteral("--move-to %1 lies inside %2: the moved shortcuts would still be "
                               "listed")
                    .arg(moveTo, folder));
     const Result<unsigned long long> from = DeviceOf(QFile::encodeName(container));
-    const Result<unsigned long long> to = DeviceOf(QFile::encodeName(target->existing));
+    const Result<unsigned long long> to = DeviceOf(QFile::encodeName(target.existing));
     if (!from || !to)
         return Fail(0, QStringLiteral("cannot tell where --move-to %1 lies: %2")
                            .arg(moveTo, ReasonText(from ? to.failure() : from.failure())));
@@ -387,12 +394,18 @@ private:
     {
         if (m_options.moveTo.isEmpty())
             return true;
-        m_moveTarget = ResolveTarget(m_options.moveTo);
-        if (const Result<> fits = CheckMoveTarget(m_options.moveTo, m_moveTarget, m_options.folder);
+        const Result<ResolvedTarget> target = ResolveTarget(m_options.moveTo);
+        if (!target) {
+            m_warn(QStringLiteral("--move-to %1 %2")
+                       .arg(m_options.moveTo, ReasonText(target.failure())));
+            return false;
+        }
+        if (const Result<> fits = CheckMoveTarget(m_options.moveTo, *target, m_options.folder);
             !fits) {
             m_warn(fits.reason());
             return false;
         }
+        m_moveTarget = *target;
         Result<FolderHandle> opened = OpenFolder(QFile::encodeName(m_moveTarget->existing), true);
         if (!opened) {
             m_warn(QStringLiteral("cannot open %1: %2")
@@ -505,8 +518,7 @@ private:
         }
         const int brokenCount = report.tally().count(CheckResult::Kind::Broken);
         if (m_moveTarget && brokenCount > 0)
-            failures +=
-                moveBroken(m_options, m_listed, m_results, *m_moveTarget, m_moveRoot, m_warn);
+            failures += moveBroken(m_listed, m_results, *m_moveTarget, m_moveRoot, m_warn);
         if (!m_options.iconFolder.isEmpty())
             m_summary(fetchIcons(m_options, m_listed, m_results));
 

@@ -61,22 +61,22 @@ enum CheckExit : int
 
 /**
  * Where DIR will lie once its missing folders are made: its deepest existing folder with every
- * link resolved, then the rest. Nothing when a link on the way leads nowhere.
+ * link resolved, then the rest. Fails, in words, when a link on the way leads nowhere, since
+ * where it leads may change.
  */
 struct ResolvedTarget
 {
     QString existing; // the deepest folder that exists, canonical
     QString full;     // the whole path below it
 };
-std::optional<ResolvedTarget> ResolveTarget(const QString& path);
+Result<ResolvedTarget> ResolveTarget(const QString& path);
 
 /**
  * Whether DIR, resolved to target, can take the broken shortcuts of FOLDER: fails, in words,
  * when it lies in FOLDER or is FOLDER (the moved shortcuts would still be listed), when it lies
- * on another file system (they could not be moved, only copied), or when a link on its way
- * leads nowhere (no target).
+ * on another file system (they could not be moved, only copied).
  */
-Result<> CheckMoveTarget(const QString& moveTo, const std::optional<ResolvedTarget>& target,
+Result<> CheckMoveTarget(const QString& moveTo, const ResolvedTarget& target,
                          const QString& folder);
 
 /**

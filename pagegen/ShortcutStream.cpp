@@ -25,17 +25,10 @@ int readerCount()
     return readers;
 }
 
-// A listed shortcut on its way: where to read it until it is read, then what it gave.
-struct Shortcut
-{
-    StreamedShortcut streamed;
-    SharedFolder folder;
-    QByteArray name;
-};
-
+// Listed shortcuts on their way: where to read each until it is read, then what it gave.
 struct Batch
 {
-    std::vector<Shortcut> shortcuts;
+    std::vector<StreamedShortcut> shortcuts;
     bool read = false;
 };
 
@@ -132,13 +125,13 @@ public:
     void AddItem(const ListedEntry& entry) override
     {
         // Only reached for a target used without folder handles; nothing to read it by.
-        add({{entry, Fail(ENOENT)}, {}, {}});
+        add({entry, Fail(ENOENT)});
     }
     void AddFile(const ListedEntry& entry, const SharedFolder& folder,
                  const QByteArray& name) override
     {
         if (!m_picked || m_picked(entry.path))
-            add({{entry, Fail(0)}, folder, name});
+            add({entry, Fail(0), 0, folder, name});
     }
 
     /** Hands the last batch on, as the walk ends. */
@@ -150,7 +143,7 @@ public:
     }
 
 private:
-    void add(Shortcut shortcut)
+    void add(StreamedShortcut shortcut)
     {
         if (m_stopped)
             return;
@@ -171,15 +164,16 @@ void readBatches(Pipeline& pipeline, StreamOptions options)
 {
     const auto read = options.anyScheme ? ReadShortcutAddressAt : ReadShortcutUrlAt;
     while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
-        for (Shortcut& shortcut : batch->shortcuts) {
+        for (StreamedShortcut& shortcut : batch->shortcuts) {
             if (!shortcut.folder)
                 continue;
-            shortcut.streamed.read = read(*shortcut.folder, shortcut.name);
+            shortcut.read = read(*shortcut.folder, shortcut.name);
             if (options.modifiedTimes) {
                 const Result<qint64> modified = ModifiedTimeAt(*shortcut.folder, shortcut.name);
-                shortcut.streamed.modified = modified ? *modified : 0;
+                shortcut.modified = modified ? *modified : 0;
             }
-            shortcut.folder.reset(); // its folder may close once no shortcut needs it
+            if (!options.keepFolders)
+                shortcut.folder.reset(); // its folder may close once no shortcut needs it
         }
         pipeline.wasRead(*batch);
     }
@@ -344,8 +338,8 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
         const std::shared_ptr<Batch> batch = pipeline.next();
         if (!batch)
             break;
-        for (const Shortcut& shortcut : batch->shortcuts) {
-            wanted = sink(shortcut.streamed);
+        for (const StreamedShortcut& shortcut : batch->shortcuts) {
+            wanted = sink(shortcut);
             if (!wanted)
                 break;
         }

@@ -16,6 +16,8 @@ struct StreamedShortcut
     ListedEntry entry;
     ShortcutUrl read = Fail(0); // as UrlOfShortcut gives it, or AddressOfShortcut when asked
     qint64 modified = 0;        // seconds since 1970, when the stream was asked for times
+    SharedFolder folder = {};   // the open folder it lies in, when the stream was asked to keep it
+    QByteArray name = {};       // its name in that folder
 
     /** The address as the file holds it, or nullptr for a shortcut without one. */
     const QString* url() const { return FoundUrl(read); }
@@ -62,6 +64,7 @@ struct StreamOptions
     bool everyFolder = false;   // every shortcut (ListEveryShortcut), not the page's list
     bool modifiedTimes = false; // each shortcut's time of its last change
     bool anyScheme = false;     // the address whatever its scheme (AddressOfShortcut)
+    bool keepFolders = false;   // each shortcut's open folder, to rewrite or move it by later
 };
 
 /**

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -598,17 +599,8 @@ int SafeFileWriter::finish()
     return 0;
 }
 
-Result<> MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot,
-                      const QByteArray& relative)
-{
-    const Result<FolderHandle> opened = OpenFolder(toRoot, false);
-    if (!opened)
-        return opened.failure();
-    return MoveFileIntoAt(fromPath, *opened, relative);
-}
-
-Result<> MoveFileIntoAt(const QByteArray& fromPath, const FolderHandle& toRoot,
-                        const QByteArray& relative)
+Result<> MoveFileIntoAt(const FolderHandle& from, const QByteArray& name,
+                        const FolderHandle& toRoot, const QByteArray& relative)
 {
     FolderHandle folder = toRoot.duplicate();
     if (!folder.isOpen())
@@ -623,10 +615,19 @@ Result<> MoveFileIntoAt(const QByteArray& fromPath, const FolderHandle& toRoot,
             return next.failure();
         folder = std::move(next->folder);
     }
-    const QByteArray& name = parts.last();
-    if (name.isEmpty() || name == "." || name == "..")
+    const QByteArray& target = parts.last();
+    if (target.isEmpty() || target == "." || target == ".." || name.isEmpty() || name.contains('/'))
         return Fail(EINVAL);
-    return ResultOfError(placeWithoutReplacing(AT_FDCWD, fromPath, folder.fd(), name));
+    return ResultOfError(placeWithoutReplacing(from.fd(), name, folder.fd(), target));
+}
+
+void AllowManyOpenFiles()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        (void)::setrlimit(RLIMIT_NOFILE, &files); // where refused the old bound stays
+    }
 }
 
 Result<> SyncFileSystem(const QByteArray& nativePath)

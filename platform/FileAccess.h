@@ -199,16 +199,20 @@ Result<> WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteAr
                      SafeWriteOptions options = {});
 
 /**
- * Moves the file at fromPath to relative (folders joined by "/") below the folder toRoot,
- * making the folders on the way, each relative to its parent's handle and never through a
- * link. An existing file there is never replaced (EEXIST).
+ * Moves the file name of the open folder from to relative (folders joined by "/") below the
+ * open folder toRoot, making the folders on the way, each relative to its parent's handle and
+ * never through a link; no later change of the paths to either folder can move it elsewhere. An
+ * existing file there is never replaced (EEXIST).
  */
-Result<> MoveFileInto(const QByteArray& fromPath, const QByteArray& toRoot,
-                      const QByteArray& relative);
+Result<> MoveFileIntoAt(const FolderHandle& from, const QByteArray& name,
+                        const FolderHandle& toRoot, const QByteArray& relative);
 
-/** The same below an open folder, which no later change of the paths to it can move. */
-Result<> MoveFileIntoAt(const QByteArray& fromPath, const FolderHandle& toRoot,
-                        const QByteArray& relative);
+/**
+ * Raises the number of files this process may hold open to the most it is allowed, for a run
+ * that holds each listed folder open until its end. Qt waits on descriptors by poll(), never by
+ * select(), so the descriptors may run past 1024.
+ */
+void AllowManyOpenFiles();
 
 /** Flushes everything written on the file system that holds path to the disk. */
 Result<> SyncFileSystem(const QByteArray& nativePath);

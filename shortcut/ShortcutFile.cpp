@@ -524,32 +524,36 @@ struct AddressRewrite
 
 } // namespace
 
-std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
-                                          const QString& newUrl)
+Result<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
+                                   const QString& newUrl)
 {
     const QByteArray address = newUrl.toLatin1();
     if (newUrl.isEmpty() || !newUrl.startsWith(kHttp) || !isAscii(address) ||
         address.contains('\r') || address.contains('\n'))
-        return std::nullopt;
+        return Fail(0, QStringLiteral("the new address is no http address in ASCII alone"));
     const ShortcutUrl read = UrlOfShortcut(bytes);
     const QString* readUrl = FoundUrl(read);
     if (!readUrl || readUrl->trimmed() != oldUrl)
-        return std::nullopt;
+        return Fail(0, QStringLiteral("it no longer holds the address that was checked"));
     const ShortcutText text = shortcutText(bytes);
     if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
-        return std::nullopt;
+        return Fail(0, QStringLiteral("it is written in UTF-16"));
 
+    const Failure unclear =
+        Fail(0, QStringLiteral("its address cannot be told apart from the rest of the file"));
     AddressRewrite rewrite{text, bytes.size() - text.body.size(), address, {}, {}, {}};
     if (!rewrite.secondLine())
-        return std::nullopt;
+        return unclear;
     rewrite.urlKey();
-    if (!rewrite.wideCopies(newUrl) || rewrite.splices.empty())
-        return std::nullopt;
+    if (!rewrite.wideCopies(newUrl))
+        return Fail(0, QStringLiteral("its Unicode copy of the address cannot be rewritten"));
+    if (rewrite.splices.empty())
+        return unclear;
     QByteArray out = applySplices(bytes, std::move(rewrite.splices));
     const ShortcutUrl check = UrlOfShortcut(out);
     const QString* checkUrl = FoundUrl(check);
-    if (!checkUrl || checkUrl->trimmed() != newUrl)
-        return std::nullopt; // not sure what the reader would make of it: leave the file
+    if (!checkUrl || checkUrl->trimmed() != newUrl) // not sure what a reader would make of it
+        return Fail(0, QStringLiteral("it would not read as the new address afterwards"));
     return out;
 }
 

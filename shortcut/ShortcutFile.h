@@ -57,10 +57,11 @@ QByteArray ShortcutFileBytes(const QString& address);
 /**
  * A shortcut's bytes with its address, oldUrl as UrlOfShortcut reads it, replaced by the ASCII
  * address newUrl: in the second line, in the URL= key of [InternetShortcut] when it holds the
- * same address, and in the ".W" copies of those keys. Every other byte stays as it was. Nothing
- * when the file does not read as oldUrl, is UTF-16, or would not read as newUrl afterwards.
+ * same address, and in the ".W" copies of those keys. Every other byte stays as it was. Fails,
+ * saying why, when the file does not read as oldUrl, is UTF-16, or would not read as newUrl
+ * afterwards.
  */
-std::optional<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
-                                          const QString& newUrl);
+Result<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUrl,
+                                   const QString& newUrl);
 
 } // namespace zelm

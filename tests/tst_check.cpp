@@ -323,6 +323,8 @@ private Q_SLOTS:
     void movesWithinAFuseHome();
     void onlyBrokenLinksAreMoved();
     void aLinkMadeDuringTheCheckLeadsNoMoveAstray();
+    void aFolderSwappedDuringTheCheckKeepsItsShortcuts_data();
+    void aFolderSwappedDuringTheCheckKeepsItsShortcuts();
     void aMoveTargetThroughALinkToNothingIsRefusedAtOnce();
     void refusesAMoveTargetInsideTheFolder_data();
     void refusesAMoveTargetInsideTheFolder();
@@ -1078,6 +1080,56 @@ void TestCheck::aLinkMadeDuringTheCheckLeadsNoMoveAstray()
     QVERIFY2(r.err.contains("cannot move Sub/Gone.url: " + ReasonText(kLinkRefused).toUtf8()),
              r.err.constData());
     QCOMPARE(test::filesUnder(favourites), QStringList{"Sub/Gone.url"});
+}
+
+void TestCheck::aFolderSwappedDuringTheCheckKeepsItsShortcuts_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("answer"); // what the server says of the one address
+    QTest::newRow("--fix-moved") << QStringList{"--fix-moved"} << 0 << "moved";
+    QTest::newRow("--move-to") << QStringList{"--move-to", "Dead"} << 1 << "gone";
+}
+
+// While the check asks the network, the listed folder is renamed and a link to another folder
+// holding a shortcut of the same name takes its place: the fix or the move reaches the shortcut
+// that was listed, never the one behind the link.
+void TestCheck::aFolderSwappedDuringTheCheckKeepsItsShortcuts()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString other = dir.filePath("Other");
+    bool swapped = false;
+    test::HttpTestServer server([&](const QByteArray&, const QByteArray& path, int) {
+        if (!swapped) {
+            swapped = QDir().rename(favourites + "/Sub", favourites + "/Sub.old") &&
+                      QFile::link(other, favourites + "/Sub");
+        }
+        if (path == "/ok")
+            return answerWith(200);
+        return answer == "moved" ? answerWith(301, "Location: /ok\r\n") : answerWith(404);
+    });
+    QVERIFY(server.isListening());
+    const QByteArray listed = test::shortcut(server.base().toUtf8() + "/page");
+    QVERIFY(test::writeBytes(favourites, "Sub/Page.url", listed));
+    QVERIFY(test::writeBytes(other, "Page.url", listed));
+    for (QString& option : options)
+        option = option == "Dead" ? dir.filePath("Dead") : option;
+    const test::ToolRun r = runCheck(options + QStringList{favourites});
+    QCOMPARE(r.status, status);
+    QVERIFY(swapped);
+    QCOMPARE(test::readBytes(other + "/Page.url"), listed);
+    if (answer == "moved") {
+        QCOMPARE(test::readBytes(favourites + "/Sub.old/Page.url"),
+                 test::shortcut(server.base().toUtf8() + "/ok"));
+    } else {
+        QCOMPARE(TypeOfEntry(QFile::encodeName(favourites) + "/Sub.old/Page.url"),
+                 EntryType::Missing);
+        QCOMPARE(test::readBytes(dir.filePath("Dead/Sub/Page.url")), listed);
+    }
 }
 
 void TestCheck::aMoveTargetThroughALinkToNothingIsRefusedAtOnce()

@@ -279,10 +279,12 @@ void TestFavouriteEntry::shortcutWithUrl()
     QFETCH(QString, oldUrl);
     QFETCH(QString, newUrl);
     QFETCH(QByteArray, expected);
-    const std::optional<QByteArray> got = ShortcutWithUrl(bytes, oldUrl, newUrl);
-    QCOMPARE(got.value_or(QByteArray()), expected);
-    if (!got)
+    const Result<QByteArray> got = ShortcutWithUrl(bytes, oldUrl, newUrl);
+    QCOMPARE(got ? *got : QByteArray(), expected);
+    if (!got) {
+        QVERIFY(!got.reason().isEmpty()); // the tool says why it leaves the file
         return;
+    }
     QCOMPARE(told(UrlOfShortcut(*got)).trimmed(), newUrl);
     const qsizetype wide = got->indexOf(".W]");
     if (wide >= 0) { // the copy Windows prefers says the same

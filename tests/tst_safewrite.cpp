@@ -76,6 +76,17 @@ unsigned modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// Moves name of the folder at fromFolder below the folder toRoot, both opened by path first.
+Result<> moveInto(const QString& fromFolder, const QByteArray& name, const QByteArray& toRoot,
+                  const QByteArray& relative)
+{
+    const Result<FolderHandle> from = OpenFolder(QFile::encodeName(fromFolder), false);
+    const Result<FolderHandle> to = OpenFolder(toRoot, false);
+    if (!from || !to)
+        return from ? to.failure() : from.failure();
+    return MoveFileIntoAt(*from, name, *to, relative);
+}
+
 } // namespace
 
 class TestSafeWrite : public QObject
@@ -199,13 +210,11 @@ void TestSafeWrite::movesOnEveryFileSystem()
     QVERIFY(test::writeBytes(to, "News/Again.url", "theirs"));
     const QByteArray root = QFile::encodeName(to);
     RefusingFileSystem fs(refused, error);
-    const Result<> moved =
-        MoveFileInto(QFile::encodeName(from + "/News/Gone.url"), root, "News/Gone.url");
+    const Result<> moved = moveInto(from + "/News", "Gone.url", root, "News/Gone.url");
     QVERIFY2(moved, qPrintable(ReasonText(moved.failure())));
     QVERIFY(fs.wasAsked(way));
     // A file there is never replaced, and the one to move stays where it was.
-    const Result<> clash =
-        MoveFileInto(QFile::encodeName(from + "/News/Again.url"), root, "News/Again.url");
+    const Result<> clash = moveInto(from + "/News", "Again.url", root, "News/Again.url");
     QCOMPARE(clash.error(), EEXIST);
     QCOMPARE(test::filesUnder(from), QStringList{"News/Again.url"});
     QCOMPARE(test::filesUnder(to), (QStringList{"News/Again.url", "News/Gone.url"}));
@@ -318,8 +327,8 @@ void TestSafeWrite::onARealFuseMount()
     QVERIFY(WriteFileSafely(QFile::encodeName(at + "/page.html"), "old"));
     QVERIFY(WriteFileSafely(QFile::encodeName(at + "/page.html"), "new"));
     QVERIFY(test::writeBytes(at, "Favorites/Gone.url", "gone"));
-    const Result<> moved = MoveFileInto(QFile::encodeName(at + "/Favorites/Gone.url"),
-                                        QFile::encodeName(at), "Dead/Gone.url");
+    const Result<> moved =
+        moveInto(at + "/Favorites", "Gone.url", QFile::encodeName(at), "Dead/Gone.url");
     QVERIFY2(moved, qPrintable(ReasonText(moved.failure())));
     QCOMPARE(test::filesUnder(at), (QStringList{"Dead/Gone.url", "new.url", "page.html"}));
     QCOMPARE(test::readBytes(at + "/new.url"), QByteArray("first"));
