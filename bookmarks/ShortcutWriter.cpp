@@ -118,60 +118,89 @@ enum class AddressKind
 };
 
 // The address as the store holds it, blanks around it aside and its scheme in small letters,
-// as the reader looks for "http".
+// as the reader looks for "http"; the store's own text where that is it already.
 QString exactAddress(const BookmarkTree::Bookmark& bookmark)
 {
     QString address = bookmark.href.trimmed();
     const qsizetype colon = address.indexOf(u':');
-    if (colon > 0)
+    if (colon > 0 && address.left(colon) != address.left(colon).toLower())
         address.replace(0, colon, address.left(colon).toLower());
     return address;
 }
 
-AddressKind kindOf(const BookmarkTree::Bookmark& bookmark)
+// Whether a title gives no name at all (SafeFileName makes nothing of dots and blanks alone).
+bool namesNothing(const QString& title)
+{
+    return std::all_of(title.begin(), title.end(), [](QChar c) { return c == u'.' || c == u' '; });
+}
+
+// What the writer needs of a bookmark's address, found by one parse of it.
+struct BookmarkAddress
+{
+    AddressKind kind = AddressKind::OtherScheme;
+    QString scheme; // of one skipped for its scheme
+    QString legacy; // as earlier versions wrote it, after the URL parser's normalisation; empty
+                    // where that is the exact address
+    QString host;   // in the letters its owner reads; only for a bookmark whose title names nothing
+};
+
+BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
 {
     const QString address = exactAddress(bookmark);
+    const QUrl url(address);
+    BookmarkAddress parsed;
     if ((!address.startsWith(QLatin1String("http://")) &&
          !address.startsWith(QLatin1String("https://"))) ||
-        !QUrl(address).isValid())
-        return AddressKind::OtherScheme;
-    if (address.size() > kMaxAddress)
-        return AddressKind::TooLong;
-    if (address.contains(u'\r') || address.contains(u'\n') || address.contains(QChar(0)))
-        return AddressKind::Unwritable;
-    return AddressKind::Web;
+        !url.isValid()) {
+        parsed.scheme = url.scheme().toLower();
+        if (parsed.scheme.isEmpty())
+            parsed.scheme = QStringLiteral("no scheme");
+        return parsed;
+    }
+    if (address.size() > kMaxAddress) {
+        parsed.kind = AddressKind::TooLong;
+        return parsed;
+    }
+    if (address.contains(u'\r') || address.contains(u'\n') || address.contains(QChar(0))) {
+        parsed.kind = AddressKind::Unwritable;
+        return parsed;
+    }
+    parsed.kind = AddressKind::Web;
+    const QString legacy = QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
+    if (legacy != address)
+        parsed.legacy = legacy;
+    if (namesNothing(bookmark.title))
+        parsed.host =
+            QUrl::fromAce(url.host(QUrl::FullyEncoded).toLatin1(), QUrl::IgnoreIDNWhitelist);
+    return parsed;
 }
 
-bool isWeb(const BookmarkTree::Bookmark& bookmark)
+// Each bookmark's address, by folder and then by its place in the folder.
+using TreeAddresses = std::vector<std::vector<BookmarkAddress>>;
+
+TreeAddresses parseAddresses(const BookmarkTree& tree)
 {
-    return kindOf(bookmark) == AddressKind::Web;
+    TreeAddresses addresses(tree.folders.size());
+    for (size_t i = 0; i < tree.folders.size(); ++i) {
+        addresses[i].reserve(tree.folders[i].bookmarks.size());
+        for (const BookmarkTree::Bookmark& bookmark : tree.folders[i].bookmarks)
+            addresses[i].push_back(parseAddress(bookmark));
+    }
+    return addresses;
 }
 
-QString schemeOf(const BookmarkTree::Bookmark& bookmark)
+int webCount(const std::vector<BookmarkAddress>& addresses)
 {
-    const QString scheme = QUrl(bookmark.href.trimmed()).scheme().toLower();
-    return scheme.isEmpty() ? QStringLiteral("no scheme") : scheme;
-}
-
-// The address earlier versions wrote, after the URL parser's normalisation.
-QString legacyAddress(const QString& address)
-{
-    return QString::fromLatin1(QUrl(address).toEncoded(QUrl::FullyEncoded));
-}
-
-// The host an untitled bookmark is shown by, in the letters its owner reads.
-QString hostOf(const QString& address)
-{
-    const QByteArray ace = QUrl(address).host(QUrl::FullyEncoded).toLatin1();
-    return QUrl::fromAce(ace, QUrl::IgnoreIDNWhitelist);
+    return int(std::count_if(addresses.begin(), addresses.end(),
+                             [](const BookmarkAddress& a) { return a.kind == AddressKind::Web; }));
 }
 
 // The stem of a bookmark's shortcut: its title made safe, else its host.
-QString stemOf(const BookmarkTree::Bookmark& bookmark, const QString& address)
+QString stemOf(const BookmarkTree::Bookmark& bookmark, const BookmarkAddress& address)
 {
     QString stem = SafeFileName(bookmark.title);
     if (stem.isEmpty())
-        stem = SafeFileName(hostOf(address));
+        stem = SafeFileName(address.host);
     return stem.isEmpty() ? QStringLiteral("無題") : stem;
 }
 
@@ -237,7 +266,8 @@ struct FolderJob
 class FolderPlanner
 {
 public:
-    FolderPlanner(const BookmarkTree& tree, ImportReport& report) : m_tree(tree), m_report(report)
+    FolderPlanner(const BookmarkTree& tree, const TreeAddresses& addresses, ImportReport& report)
+        : m_tree(tree), m_addresses(addresses), m_report(report)
     {
         // Each folder's count of links below it that can be written, and of those nested too
         // deep, which no folder is made for; children come after their parents.
@@ -248,9 +278,7 @@ public:
         m_links.assign(count, 0);
         m_tooDeep.assign(count, 0);
         for (size_t i = count; i-- > 0;) {
-            int links = 0;
-            for (const BookmarkTree::Bookmark& bookmark : tree.folders[i].bookmarks)
-                links += isWeb(bookmark) ? 1 : 0;
+            const int links = webCount(addresses[i]);
             (depth[i] > kMaxDepth ? m_tooDeep : m_links)[i] += links;
             if (i > 0) {
                 m_links[size_t(tree.folders[i].parent)] += m_links[i];
@@ -279,7 +307,7 @@ private:
             stack.pop_back();
             const BookmarkTree::Folder& folder = m_tree.folders[size_t(frame.folder)];
             FolderState& here = *frame.state;
-            countSkipped(folder, here.path);
+            countSkipped(frame.folder, here.path);
 
             // The subfolders with a link to write, each under a name of its own.
             std::vector<std::pair<int, QString>> children;
@@ -302,12 +330,10 @@ private:
             }
             // Only the files of folders without subfolders are listed: a folder holding both
             // keeps its own links in a subfolder.
-            const bool ownLinks = std::any_of(folder.bookmarks.begin(), folder.bookmarks.end(),
-                                              [](const auto& b) { return isWeb(b); });
+            const int ownLinks = webCount(m_addresses[size_t(frame.folder)]);
             std::shared_ptr<FolderState> target = frame.state;
-            if (frame.folder != 0 && !children.empty() && ownLinks)
-                target = openChild(here, freshFolderName(here, QStringLiteral("その他")),
-                                   ownLinkCount(folder));
+            if (frame.folder != 0 && !children.empty() && ownLinks > 0)
+                target = openChild(here, freshFolderName(here, QStringLiteral("その他")), ownLinks);
             if (target)
                 m_jobs.push_back({std::move(target), frame.folder});
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -321,23 +347,21 @@ private:
         }
     }
 
-    int ownLinkCount(const BookmarkTree::Folder& folder) const
-    {
-        return int(std::count_if(folder.bookmarks.begin(), folder.bookmarks.end(),
-                                 [](const auto& b) { return isWeb(b); }));
-    }
-
     // The bookmarks of a folder that are not written: other schemes counted by scheme,
     // addresses no shortcut can hold refused with the reason.
-    void countSkipped(const BookmarkTree::Folder& folder, const QString& path)
+    void countSkipped(int folder, const QString& path)
     {
-        for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
-            const AddressKind kind = kindOf(bookmark);
+        const std::vector<BookmarkTree::Bookmark>& bookmarks =
+            m_tree.folders[size_t(folder)].bookmarks;
+        for (size_t i = 0; i < bookmarks.size(); ++i) {
+            const BookmarkTree::Bookmark& bookmark = bookmarks[i];
+            const BookmarkAddress& address = m_addresses[size_t(folder)][i];
+            const AddressKind kind = address.kind;
             switch (kind) {
             case AddressKind::Web:
                 break;
             case AddressKind::OtherScheme:
-                ++m_report.skipped[schemeOf(bookmark)];
+                ++m_report.skipped[address.scheme];
                 break;
             case AddressKind::TooLong:
             case AddressKind::Unwritable:
@@ -359,9 +383,10 @@ private:
     {
         std::vector<int> stack{folder};
         while (!stack.empty()) {
-            const BookmarkTree::Folder& f = m_tree.folders[size_t(stack.back())];
+            const int at = stack.back();
+            const BookmarkTree::Folder& f = m_tree.folders[size_t(at)];
             stack.pop_back();
-            countSkipped(f, f.name);
+            countSkipped(at, f.name);
             stack.insert(stack.end(), f.children.begin(), f.children.end());
         }
     }
@@ -443,6 +468,7 @@ private:
     }
 
     const BookmarkTree& m_tree;
+    const TreeAddresses& m_addresses;
     ImportReport& m_report;
     std::vector<FolderJob> m_jobs;
     std::vector<int> m_links;
@@ -453,7 +479,9 @@ private:
 class ShortcutFiles
 {
 public:
-    ShortcutFiles(const BookmarkTree& tree, bool force) : m_tree(tree), m_force(force) {}
+    ShortcutFiles(const BookmarkTree& tree, const TreeAddresses& addresses, bool force)
+        : m_tree(tree), m_addresses(addresses), m_force(force)
+    {}
 
     // The folders are made first, in order, by one thread; their shortcuts are then written by
     // several at once, each folder by one of them, as a disk takes many writes best together.
@@ -466,10 +494,12 @@ public:
         for (unsigned t = 0; t < threads; ++t) {
             writers.emplace_back([&, t] {
                 for (size_t job = next++; job < jobs.size(); job = next++) {
-                    const BookmarkTree::Folder& folder = m_tree.folders[size_t(jobs[job].folder)];
-                    for (const BookmarkTree::Bookmark& bookmark : folder.bookmarks) {
-                        if (isWeb(bookmark))
-                            writeBookmark(*jobs[job].target, bookmark, reports[t]);
+                    const size_t folder = size_t(jobs[job].folder);
+                    const auto& bookmarks = m_tree.folders[folder].bookmarks;
+                    for (size_t i = 0; i < bookmarks.size(); ++i) {
+                        if (m_addresses[folder][i].kind == AddressKind::Web)
+                            writeBookmark(*jobs[job].target, bookmarks[i], m_addresses[folder][i],
+                                          reports[t]);
                     }
                 }
             });
@@ -495,13 +525,12 @@ private:
     // An unclaimed file of the family holding the address, as this or an earlier version wrote
     // it; claimed for this bookmark.
     FolderState::Existing* claimExisting(FolderState& here, const QStringList& families,
-                                         const QString& address)
+                                         const QString& address, const QString& legacy)
     {
-        const QString legacy = legacyAddress(address);
         for (const QString& family : families) {
             for (FolderState::Existing& existing : here.families[family]) {
-                if (!existing.claimed &&
-                    (existing.address == address || existing.address == legacy)) {
+                if (!existing.claimed && (existing.address == address ||
+                                          (!legacy.isEmpty() && existing.address == legacy))) {
                     existing.claimed = true;
                     return &existing;
                 }
@@ -510,10 +539,11 @@ private:
         return nullptr;
     }
 
-    void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark, ImportReport& out)
+    void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark,
+                       const BookmarkAddress& parsed, ImportReport& out)
     {
         const QString address = exactAddress(bookmark);
-        const QString stem = stemOf(bookmark, address);
+        const QString stem = stemOf(bookmark, parsed);
         const QString family = familyOf(stem);
         QStringList families{family};
         // Earlier versions dropped a title's trailing dots and blanks, and before them its
@@ -524,7 +554,8 @@ private:
                 families << earlier;
         }
         // Already there: a file of this title's names holding the same address.
-        if (FolderState::Existing* existing = claimExisting(here, families, address)) {
+        if (FolderState::Existing* existing =
+                claimExisting(here, families, address, parsed.legacy)) {
             here.taken.insert((existing->name + QStringLiteral(".url")).toCaseFolded());
             ++out.existing;
             return;
@@ -615,6 +646,7 @@ private:
     }
 
     const BookmarkTree& m_tree;
+    const TreeAddresses& m_addresses;
     const bool m_force;
 };
 
@@ -710,9 +742,11 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
     }
     report.refused += tree.refused;
     report.failures += tree.problems;
+    const TreeAddresses addresses = parseAddresses(tree);
     const std::vector<FolderJob> jobs =
-        FolderPlanner(tree, report).plan(std::make_shared<FolderHandle>(std::move(*handle)), dir);
-    ShortcutFiles(tree, force).writeAll(jobs, report);
+        FolderPlanner(tree, addresses, report)
+            .plan(std::make_shared<FolderHandle>(std::move(*handle)), dir);
+    ShortcutFiles(tree, addresses, force).writeAll(jobs, report);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
         report.synced = SyncFileSystem(root);
