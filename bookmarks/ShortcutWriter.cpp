@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
+#include "platform/Workers.h"
 
 #include <QFile>
 #include <QHash>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace zelm {
@@ -487,25 +487,24 @@ public:
     // several at once, each folder by one of them, as a disk takes many writes best together.
     void writeAll(const std::vector<FolderJob>& jobs, ImportReport& report)
     {
-        const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        const int threads = std::min(4, CoreCount());
         std::atomic<size_t> next{0};
-        std::vector<ImportReport> reports(threads);
-        std::vector<std::thread> writers;
-        for (unsigned t = 0; t < threads; ++t) {
-            writers.emplace_back([&, t] {
-                for (size_t job = next++; job < jobs.size(); job = next++) {
-                    const size_t folder = size_t(jobs[job].folder);
-                    const auto& bookmarks = m_tree.folders[folder].bookmarks;
-                    for (size_t i = 0; i < bookmarks.size(); ++i) {
-                        if (m_addresses[folder][i].kind == AddressKind::Web)
-                            writeBookmark(*jobs[job].target, bookmarks[i], m_addresses[folder][i],
-                                          reports[t]);
-                    }
+        std::atomic<int> started{0};
+        std::vector<ImportReport> reports(static_cast<size_t>(threads));
+        Workers writers;
+        writers.startEach(threads, [&] {
+            ImportReport& mine = reports[size_t(started++)];
+            for (size_t job = next++; job < jobs.size(); job = next++) {
+                const size_t folder = size_t(jobs[job].folder);
+                const auto& bookmarks = m_tree.folders[folder].bookmarks;
+                for (size_t i = 0; i < bookmarks.size(); ++i) {
+                    if (m_addresses[folder][i].kind == AddressKind::Web)
+                        writeBookmark(*jobs[job].target, bookmarks[i], m_addresses[folder][i],
+                                      mine);
                 }
-            });
-        }
-        for (std::thread& writer : writers)
-            writer.join();
+            }
+        });
+        writers.join();
         for (const ImportReport& part : reports) {
             report.written += part.written;
             report.existing += part.existing;

@@ -1,12 +1,12 @@
 #include "pagegen/ShortcutStream.h"
 
 #include "platform/FileAccess.h"
+#include "platform/Workers.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,7 +21,7 @@ constexpr size_t kBatchesAhead = 16;
 // the walk from waiting on the reads; one core is left to the walker and one to the builder.
 int readerCount()
 {
-    static const int readers = std::clamp(int(std::thread::hardware_concurrency()) - 2, 2, 4);
+    static const int readers = std::clamp(CoreCount() - 2, 2, 4);
     return readers;
 }
 
@@ -188,9 +188,7 @@ public:
     ReadAhead(QString folder, ListedEntries entries)
         : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kRunsAhead)
     {
-        const int readers = m_entries.size() > 1 ? readerCount() : 0;
-        for (int i = 0; i < readers; ++i)
-            m_threads.emplace_back([this] { read(); });
+        m_readers.startEach(m_entries.size() > 1 ? readerCount() : 0, [this] { read(); });
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -201,14 +199,13 @@ public:
             m_stopped = true;
         }
         m_room.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        m_readers.join();
     }
 
     /** Entry i's reading, once a reader has it; read here when no reader runs. */
     ShortcutUrl take(qsizetype i)
     {
-        if (m_threads.empty())
+        if (m_readers.count() == 0)
             return readAt(i);
         const qsizetype run = i / kRun;
         if (run != m_heldRun) {
@@ -275,7 +272,7 @@ private:
     const QString m_folder;
     const ListedEntries m_entries;
     std::vector<Slot> m_slots;
-    std::vector<std::thread> m_threads;
+    Workers m_readers;
     std::mutex m_mutex;
     std::condition_variable m_read; // a run was read
     std::condition_variable m_room; // a run was taken, or the end came
@@ -321,7 +318,8 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
 {
     Pipeline pipeline;
     ListingResult listing;
-    std::thread walker([&] {
+    Workers workers;
+    workers.start([&] {
         ListingTarget target(pipeline, picked);
         const int rootLength = RootLengthOf(favouritesFolder);
         listing = options.everyFolder ? ListEveryShortcut(target, favouritesFolder, rootLength)
@@ -329,9 +327,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
         target.send();
         pipeline.listingEnded();
     });
-    std::vector<std::thread> readers;
-    for (int i = 0; i < readerCount(); ++i)
-        readers.emplace_back([&] { readBatches(pipeline, options); });
+    workers.startEach(readerCount(), [&] { readBatches(pipeline, options); });
 
     bool wanted = true;
     while (wanted) {
@@ -346,9 +342,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
     }
     if (!wanted)
         pipeline.stop();
-    walker.join();
-    for (std::thread& reader : readers)
-        reader.join();
+    workers.join();
     return listing;
 }
 

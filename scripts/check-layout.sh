@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the claims of HACKING.md that a script can check: each folder is one library, the
-# libraries leave every system call to platform/, and no function runs over 80 lines. Prints
+# libraries leave every system call and every thread to platform/, and no function runs over
+# 80 lines. Prints
 # what breaks a claim; exit status 1 then.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -50,6 +51,9 @@ for folder in "${libraries[@]}"; do
         while IFS= read -r hit; do
             fail "a system call outside platform/: $hit"
         done < <(grep -Hn -E "$calls" "$file")
+        while IFS= read -r hit; do
+            fail "a thread started outside platform/Workers: $hit"
+        done < <(grep -Hn -E 'std::(thread|jthread|async)\b|QThread|QtConcurrent' "$file")
     done < <(find "$folder" -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')
 done
 # No function of the product, a main included, runs over 80 lines: a body from its "{" at the

@@ -1,0 +1,36 @@
+#pragma once
+
+// The threads the libraries run work on beside the caller's own: started one by one, joined
+// together when the group goes, so that none outlives what it works on.
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace zelm {
+
+/** A group of threads, each running one job to its end; joined when the group goes. */
+class Workers
+{
+public:
+    Workers() = default;
+    ~Workers() { join(); }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    /** Starts a thread that runs job. */
+    void start(std::function<void()> job);
+    /** Starts count threads that each run job. */
+    void startEach(int count, const std::function<void()>& job);
+    /** Waits until every job has ended. */
+    void join();
+    int count() const { return int(m_threads.size()); }
+
+private:
+    std::vector<std::thread> m_threads;
+};
+
+/** The machine's cores, at least one. */
+int CoreCount();
+
+} // namespace zelm
