@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype characters = 0;
     qsizetype lines = 0;
     while (!reader.atEnd()) {
-        QString line;
-        check(reader.readLine(line));
-        characters += line.size();
+        const Result<QString> line = reader.readLine();
+        check(line.ok());
+        characters += line->size();
         check(++lines <= qsizetype(size));
     }
     check(characters <= qsizetype(size));

@@ -5,21 +5,21 @@
 #include <cerrno>
 
 namespace zelm {
-bool NextLine(QByteArrayView bytes, qsizetype& pos, QByteArrayView& line)
+std::optional<QByteArrayView> NextLine(QByteArrayView bytes, qsizetype& pos)
 {
     if (pos >= bytes.size())
-        return false;
+        return std::nullopt;
     const qsizetype cr = bytes.indexOf('\r', pos);
     if (cr < 0) {
-        line = bytes.sliced(pos);
+        const QByteArrayView line = bytes.sliced(pos);
         pos = bytes.size();
-        return true;
+        return line;
     }
-    line = bytes.sliced(pos, cr - pos);
+    const QByteArrayView line = bytes.sliced(pos, cr - pos);
     pos = cr + 1;
     if (pos < bytes.size() && bytes[pos] == '\n')
         ++pos;
-    return true;
+    return line;
 }
 
 Result<> TextReader::open(const QString& path, qint64 limit)
@@ -36,17 +36,16 @@ Result<> TextReader::open(const QByteArray& nativePath, qint64 limit)
     return ResultOfError(m_error);
 }
 
-bool TextReader::readLine(QString& line)
+Result<QString> TextReader::readLine()
 {
-    QByteArrayView bytes;
-    if (!NextLine(m_bytes, m_pos, bytes)) {
+    const std::optional<QByteArrayView> bytes = NextLine(m_bytes, m_pos);
+    if (!bytes) {
         if (m_error == 0)
             m_error = ENODATA; // reading past the end
         close();
-        return false;
+        return Fail(m_error);
     }
-    line = DecodeAnsi(bytes);
-    return true;
+    return DecodeAnsi(*bytes);
 }
 
 void TextReader::close()

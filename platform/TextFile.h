@@ -7,13 +7,15 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace zelm {
 
 /**
  * The next line of bytes from pos: a line ends at CR LF or at a lone CR, a lone LF belongs to
- * the line, and the last line needs no end. False when no line is left.
+ * the line, and the last line needs no end; pos moves behind it. Nothing when no line is left.
  */
-bool NextLine(QByteArrayView bytes, qsizetype& pos, QByteArrayView& line);
+std::optional<QByteArrayView> NextLine(QByteArrayView bytes, qsizetype& pos);
 
 /**
  * Reads a code page 932 text file line by line. Only a regular file of at most the limit is
@@ -31,8 +33,8 @@ public:
     Result<> open(const QByteArray& nativePath, qint64 limit = kTemplateReadLimit);
     /** True when no line is left. */
     bool atEnd() const { return m_pos >= m_bytes.size(); }
-    /** The next line without its line end; false (a failure) when none is left. */
-    bool readLine(QString& line);
+    /** The next line without its line end; reading past the last one fails (ENODATA). */
+    Result<QString> readLine();
     /** Why reading failed: a FileReason or errno value, 0 for none. */
     int error() const { return m_error; }
 

@@ -15,6 +15,23 @@
 namespace zelm {
 namespace {
 
+// The first two lines of a shortcut's text, where the page reads its address.
+struct TwoLines
+{
+    QByteArrayView first;
+    QByteArrayView second;
+};
+
+std::optional<TwoLines> firstTwoLines(QByteArrayView body)
+{
+    qsizetype pos = 0;
+    const std::optional<QByteArrayView> first = NextLine(body, pos);
+    const std::optional<QByteArrayView> second = first ? NextLine(body, pos) : std::nullopt;
+    if (!second)
+        return std::nullopt;
+    return TwoLines{*first, *second};
+}
+
 const QString kHttp = QStringLiteral("http");
 
 std::optional<QString> urlInLine(const QString& line)
@@ -353,17 +370,15 @@ ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
 {
     const ShortcutText text = shortcutText(bytes);
     const bool lineByLine = text.encoding == Encoding::Ansi || text.encoding == Encoding::Utf8;
-    qsizetype pos = 0;
-    QByteArrayView first;
-    QByteArrayView second;
-    const bool hasSecond =
-        lineByLine && NextLine(text.body, pos, first) && NextLine(text.body, pos, second);
-    if (hasSecond) {
-        const QString line = decodeLine(second, text.encoding);
+    const std::optional<TwoLines> lines =
+        lineByLine ? firstTwoLines(text.body) : std::optional<TwoLines>();
+    const bool hasSecond = lines.has_value();
+    if (lines) {
+        const QString line = decodeLine(lines->second, text.encoding);
         if (const auto url = urlInLine(line)) {
             return std::optional<QString>(text.encoding == Encoding::Ansi &&
                                                   mayHoldWideCopy(text.body)
-                                              ? preferWideAddress(text, first, line, *url)
+                                              ? preferWideAddress(text, lines->first, line, *url)
                                               : *url);
         }
     }
@@ -384,13 +399,11 @@ std::optional<QString> leadingUrlValue(const ShortcutText& text)
 {
     if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
         return std::nullopt;
-    qsizetype pos = 0;
-    QByteArrayView first;
-    QByteArrayView second;
-    if (!NextLine(text.body, pos, first) || !NextLine(text.body, pos, second) ||
-        mayHoldWideCopy(text.body))
+    const std::optional<TwoLines> lines = firstTwoLines(text.body);
+    if (!lines || mayHoldWideCopy(text.body))
         return std::nullopt;
-    const QByteArrayView section = first.trimmed();
+    const QByteArrayView second = lines->second;
+    const QByteArrayView section = lines->first.trimmed();
     if (section.size() < 2 || section.front() != '[' || section.back() != ']' ||
         section.sliced(1, section.size() - 2)
                 .trimmed()
@@ -456,12 +469,10 @@ struct AddressRewrite
     // told apart.
     bool secondLine()
     {
-        qsizetype pos = 0;
-        QByteArrayView first;
-        QByteArrayView second;
-        if (!NextLine(text.body, pos, first) || !NextLine(text.body, pos, second) ||
-            !decodeLine(second, text.encoding).contains(kHttp))
+        const std::optional<TwoLines> lines = firstTwoLines(text.body);
+        if (!lines || !decodeLine(lines->second, text.encoding).contains(kHttp))
             return true;
+        const auto [first, second] = *lines;
         const auto span = addressSpan(second, text.encoding);
         if (!span)
             return false;

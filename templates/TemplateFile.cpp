@@ -19,10 +19,10 @@ Result<QString> ReadTemplateText(const QByteArray& nativePath)
         return opened.failure();
     QString text;
     while (!reader.atEnd()) {
-        QString line;
-        if (!reader.readLine(line))
-            return Fail(reader.error());
-        text += line;
+        const Result<QString> line = reader.readLine();
+        if (!line)
+            return line.failure();
+        text += *line;
         text += kCrLf;
     }
     return text;

@@ -112,9 +112,9 @@ void TestTextFile::readsLines()
     QVERIFY(reader.open(m_dir->filePath("read.txt")));
     QStringList got;
     while (!reader.atEnd()) {
-        QString line;
-        QVERIFY(reader.readLine(line));
-        got << line;
+        const Result<QString> line = reader.readLine();
+        QVERIFY(line);
+        got << *line;
     }
     QCOMPARE(got, lines);
 }
@@ -124,15 +124,18 @@ void TestTextFile::readingPastTheEndFailsAndCloses()
     QVERIFY(test::writeBytes(m_dir->path(), "one.txt", "only\r\n"));
     TextReader reader;
     QVERIFY(reader.open(m_dir->filePath("one.txt")));
-    QString line;
-    QVERIFY(reader.readLine(line));
-    QCOMPARE(line, QStringLiteral("only"));
-    QVERIFY(!reader.readLine(line));
-    QVERIFY(reader.error() != 0);
+    const Result<QString> line = reader.readLine();
+    QVERIFY(line);
+    QCOMPARE(*line, QStringLiteral("only"));
+    const Result<QString> past = reader.readLine();
+    QVERIFY(!past);
+    QCOMPARE(past.error(), ENODATA);
+    QCOMPARE(reader.error(), ENODATA);
     // Closed after the failure: the same reader opens the next file.
     QVERIFY(reader.open(m_dir->filePath("one.txt")));
-    QVERIFY(reader.readLine(line));
-    QCOMPARE(line, QStringLiteral("only"));
+    const Result<QString> again = reader.readLine();
+    QVERIFY(again);
+    QCOMPARE(*again, QStringLiteral("only"));
 }
 
 void TestTextFile::openingMissingFileFails()
@@ -243,9 +246,9 @@ void TestTextFile::singleBytesRoundTrip()
     QVERIFY(test::writeBytes(m_dir->path(), "single.txt", bytes + "\r\n"));
     TextReader reader;
     QVERIFY(reader.open(m_dir->filePath("single.txt")));
-    QString line;
-    QVERIFY(reader.readLine(line));
-    QVERIFY(WriteTextFile(m_dir->filePath("single.txt"), line).ok());
+    const Result<QString> line = reader.readLine();
+    QVERIFY(line);
+    QVERIFY(WriteTextFile(m_dir->filePath("single.txt"), *line).ok());
     QCOMPARE(test::readBytes(m_dir->filePath("single.txt")), bytes + "\r\n");
 }
 
