@@ -566,7 +566,7 @@ private:
                 if (existing.claimed)
                     continue;
                 existing.claimed = true;
-                write(here, existing.name, existing.bytes, address, Replace::Entry, out);
+                (void)write(here, existing.name, existing.bytes, address, Replace::Entry, out);
                 return;
             }
         }
@@ -585,15 +585,16 @@ private:
             });
             if (debris != members.end()) {
                 debris->claimed = true;
-                write(here, name, debris->bytes, address, Replace::Entry, out);
+                (void)write(here, name, debris->bytes, address, Replace::Entry, out);
                 return;
             }
             if (here.namesOnDisk.contains(fileName))
                 continue;
             here.taken.insert(fileName);
-            const int error = write(here, name, QFile::encodeName(name + QStringLiteral(".url")),
-                                    address, Replace::Never, out, false);
-            if (error != EEXIST)
+            const Result<> written =
+                write(here, name, QFile::encodeName(name + QStringLiteral(".url")), address,
+                      Replace::Never, out, false);
+            if (written.error() != EEXIST)
                 return;
             // Something holds this name: another run's shortcut, whose address decides, or
             // anything else, which takes no part.
@@ -607,10 +608,11 @@ private:
         out.failures << here.path + u'/' + stem + QStringLiteral(".url: no free name");
     }
 
-    // Writes the shortcut as fileName, shown as name; a clash with another run's file is handed
-    // back, not reported.
-    int write(FolderState& here, const QString& name, const QByteArray& fileName,
-              const QString& address, Replace replace, ImportReport& out, bool reportClash = true)
+    // Writes the shortcut as fileName, shown as name, and counts the outcome in out; a clash
+    // with another run's file (EEXIST) is handed back for the next name, not reported.
+    Result<> write(FolderState& here, const QString& name, const QByteArray& fileName,
+                   const QString& address, Replace replace, ImportReport& out,
+                   bool reportClash = true)
     {
         // A new name needs no look first: the move into place refuses to replace anything.
         const EntryStat stat =
@@ -618,11 +620,11 @@ private:
         if (stat.type == EntryType::Link || stat.type == EntryType::Folder ||
             stat.type == EntryType::Other) {
             refuse(here, name, QStringLiteral("not a file of its own"), out);
-            return kLinkRefused;
+            return Fail(kLinkRefused);
         }
         if (stat.type == EntryType::File && stat.links > 1) {
             refuse(here, name, QStringLiteral("a hard link, not written into"), out);
-            return EMLINK;
+            return Fail(EMLINK);
         }
         SafeFileWriter writer;
         SafeWriteOptions options;
@@ -634,14 +636,14 @@ private:
             written = writer.write(ShortcutFileBytes(address));
         if (written)
             written = writer.commit();
-        const int error = written.error();
         if (written) {
             ++out.written;
-        } else if (error != EEXIST || reportClash) {
+        } else if (written.error() != EEXIST || reportClash) {
             ++out.failed;
-            out.failures << here.path + u'/' + name + QStringLiteral(".url: ") + ReasonText(error);
+            out.failures << here.path + u'/' + name + QStringLiteral(".url: ") +
+                                ReasonText(written.failure());
         }
-        return error;
+        return written;
     }
 
     const BookmarkTree& m_tree;
