@@ -471,20 +471,20 @@ Result<BookmarkTree> ParseFirefoxBackup(const QByteArray& bytes)
     return tree;
 }
 
-Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& nativePath)
+Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& database, const QByteArray& nativePath)
 {
     // A private copy of the database and its log, made by reading alone.
     const QTemporaryDir copy;
     if (!copy.isValid())
         return Fail(0, QStringLiteral("no private folder for the copy"));
     const QByteArray target = QFile::encodeName(copy.path()) + "/places.sqlite";
-    for (const char* suffix : {"", "-wal"}) {
-        const Result<QByteArray> read = ReadRegularFile(nativePath + suffix, kSourceReadLimit);
-        if (!read && read.error() == ENOENT && *suffix)
-            continue; // no write-ahead log: everything is in the database
-        if (!read)
-            return read.failure();
-        if (Result<> written = WriteFileSafely(target + suffix, *read); !written)
+    if (Result<> written = WriteFileSafely(target, database); !written)
+        return written.failure();
+    const Result<QByteArray> log = ReadRegularFile(nativePath + "-wal", kSourceReadLimit);
+    if (!log && log.error() != ENOENT) // without a log everything is in the database
+        return log.failure();
+    if (log) {
+        if (Result<> written = WriteFileSafely(target + "-wal", *log); !written)
             return written.failure();
     }
     sqlite3* raw = nullptr;
@@ -593,7 +593,7 @@ Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes
     case SourceKind::FirefoxBackup:
         return ParseFirefoxBackup(bytes);
     case SourceKind::FirefoxPlaces:
-        return ReadFirefoxPlaces(nativePath);
+        return ReadFirefoxPlaces(bytes, nativePath);
     case SourceKind::Unknown:
         break;
     }
@@ -619,7 +619,7 @@ Result<BookmarkTree> ReadBookmarksOf(const QString& sourcePath)
         return Fail(
             bytes.error(),
             QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(bytes.failure())));
-    const SourceKind kind = KindOfSource(*bytes); // a look through all of a large file
+    const SourceKind kind = KindOfSource(*bytes);
     if (kind == SourceKind::Unknown)
         return Fail(0, QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite "
                                       "or Firefox bookmark backup")

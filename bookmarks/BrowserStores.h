@@ -37,9 +37,10 @@ Result<BookmarkTree> ParseChromiumBookmarks(const QByteArray& bytes);
  * ("Bookmarks Menu", "Bookmarks Toolbar", "Other Bookmarks", "Mobile Bookmarks"); tags and
  * separators are left out. The database and its write-ahead log are copied to a private folder
  * first and read there, so a running browser's locks do not matter, its latest committed
- * bookmarks are included, and its files are never written, locked or changed.
+ * bookmarks are included, and its files are never written, locked or changed. The database's
+ * bytes are those already read from nativePath; its log is read from beside it.
  */
-Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& nativePath);
+Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& database, const QByteArray& nativePath);
 
 /**
  * A Firefox-family bookmark backup: the JSON of "Backup…" (bookmarks-*.json), or the profile's
@@ -84,7 +85,7 @@ std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& 
 
 /**
  * Reads a source of the kind KindOfSource told of its bytes into the tree: the bytes, and the
- * file's path for places.sqlite, which is read from a copy of its own.
+ * file's path for places.sqlite, whose write-ahead log lies beside it.
  */
 Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes,
                                         const QByteArray& nativePath);
