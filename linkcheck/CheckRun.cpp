@@ -184,15 +184,15 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         const CheckResult result = results.value(shortcut.url);
         if (result.kind != CheckResult::Kind::Works && result.kind != CheckResult::Kind::Moved)
             continue;
-        const QUrl page =
-            result.finalUrl.isValid() ? result.finalUrl : listed.addresses.value(shortcut.url);
-        const QString host = IconHostOf(page.toString());
+        const QUrl listedAddress = listed.addresses.value(shortcut.url);
+        const QUrl page = result.finalUrl.isValid() ? result.finalUrl : listedAddress;
+        const QString host = IconHostOf(page);
         if (host.isEmpty())
             continue;
         Site& site = sites[host];
         if (site.hosts.isEmpty())
             site = {page, {host}};
-        const QString own = IconHostOf(shortcut.url);
+        const QString own = IconHostOf(listedAddress);
         if (!own.isEmpty() && !site.hosts.contains(own))
             site.hosts << own;
     }

@@ -185,7 +185,7 @@ void IconFetcher::fetch(const QUrl& page, const QStringList& alsoFor,
     auto item = std::make_shared<Fetch>();
     item->page = page;
     item->server = page.host().toLower();
-    for (const QString& host : QStringList{IconHostOf(page.toString())} + alsoFor) {
+    for (const QString& host : QStringList{IconHostOf(page)} + alsoFor) {
         if (!host.isEmpty() && !item->hosts.contains(host))
             item->hosts << host;
     }

@@ -41,8 +41,12 @@ QStringView originOf(QStringView url)
 
 QString IconHostOf(const QString& url)
 {
-    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
-    const QString host = QString::fromLatin1(QUrl::toAce(parsed.host())).toLower();
+    return IconHostOf(QUrl(url.trimmed(), QUrl::TolerantMode));
+}
+
+QString IconHostOf(const QUrl& url)
+{
+    const QString host = QString::fromLatin1(QUrl::toAce(url.host())).toLower();
     return fitsAName(host) ? host : QString();
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QUrl;
+
 namespace zelm {
 
 class FolderHandle;
@@ -19,6 +21,8 @@ inline constexpr int kIconSizes[] = {16, 32};
  * address, or other characters than letters, digits, "." and "-").
  */
 QString IconHostOf(const QString& url);
+/** The same for an address already parsed. */
+QString IconHostOf(const QUrl& url);
 
 /** The file of a host's icon of size pixels in the icon folder: "host-16.png". */
 QString IconFileName(const QString& host, int size);
