@@ -22,20 +22,40 @@ bool fitsTheCodePage(QStringView text)
     return true;
 }
 
-// Where the host of scheme://[user@]host[:port]/... lies; an empty range when there is none.
-std::pair<qsizetype, qsizetype> hostRange(const QString& url)
+// Where the host and the query of an address lie, found from its authority once: the host of
+// scheme://[user@]host[:port]/..., the query behind its "?" up to the fragment; each an empty
+// range where there is none.
+struct AddressParts
 {
+    qsizetype hostStart = 0;
+    qsizetype hostEnd = 0;
+    qsizetype queryStart = 0;
+    qsizetype queryEnd = 0;
+};
+
+AddressParts partsOf(QStringView url)
+{
+    AddressParts parts;
     const auto authority = AuthorityRange(url);
-    if (!authority)
-        return {0, 0};
-    const auto [start, end] = *authority;
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
-    const qsizetype hostStart = at >= start ? at + 1 : start;
-    qsizetype hostEnd = end;
-    const qsizetype colon = url.lastIndexOf(u':', end - 1);
-    if (colon >= hostStart && url.indexOf(u']', hostStart) < colon)
-        hostEnd = colon;
-    return {hostStart, hostEnd};
+    if (authority) {
+        const auto [start, end] = *authority;
+        const qsizetype at = url.first(end).lastIndexOf(u'@');
+        parts.hostStart = at >= start ? at + 1 : start;
+        parts.hostEnd = end;
+        const qsizetype colon = url.first(end).lastIndexOf(u':');
+        if (colon >= parts.hostStart && url.indexOf(u']', parts.hostStart) < colon)
+            parts.hostEnd = colon;
+    }
+    const qsizetype from = authority ? authority->second : 0;
+    qsizetype fragment = url.indexOf(u'#', from);
+    if (fragment < 0)
+        fragment = url.size();
+    const qsizetype mark = url.first(fragment).indexOf(u'?', from);
+    if (mark >= 0) {
+        parts.queryStart = mark + 1;
+        parts.queryEnd = fragment;
+    }
+    return parts;
 }
 
 void appendPercentEncoded(QString& out, QStringView characters)
@@ -54,18 +74,6 @@ bool isAscii(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Where the query of an address lies, behind its "?" up to its fragment; empty when it has none.
-std::pair<qsizetype, qsizetype> queryRange(QStringView url)
-{
-    const auto authority = AuthorityRange(url);
-    const qsizetype from = authority ? authority->second : 0;
-    qsizetype fragment = url.indexOf(u'#', from);
-    if (fragment < 0)
-        fragment = url.size();
-    const qsizetype mark = url.left(fragment).indexOf(u'?', from);
-    return mark < 0 ? std::pair<qsizetype, qsizetype>{0, 0} : std::pair{mark + 1, fragment};
-}
-
 // The address with every character that keeps() refuses percent-encoded as UTF-8, as browsers
 // do, and a host holding any in its ASCII (punycode) form. With asciiQuery the query's
 // characters beyond ASCII are encoded too: a browser sends a query of a Shift_JIS page in
@@ -74,12 +82,11 @@ QString encodedAddress(const QString& url, bool (*keeps)(QStringView), bool asci
 {
     if (isAscii(url))
         return url;
-    const auto [queryStart, queryEnd] = queryRange(url);
+    const auto [hostStart, hostEnd, queryStart, queryEnd] = partsOf(url);
     if (keeps(url) &&
         (!asciiQuery || isAscii(QStringView(url).sliced(queryStart, queryEnd - queryStart))))
         return url;
     QString address = url;
-    const auto [hostStart, hostEnd] = hostRange(address);
     const QString host = address.mid(hostStart, hostEnd - hostStart);
     qsizetype shift = 0; // how much the host's new form moved the query
     if (!keeps(host)) {
