@@ -1,7 +1,7 @@
 #include "bookmarks/BookmarkExport.h"
 
 #include "bookmarks/ShortcutWriter.h"
-#include "pagegen/ShortcutStream.h"
+#include "listing/ShortcutStream.h"
 #include "platform/NamedChoice.h"
 
 #include <QDateTime>

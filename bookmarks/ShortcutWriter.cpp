@@ -1,11 +1,11 @@
 #include "bookmarks/ShortcutWriter.h"
 
-#include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "platform/Workers.h"
+#include "shortcut/ShortcutFile.h"
 
 #include <QFile>
 #include <QHash>

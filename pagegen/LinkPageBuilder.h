@@ -1,7 +1,7 @@
 #pragma once
 
+#include "listing/ShortcutStream.h"
 #include "pagegen/FavouriteEntry.h"
-#include "pagegen/ShortcutStream.h"
 #include "pagegen/SiteIcon.h"
 #include "platform/TextFile.h"
 #include "shortcut/Address.h"

@@ -1,6 +1,6 @@
 #include "pagegen/PageStream.h"
 
-#include "pagegen/ShortcutStream.h"
+#include "listing/ShortcutStream.h"
 #include "platform/CodePage.h"
 
 namespace zelm {

@@ -1,7 +1,7 @@
 #include "Fixture.h"
 #include "Sources.h"
+#include "listing/ShortcutStream.h"
 #include "pagegen/LinkPageBuilder.h"
-#include "pagegen/ShortcutStream.h"
 #include "platform/SystemError.h"
 
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "pagegen/ShortcutStream.h"
+#include "listing/ShortcutStream.h"
 
 #include "platform/FileAccess.h"
 #include "platform/Workers.h"
@@ -237,7 +237,7 @@ private:
         const ListedEntry& entry = m_entries.at(i);
         if (entry.path.isEmpty())
             return Fail(ENOENT);
-        return ReadEntryUrl(m_folder, entry.path, entry.nativePath);
+        return ReadShortcutUrl(EntryFilePath(m_folder, entry));
     }
 
     void read()
@@ -304,10 +304,10 @@ void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink)
         // Read ahead under the folder and entry the run began with; at its turn the entry is
         // whatever the source says then, and read again when that differs.
         const QString folder = source.favouritesFolder();
-        const StreamedShortcut shortcut{
-            *listed, *listed == planned.at(i) && folder == plannedFolder
-                         ? std::move(early)
-                         : ReadEntryUrl(folder, listed->path, listed->nativePath)};
+        const StreamedShortcut shortcut{*listed,
+                                        *listed == planned.at(i) && folder == plannedFolder
+                                            ? std::move(early)
+                                            : ReadShortcutUrl(EntryFilePath(folder, *listed))};
         if (!sink(shortcut))
             return;
     }

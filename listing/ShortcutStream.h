@@ -1,7 +1,7 @@
 #pragma once
 
 #include "listing/FileLister.h"
-#include "pagegen/FavouriteEntry.h"
+#include "shortcut/ShortcutFile.h"
 
 #include <QString>
 
