@@ -45,6 +45,48 @@ inline QStringList makeFavourites(const QString& root, int count, int perFolder)
     return entries;
 }
 
+/**
+ * Writes count shortcuts in a tree shaped like a grown favourites folder: three folder levels,
+ * ten folders at each, 30 shortcuts in each folder of the lowest level, every other name (of
+ * folders and of files) in code page 932 bytes as a Windows archive leaves them, the addresses
+ * spread over 1,000 hosts. Returns the shortcuts written.
+ */
+inline qint64 makeDeepFavourites(const QString& root, qint64 count)
+{
+    // "ニュース", "趣味", "仕事", "旅行" and "料理" in code page 932.
+    static const QByteArray kJapanese[] = {"\x83\x6a\x83\x85\x81\x5b\x83\x58",
+                                           "\x8e\xef\x96\xa1", "\x8e\x64\x8e\x96",
+                                           "\x97\xb7\x8d\x73", "\x97\xbf\x97\x9d"};
+    const auto name = [](qint64 i, const char* ascii) {
+        return i % 2 == 0 ? QByteArray(ascii) + QByteArray::number(i)
+                          : kJapanese[i % 5] + QByteArray::number(i);
+    };
+    const QByteArray base = QFile::encodeName(root);
+    ::mkdir(base.constData(), 0755);
+    qint64 written = 0;
+    for (qint64 folder = 0; written < count; ++folder) {
+        QByteArray path = base;
+        for (const qint64 part : {folder / 100, (folder / 10) % 10, folder % 10}) {
+            path += '/' + name(part, "Folder");
+            ::mkdir(path.constData(), 0755);
+        }
+        for (int i = 0; i < 30 && written < count; ++i, ++written) {
+            const QByteArray file = path + '/' + name(written, "Site ") + ".url";
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return written;
+            const QByteArray bytes = "[InternetShortcut]\r\nURL=https://host" +
+                                     QByteArray::number(written % 1000) + ".example.com/page/" +
+                                     QByteArray::number(written) + "\r\n";
+            const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+            ::close(fd);
+            if (!ok)
+                return written;
+        }
+    }
+    return written;
+}
+
 /** Median wall time of runs calls, in milliseconds. */
 inline double medianMs(int runs, const std::function<void()>& work)
 {
@@ -166,10 +208,12 @@ inline qint64 writeTreePlainly(const FileTree& tree, const QString& to)
     return files;
 }
 
-/** How a child process ran: wall time and its peak resident memory. */
+/** How a child process ran: wall time, processor time, context switches, peak memory. */
 struct ChildRun
 {
     double ms = 0;
+    double cpuMs = 0;       // user and system, of all its threads and its children
+    double switches = 0;    // context switches, voluntary and not
     double peakMiB = 0;
     bool ok = false;
 };
@@ -195,6 +239,9 @@ inline ChildRun runChild(const std::vector<QByteArray>& arguments)
     ::wait4(child, &status, 0, &usage);
     ChildRun run;
     run.ms = timer.nsecsElapsed() / 1e6;
+    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.switches = double(usage.ru_nvcsw + usage.ru_nivcsw);
     run.peakMiB = usage.ru_maxrss / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;

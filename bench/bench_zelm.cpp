@@ -1,9 +1,12 @@
 // Zelm's benchmark.
-// The tools, as whole processes, each run in turn with its floor commands:
+// The tools, as whole processes, each run in turn with its floor commands (besides the times:
+// the tool's peak memory, processor time and context switches, medians):
 //   - zelm-page at 30,000, 300,000 and 1,000,000 shortcuts against the serial read floor
 //     find DIR -name '*.url' -print0 | xargs -0 head -q -n2 and the same on three processes
 //     (xargs -0 -P3 -n 2000), with the ratios pair by pair and zelm-page's own peak memory;
 //     and Cards.html with and without #ICON#;
+//   - with --deep, zelm-page at 30,000 and 300,000 shortcuts in a tree of three folder levels,
+//     half its names in code page 932 bytes, against three and four reading processes;
 //   - zelm-import of 30,000 bookmarks from each kind of source against a program of its own that
 //     writes the same files into the same folders;
 //   - with --hostile alone, what the tools spend on inputs made to stall or bloat them: a title
@@ -92,6 +95,7 @@ struct ToolFigures
     Spread tool;
     std::vector<Spread> floors, ratios; // one each per floor command
     double peakMiB = 0;
+    Spread cpuMs, switches; // the tool's processor time and context switches
 };
 
 constexpr int kPairs = 7;
@@ -115,12 +119,14 @@ ToolFigures inTurns(const std::vector<QByteArray>& tool,
     run(tool);
     for (const auto& floor : floors)
         run(floor);
-    std::vector<double> toolMs;
+    std::vector<double> toolMs, cpuMs, switches;
     std::vector<std::vector<double>> floorMs(floors.size()), ratios(floors.size());
     ToolFigures figures;
     for (int i = 0; i < kPairs; ++i) {
         const bench::ChildRun a = run(tool);
         toolMs.push_back(a.ms);
+        cpuMs.push_back(a.cpuMs);
+        switches.push_back(a.switches);
         figures.peakMiB = std::max(figures.peakMiB, a.peakMiB);
         for (size_t f = 0; f < floors.size(); ++f) {
             const bench::ChildRun b = run(floors[f]);
@@ -129,6 +135,8 @@ ToolFigures inTurns(const std::vector<QByteArray>& tool,
         }
     }
     figures.tool = spreadOf(toolMs);
+    figures.cpuMs = spreadOf(cpuMs);
+    figures.switches = spreadOf(switches);
     for (size_t f = 0; f < floors.size(); ++f) {
         figures.floors.push_back(spreadOf(floorMs[f]));
         figures.ratios.push_back(spreadOf(ratios[f]));
@@ -167,6 +175,28 @@ ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_
     const std::vector<QByteArray> serial{"/bin/sh", "-c", find + "head -q -n2"};
     const std::vector<QByteArray> threeReaders{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
     return inTurns(page, {serial, threeReaders});
+}
+
+// zelm-page on the tree of makeDeepFavourites against three and four reading processes, on a
+// warm cache.
+ToolFigures measureDeepPage(int count)
+{
+    QTemporaryDir dir;
+    const QString favourites = dir.path() + QStringLiteral("/Favorites");
+    if (bench::makeDeepFavourites(favourites, count) != count)
+        std::exit(1);
+    const QByteArray out = (dir.path() + QStringLiteral("/page.html")).toUtf8();
+    const std::vector<QByteArray> page{ZELM_PAGE_EXE, "--folder", favourites.toUtf8(),
+                                       "--template", ZELM_SAMPLE_DIR "/Table.html", "-o", out};
+    const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
+    const std::vector<QByteArray> three{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
+    const std::vector<QByteArray> four{"/bin/sh", "-c", find + "-P4 -n 2000 head -q -n2"};
+    const ToolFigures figures = inTurns(page, {three, four});
+    // Names that are no UTF-8 are lost to QDir's removal; rm takes them by their bytes.
+    const QByteArray remove = "rm -rf -- '" + favourites.toUtf8() + "'";
+    if (std::system(remove.constData()) != 0)
+        std::exit(1);
+    return figures;
 }
 
 // A bookmark export of count bookmarks, 30 to a folder, as the browsers write it.
@@ -355,15 +385,17 @@ void printTool(const char* tool, int count, const ToolFigures& f, const char* la
     for (size_t i = 0; i < f.floors.size(); ++i)
         row += " | " + spreadText(f.floors[i], 1).leftJustified(26) + " " +
                spreadText(f.ratios[i], 2).leftJustified(18);
-    std::printf("%s | %6.1f %s\n", row.constData(), f.peakMiB, label);
+    std::printf("%s | %6.1f | %8.0f %8.0f %s\n", row.constData(), f.peakMiB, f.cpuMs.median,
+                f.switches.median, label);
     std::fflush(stdout);
 }
 
 void measureImports()
 {
     std::printf("\nzelm-import against a program that writes the same files (whole processes, "
-                "%d pairs in turns)\n%-20s | %-26s | %-26s %-18s | %s\n",
-                kPairs, "tool, bookmarks", "tool ms", "writer ms", "ratio", "peak MiB");
+                "%d pairs in turns)\n%-20s | %-26s | %-26s %-18s | %s | %8s %8s\n",
+                kPairs, "tool, bookmarks", "tool ms", "writer ms", "ratio", "peak MiB", "cpu ms",
+                "switches");
     for (const char* kind : {"bookmarks.html", "Bookmarks", "places.sqlite"})
         printTool("zelm-import", 30000, measureImport(30000, QString::fromLatin1(kind)), kind);
 }
@@ -568,10 +600,23 @@ int main(int argc, char** argv)
     const bool known =
         argc == 1 ||
         (argc == 2 && (qstrcmp(argv[1], "--tools") == 0 || qstrcmp(argv[1], "--window") == 0 ||
-                       qstrcmp(argv[1], "--import") == 0 || qstrcmp(argv[1], "--hostile") == 0));
+                       qstrcmp(argv[1], "--import") == 0 || qstrcmp(argv[1], "--hostile") == 0 ||
+                       qstrcmp(argv[1], "--deep") == 0));
     if (!known) {
-        std::fprintf(stderr, "usage: bench_zelm [--tools | --window | --import | --hostile]\n");
+        std::fprintf(stderr,
+                     "usage: bench_zelm [--tools | --window | --import | --hostile | --deep]\n");
         return 2;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--deep") == 0) {
+        QCoreApplication app(argc, argv);
+        std::printf("zelm-page on a three-level tree against reading processes (whole "
+                    "processes, %d pairs in turns; median [min-max])\n%-20s | %-26s | %-26s "
+                    "%-18s | %-26s %-18s | %s | %8s %8s\n",
+                    kPairs, "tool, shortcuts", "tool ms", "three readers ms", "ratio",
+                    "four readers ms", "ratio", "peak MiB", "cpu ms", "switches");
+        for (const int count : {30000, 300000})
+            printTool("zelm-page", count, measureDeepPage(count));
+        return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--hostile") == 0) {
         QCoreApplication app(argc, argv);
@@ -587,9 +632,10 @@ int main(int argc, char** argv)
     // Whole processes first: what a person running the tools waits for.
     if (!(argc > 1 && qstrcmp(argv[1], "--window") == 0)) {
         std::printf("zelm-page against the read floors (whole processes, %d pairs in turns; "
-                    "median [min-max])\n%-20s | %-26s | %-26s %-18s | %-26s %-18s | %s\n",
+                    "median [min-max])\n%-20s | %-26s | %-26s %-18s | %-26s %-18s | %s | %8s "
+                    "%8s\n",
                     kPairs, "tool, shortcuts", "tool ms", "serial floor ms", "ratio",
-                    "three-reader floor ms", "ratio", "peak MiB");
+                    "three-reader floor ms", "ratio", "peak MiB", "cpu ms", "switches");
         std::vector<ToolFigures> pages;
         for (const int count : {30000, 300000, 1000000}) {
             pages.push_back(measurePage(count));

@@ -34,7 +34,9 @@ struct Batch
 
 // The shortcuts on their way: the walking thread lists them in batches, the reading threads
 // read whole batches, and the building thread takes them in list order once read. Batches keep
-// the threads from waiting on each other's lock for every single file.
+// the threads from waiting on each other's lock for every single file, and each change wakes
+// only the thread that can go on: one reader for a listed batch, the builder when the batch it
+// waits for is read, the walker when there is room again.
 class Pipeline
 {
 public:
@@ -42,27 +44,31 @@ public:
     bool listed(std::shared_ptr<Batch> batch)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_inOrder.size() < kBatchesAhead || m_stopped; });
+        m_room.wait(lock, [&] { return m_inOrder.size() < kBatchesAhead || m_stopped; });
         if (m_stopped)
             return false;
         m_inOrder.push_back(batch);
         m_toRead.push_back(std::move(batch));
-        m_changed.notify_all();
+        lock.unlock();
+        m_listed.notify_one();
         return true;
     }
 
     void listingEnded()
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_listingEnded = true;
-        m_changed.notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_listingEnded = true;
+        }
+        m_listed.notify_all();
+        m_frontRead.notify_one();
     }
 
     /** For a reader: the next batch to read, or nothing once there is none to come. */
     std::shared_ptr<Batch> toRead()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_toRead.empty() || m_listingEnded || m_stopped; });
+        m_listed.wait(lock, [&] { return !m_toRead.empty() || m_listingEnded || m_stopped; });
         if (m_toRead.empty() || m_stopped)
             return nullptr;
         std::shared_ptr<Batch> batch = std::move(m_toRead.front());
@@ -72,16 +78,21 @@ public:
 
     void wasRead(Batch& batch)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        batch.read = true;
-        m_changed.notify_all();
+        bool front = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            batch.read = true;
+            front = !m_inOrder.empty() && m_inOrder.front().get() == &batch;
+        }
+        if (front) // a batch further on waits for those before it
+            m_frontRead.notify_one();
     }
 
     /** For the builder: the next batch in list order once it is read; nothing at the end. */
     std::shared_ptr<Batch> next()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] {
+        m_frontRead.wait(lock, [&] {
             return (!m_inOrder.empty() && m_inOrder.front()->read) ||
                    (m_inOrder.empty() && m_listingEnded);
         });
@@ -89,21 +100,28 @@ public:
             return nullptr;
         std::shared_ptr<Batch> batch = std::move(m_inOrder.front());
         m_inOrder.pop_front();
-        m_changed.notify_all();
+        lock.unlock();
+        m_room.notify_one();
         return batch;
     }
 
     /** The builder gives up: nothing more is listed or read. */
     void stop()
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopped = true;
-        m_changed.notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_room.notify_all();
+        m_listed.notify_all();
+        m_frontRead.notify_all();
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_room;      // the walker waits for room ahead of the builder
+    std::condition_variable m_listed;    // readers wait for a batch to read
+    std::condition_variable m_frontRead; // the builder waits for the next batch in order
     std::deque<std::shared_ptr<Batch>> m_inOrder;
     std::deque<std::shared_ptr<Batch>> m_toRead;
     bool m_listingEnded = false;
