@@ -54,9 +54,9 @@ inline QStringList makeFavourites(const QString& root, int count, int perFolder)
 inline qint64 makeDeepFavourites(const QString& root, qint64 count)
 {
     // "ニュース", "趣味", "仕事", "旅行" and "料理" in code page 932.
-    static const QByteArray kJapanese[] = {"\x83\x6a\x83\x85\x81\x5b\x83\x58",
-                                           "\x8e\xef\x96\xa1", "\x8e\x64\x8e\x96",
-                                           "\x97\xb7\x8d\x73", "\x97\xbf\x97\x9d"};
+    static const QByteArray kJapanese[] = {"\x83\x6a\x83\x85\x81\x5b\x83\x58", "\x8e\xef\x96\xa1",
+                                           "\x8e\x64\x8e\x96", "\x97\xb7\x8d\x73",
+                                           "\x97\xbf\x97\x9d"};
     const auto name = [](qint64 i, const char* ascii) {
         return i % 2 == 0 ? QByteArray(ascii) + QByteArray::number(i)
                           : kJapanese[i % 5] + QByteArray::number(i);
@@ -212,8 +212,8 @@ inline qint64 writeTreePlainly(const FileTree& tree, const QString& to)
 struct ChildRun
 {
     double ms = 0;
-    double cpuMs = 0;       // user and system, of all its threads and its children
-    double switches = 0;    // context switches, voluntary and not
+    double cpuMs = 0;    // user and system, of all its threads and its children
+    double switches = 0; // context switches, voluntary and not
     double peakMiB = 0;
     bool ok = false;
 };

@@ -186,8 +186,9 @@ ToolFigures measureDeepPage(int count)
     if (bench::makeDeepFavourites(favourites, count) != count)
         std::exit(1);
     const QByteArray out = (dir.path() + QStringLiteral("/page.html")).toUtf8();
-    const std::vector<QByteArray> page{ZELM_PAGE_EXE, "--folder", favourites.toUtf8(),
-                                       "--template", ZELM_SAMPLE_DIR "/Table.html", "-o", out};
+    const std::vector<QByteArray> page{
+        ZELM_PAGE_EXE, "--folder", favourites.toUtf8(), "--template", ZELM_SAMPLE_DIR "/Table.html",
+        "-o",          out};
     const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
     const std::vector<QByteArray> three{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
     const std::vector<QByteArray> four{"/bin/sh", "-c", find + "-P4 -n 2000 head -q -n2"};

@@ -149,7 +149,7 @@ void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& fold
                            plain                           ? QByteArray()
                            : folderPath.relative.isEmpty() ? file.name
                                                            : folderPath.relative + '/' + file.name},
-                          handle, file.name);
+                          handle, file.name, file.regular ? KnownAs::Regular : KnownAs::Unknown);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileAccess.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 
 namespace zelm {
 
-class FolderHandle;
 /** An open folder that a target may keep, to read its files after the call. */
 using SharedFolder = std::shared_ptr<const FolderHandle>;
 
@@ -53,13 +53,15 @@ public:
     virtual void AddItem(const ListedEntry& entry) = 0;
     /**
      * The lister's call: the entry, and where its file lies: name in the open folder, which the
-     * target may keep to read the file later. Adds the entry by default.
+     * target may keep to read the file later, and what the listing said the file is. Adds the
+     * entry by default.
      */
     virtual void AddFile(const ListedEntry& entry, const SharedFolder& folder,
-                         const QByteArray& name)
+                         const QByteArray& name, KnownAs known)
     {
         Q_UNUSED(folder);
         Q_UNUSED(name);
+        Q_UNUSED(known);
         AddItem(entry);
     }
     virtual void SetVisible(bool visible) = 0;

@@ -145,11 +145,11 @@ public:
         // Only reached for a target used without folder handles; nothing to read it by.
         add({entry, Fail(ENOENT)});
     }
-    void AddFile(const ListedEntry& entry, const SharedFolder& folder,
-                 const QByteArray& name) override
+    void AddFile(const ListedEntry& entry, const SharedFolder& folder, const QByteArray& name,
+                 KnownAs known) override
     {
         if (!m_picked || m_picked(entry.path))
-            add({entry, Fail(0), 0, folder, name});
+            add({entry, Fail(0), 0, folder, name, known});
     }
 
     /** Hands the last batch on, as the walk ends. */
@@ -185,7 +185,7 @@ void readBatches(Pipeline& pipeline, StreamOptions options)
         for (StreamedShortcut& shortcut : batch->shortcuts) {
             if (!shortcut.folder)
                 continue;
-            shortcut.read = read(*shortcut.folder, shortcut.name);
+            shortcut.read = read(*shortcut.folder, shortcut.name, shortcut.known);
             if (options.modifiedTimes) {
                 const Result<qint64> modified = ModifiedTimeAt(*shortcut.folder, shortcut.name);
                 shortcut.modified = modified ? *modified : 0;

@@ -18,6 +18,7 @@ struct StreamedShortcut
     qint64 modified = 0;        // seconds since 1970, when the stream was asked for times
     SharedFolder folder = {};   // the open folder it lies in, when the stream was asked to keep it
     QByteArray name = {};       // its name in that folder
+    KnownAs known = KnownAs::Unknown; // what the listing said the file is
 
     /** The address as the file holds it, or nullptr for a shortcut without one. */
     const QString* url() const { return FoundUrl(read); }

@@ -213,14 +213,32 @@ FolderHandle makeFolderAt(const FolderHandle& parent, const QByteArray& name, mo
     return FolderHandle(fd);
 }
 
+constexpr qsizetype kFirstRead = 4096; // a listed shortcut's whole file, nearly always
+
 Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 limit,
-                                     FollowLinks follow = FollowLinks::Yes)
+                                     FollowLinks follow = FollowLinks::Yes,
+                                     KnownAs known = KnownAs::Unknown)
 {
     const int fd = ::openat(folder, path.constData(),
                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
                                 (follow == FollowLinks::No ? O_NOFOLLOW : 0));
     if (fd < 0)
         return Fail(errno);
+    QByteArray bytes;
+    qint64 used = 0;
+    if (known == KnownAs::Regular) {
+        // A file the listing called regular is read at once: a short read of some bytes is the
+        // whole of it. One that reads empty, fills the read or fails is asked about below, so
+        // that what took its place since fails as before.
+        bytes = QByteArray(qsizetype(std::min<qint64>(limit + 1, kFirstRead)), Qt::Uninitialized);
+        const ssize_t got = readSome(fd, bytes.data(), size_t(bytes.size()));
+        if (got > 0 && got < bytes.size()) {
+            ::close(fd);
+            bytes.truncate(qsizetype(got));
+            return bytes;
+        }
+        used = std::max<ssize_t>(got, 0);
+    }
     int error = 0;
     struct stat st
     {};
@@ -240,8 +258,7 @@ Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 
     // The size is a hint only: a file may grow while it is read, and some report 0. A read that
     // fills less than asked of a regular file has met its end, which saves a system call.
     const qint64 hint = qint64(st.st_size);
-    QByteArray bytes(qsizetype(std::min<qint64>(limit, hint) + 1), Qt::Uninitialized);
-    qint64 used = 0;
+    bytes.resize(qsizetype(std::max<qint64>(used, std::min<qint64>(limit, hint) + 1)));
     for (;;) {
         if (used == bytes.size()) {
             if (used > limit)
@@ -275,9 +292,9 @@ Result<QByteArray> ReadRegularFile(const QByteArray& nativePath, qint64 limit)
 }
 
 Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name,
-                                     qint64 limit, FollowLinks follow)
+                                     qint64 limit, FollowLinks follow, KnownAs known)
 {
-    return readRegularFileAt(folder.fd(), name, limit, follow);
+    return readRegularFileAt(folder.fd(), name, limit, follow, known);
 }
 
 FolderHandle::~FolderHandle()

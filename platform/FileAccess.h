@@ -33,9 +33,21 @@ enum class FollowLinks
     No, // a link there fails, as no regular file (ELOOP)
 };
 
+/** What a reader knows of a file before it opens it. */
+enum class KnownAs
+{
+    Unknown,
+    /**
+     * The folder's listing called it a regular file, so it is read with no stat first; the read
+     * stays non-blocking and bounded, so whatever took its place since is no hang either.
+     */
+    Regular,
+};
+
 /** The same for name inside an open folder: the path is looked up from there, not from "/". */
 Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name,
-                                     qint64 limit, FollowLinks follow = FollowLinks::Yes);
+                                     qint64 limit, FollowLinks follow = FollowLinks::Yes,
+                                     KnownAs known = KnownAs::Unknown);
 
 /** An open folder that files are made in, closed when it goes. */
 class FolderHandle

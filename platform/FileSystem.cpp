@@ -138,7 +138,7 @@ Result<FolderContents> readFolderFd(int fd, FolderHandle* keep)
                       static_cast<unsigned long long>(target.st_ino)};
             }
         }
-        FolderEntry listed{QByteArray(name), id};
+        FolderEntry listed{QByteArray(name), id, entry->d_type == DT_REG};
         (isFolder ? subfolders : files).push_back(std::move(listed));
     }
     ::closedir(dir);

@@ -28,7 +28,8 @@ struct FolderId
 struct FolderEntry
 {
     QByteArray name;
-    FolderId id; // for subfolders
+    FolderId id;          // for subfolders
+    bool regular = false; // a regular file, as the listing itself said (no link)
 
     /** The name's text by NameText: UTF-8, else code page 932, else U+FFFD for what is not. */
     QString shown() const { return NameText(name); }

@@ -361,9 +361,9 @@ ShortcutUrl urlOf(const Result<QByteArray>& file)
 }
 } // namespace
 
-ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name)
+ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name, KnownAs known)
 {
-    return urlOf(ReadRegularFileAt(folder, name, kShortcutReadLimit));
+    return urlOf(ReadRegularFileAt(folder, name, kShortcutReadLimit, FollowLinks::Yes, known));
 }
 
 ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
@@ -434,9 +434,10 @@ ShortcutUrl AddressOfShortcut(const QByteArray& bytes)
     return UrlOfShortcut(bytes);
 }
 
-ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& name)
+ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& name, KnownAs known)
 {
-    const Result<QByteArray> file = ReadRegularFileAt(folder, name, kShortcutReadLimit);
+    const Result<QByteArray> file =
+        ReadRegularFileAt(folder, name, kShortcutReadLimit, FollowLinks::Yes, known);
     if (!file)
         return file.failure();
     return AddressOfShortcut(*file);

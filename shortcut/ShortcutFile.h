@@ -28,7 +28,8 @@ ShortcutUrl UrlOfShortcut(const QByteArray& bytes);
 ShortcutUrl ReadShortcutUrl(const QByteArray& nativePath);
 
 /** The same for the shortcut name inside an open folder, looked up from there. */
-ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name);
+ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name,
+                              KnownAs known = KnownAs::Unknown);
 
 /**
  * The address a shortcut holds whatever its scheme, as a browser takes it: the whole URL= value of
@@ -39,7 +40,8 @@ ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name
 ShortcutUrl AddressOfShortcut(const QByteArray& bytes);
 
 /** The same for the shortcut name inside an open folder, by the bounds of ReadShortcutUrlAt. */
-ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& name);
+ShortcutUrl ReadShortcutAddressAt(const FolderHandle& folder, const QByteArray& name,
+                                  KnownAs known = KnownAs::Unknown);
 
 /** The address that reading a shortcut gave, or nullptr for one unreadable or without one. */
 inline const QString* FoundUrl(const ShortcutUrl& read)

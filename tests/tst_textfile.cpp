@@ -276,20 +276,26 @@ void TestTextFile::readsOnlyRegularFilesWithinTheLimit_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("reason");
-    QTest::newRow("FIFO") << "fifo" << int(kNotRegularFile);
-    QTest::newRow("link to /dev/zero") << "zero" << int(kNotRegularFile);
-    QTest::newRow("sparse file of 1 GB") << "sparse" << int(EFBIG);
-    QTest::newRow("file one byte past the limit") << "past" << int(EFBIG);
-    QTest::newRow("folder") << "folder" << int(EISDIR);
-    QTest::newRow("file that fails to read") << "failing" << int(EIO);
-    QTest::newRow("dangling link") << "dangling" << int(ENOENT);
-    QTest::newRow("file exactly at the limit") << "at" << 0;
+    QTest::addColumn<int>("size"); // of what is read
+    QTest::newRow("FIFO") << "fifo" << int(kNotRegularFile) << 0;
+    QTest::newRow("link to /dev/zero") << "zero" << int(kNotRegularFile) << 0;
+    QTest::newRow("sparse file of 1 GB") << "sparse" << int(EFBIG) << 0;
+    QTest::newRow("file one byte past the limit") << "past" << int(EFBIG) << 0;
+    QTest::newRow("folder") << "folder" << int(EISDIR) << 0;
+    QTest::newRow("file that fails to read") << "failing" << int(EIO) << 0;
+    QTest::newRow("dangling link") << "dangling" << int(ENOENT) << 0;
+    QTest::newRow("file exactly at the limit") << "at" << 0 << 4096;
+    QTest::newRow("file of a shortcut's size") << "small" << 0 << 90;
+    QTest::newRow("empty file") << "empty" << 0 << 0;
 }
 
+// Each kind is read by path, by the reader, and through its folder as a listing that called it
+// a regular file would read it (as when it took the place of one since): all alike.
 void TestTextFile::readsOnlyRegularFilesWithinTheLimit()
 {
     QFETCH(QString, kind);
     QFETCH(int, reason);
+    QFETCH(int, size);
     constexpr qint64 limit = 4096;
     QTemporaryDir dir;
     const QString path = dir.filePath("x.url");
@@ -302,8 +308,12 @@ void TestTextFile::readsOnlyRegularFilesWithinTheLimit()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(qint64(1) << 30));
-    } else if (kind == "past" || kind == "at") {
-        QVERIFY(test::writeBytes(dir.path(), "x.url", QByteArray(limit + (kind == "past"), 'x')));
+    } else if (kind == "past" || kind == "at" || kind == "small" || kind == "empty") {
+        const qint64 length = kind == "past"    ? limit + 1
+                              : kind == "small" ? 90
+                              : kind == "empty" ? 0
+                                                : limit;
+        QVERIFY(test::writeBytes(dir.path(), "x.url", QByteArray(length, 'x')));
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "failing") {
@@ -314,10 +324,19 @@ void TestTextFile::readsOnlyRegularFilesWithinTheLimit()
     }
     const Result<QByteArray> read = ReadRegularFile(encoded, limit);
     QCOMPARE(read.error(), reason);
-    QCOMPARE(read.ok() ? read->size() : 0, reason == 0 ? limit : 0);
+    QCOMPARE(read.ok() ? read->size() : -1, reason == 0 ? size : -1);
+    if (read.ok())
+        QCOMPARE(*read, QByteArray(size, 'x'));
     TextReader reader;
     QCOMPARE(reader.open(path, limit).ok(), reason == 0);
     QCOMPARE(reader.error(), reason);
+    const Result<FolderHandle> folder = OpenFolder(QFile::encodeName(dir.path()), false);
+    QVERIFY(folder);
+    const Result<QByteArray> listed =
+        ReadRegularFileAt(*folder, "x.url", limit, FollowLinks::Yes, KnownAs::Regular);
+    QCOMPARE(listed.error(), reason);
+    if (listed.ok())
+        QCOMPARE(*listed, QByteArray(size, 'x'));
 }
 
 void TestTextFile::failedWriteKeepsTheOldFile_data()
