@@ -10,7 +10,8 @@
 
 namespace zelm {
 namespace {
-constexpr qsizetype kHeldInMemory = 8 * 1024 * 1024;
+// Held in memory up to this, its room doubling as it grows; spooled to a file beyond.
+constexpr qsizetype kHeldInMemory = 2 * 1024 * 1024;
 constexpr qint64 kCopyPiece = 256 * 1024;
 } // namespace
 
