@@ -64,15 +64,22 @@ public:
         m_frontRead.notify_one();
     }
 
-    /** For a reader: the next batch to read, or nothing once there is none to come. */
+    /**
+     * For a reader: the next batch to read, or nothing once there is none to come. The batches
+     * the builder is done with are let go here, on the reader's thread, not on the builder's.
+     */
     std::shared_ptr<Batch> toRead()
     {
+        std::vector<std::shared_ptr<Batch>> spent;
         std::unique_lock<std::mutex> lock(m_mutex);
         m_listed.wait(lock, [&] { return !m_toRead.empty() || m_listingEnded || m_stopped; });
+        spent.swap(m_spent);
         if (m_toRead.empty() || m_stopped)
             return nullptr;
         std::shared_ptr<Batch> batch = std::move(m_toRead.front());
         m_toRead.pop_front();
+        lock.unlock();
+        spent.clear();
         return batch;
     }
 
@@ -105,6 +112,13 @@ public:
         return batch;
     }
 
+    /** From the builder: a batch it has handed on whole, for a reader to let go. */
+    void spent(std::shared_ptr<Batch> batch)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_spent.push_back(std::move(batch));
+    }
+
     /** The builder gives up: nothing more is listed or read. */
     void stop()
     {
@@ -124,6 +138,7 @@ private:
     std::condition_variable m_frontRead; // the builder waits for the next batch in order
     std::deque<std::shared_ptr<Batch>> m_inOrder;
     std::deque<std::shared_ptr<Batch>> m_toRead;
+    std::vector<std::shared_ptr<Batch>> m_spent;
     bool m_listingEnded = false;
     bool m_stopped = false;
 };
@@ -349,7 +364,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
 
     bool wanted = true;
     while (wanted) {
-        const std::shared_ptr<Batch> batch = pipeline.next();
+        std::shared_ptr<Batch> batch = pipeline.next();
         if (!batch)
             break;
         for (const StreamedShortcut& shortcut : batch->shortcuts) {
@@ -357,6 +372,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
             if (!wanted)
                 break;
         }
+        pipeline.spent(std::move(batch));
     }
     if (!wanted)
         pipeline.stop();
