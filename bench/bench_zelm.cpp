@@ -8,7 +8,7 @@
 //   - with --deep, zelm-page at 30,000 and 300,000 shortcuts in a tree of three folder levels,
 //     half its names in code page 932 bytes, against three and four reading processes;
 //   - zelm-import of 30,000 bookmarks from each kind of source against a program of its own that
-//     writes the same files into the same folders;
+//     writes the same files into the same folders, on one thread and on four;
 //   - with --hostile alone, what the tools spend on inputs made to stall or bloat them: a title
 //     of a million characters, ten thousand nested folders, a page of 100,000 sites with icons,
 //     a cache of 2.5 million old addresses, a places.sqlite whose title is 300 MB a row.
@@ -297,7 +297,9 @@ ToolFigures measureImport(int count, const QString& kind)
         std::exit(1);
     file.close();
     return inTurns({ZELM_IMPORT_EXE, source.toUtf8(), into.toUtf8()},
-                   {{ZELM_WRITE_FLOOR_EXE, manifestPath.toUtf8(), floorInto.toUtf8()}}, [&] {
+                   {{ZELM_WRITE_FLOOR_EXE, manifestPath.toUtf8(), floorInto.toUtf8()},
+                    {ZELM_WRITE_FLOOR_EXE, "-j", "4", manifestPath.toUtf8(), floorInto.toUtf8()}},
+                   [&] {
                        QDir(into).removeRecursively();
                        QDir(floorInto).removeRecursively();
                    });
@@ -394,9 +396,9 @@ void printTool(const char* tool, int count, const ToolFigures& f, const char* la
 void measureImports()
 {
     std::printf("\nzelm-import against a program that writes the same files (whole processes, "
-                "%d pairs in turns)\n%-20s | %-26s | %-26s %-18s | %s | %8s %8s\n",
-                kPairs, "tool, bookmarks", "tool ms", "writer ms", "ratio", "peak MiB", "cpu ms",
-                "switches");
+                "%d pairs in turns)\n%-20s | %-26s | %-26s %-18s | %-26s %-18s | %s | %8s %8s\n",
+                kPairs, "tool, bookmarks", "tool ms", "writer ms", "ratio", "four writers ms",
+                "ratio", "peak MiB", "cpu ms", "switches");
     for (const char* kind : {"bookmarks.html", "Bookmarks", "places.sqlite"})
         printTool("zelm-import", 30000, measureImport(30000, QString::fromLatin1(kind)), kind);
 }
