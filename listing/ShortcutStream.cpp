@@ -4,6 +4,8 @@
 #include "platform/Workers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -112,6 +114,11 @@ public:
         return batch;
     }
 
+    /** From a reader: a batch whose reads waited on the disk. */
+    void waitedOnTheDisk() { ++m_waited; }
+    /** For the builder: how many batches waited on the disk since it last asked. */
+    int takeWaited() { return m_waited.exchange(0); }
+
     /** From the builder: a batch it has handed on whole, for a reader to let go. */
     void spent(std::shared_ptr<Batch> batch)
     {
@@ -139,6 +146,7 @@ private:
     std::deque<std::shared_ptr<Batch>> m_inOrder;
     std::deque<std::shared_ptr<Batch>> m_toRead;
     std::vector<std::shared_ptr<Batch>> m_spent;
+    std::atomic<int> m_waited{0};
     bool m_listingEnded = false;
     bool m_stopped = false;
 };
@@ -197,6 +205,8 @@ void readBatches(Pipeline& pipeline, StreamOptions options)
 {
     const auto read = options.anyScheme ? ReadShortcutAddressAt : ReadShortcutUrlAt;
     while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
+        const ThreadUse before = ThisThreadUse();
+        const auto started = std::chrono::steady_clock::now();
         for (StreamedShortcut& shortcut : batch->shortcuts) {
             if (!shortcut.folder)
                 continue;
@@ -208,6 +218,12 @@ void readBatches(Pipeline& pipeline, StreamOptions options)
             if (!options.keepFolders)
                 shortcut.folder.reset(); // its folder may close once no shortcut needs it
         }
+        const ThreadUse after = ThisThreadUse();
+        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        if (WaitedOnTheDisk({wall.count(), after.cpuMicroseconds - before.cpuMicroseconds,
+                             after.waits - before.waits, qsizetype(batch->shortcuts.size())}))
+            pipeline.waitedOnTheDisk();
         pipeline.wasRead(*batch);
     }
 }
@@ -319,6 +335,12 @@ private:
 
 } // namespace
 
+bool WaitedOnTheDisk(const BatchReading& reading)
+{
+    return reading.files > 0 && reading.waits * 4 >= reading.files &&
+           reading.wallMicroseconds > 2 * reading.cpuMicroseconds;
+}
+
 void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink)
 {
     // The count is taken once: entries added during the run belong to the next one.
@@ -360,7 +382,9 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
         target.send();
         pipeline.listingEnded();
     });
-    workers.startEach(readerCount(), [&] { readBatches(pipeline, options); });
+    const auto reader = [&] { readBatches(pipeline, options); };
+    int readers = readerCount();
+    workers.startEach(readers, reader);
 
     bool wanted = true;
     while (wanted) {
@@ -373,6 +397,11 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
                 break;
         }
         pipeline.spent(std::move(batch));
+        // Two batches that waited on the disk since the last look: one more reader.
+        if (readers < kMostReaders && pipeline.takeWaited() >= 2) {
+            workers.start(reader);
+            ++readers;
+        }
     }
     if (!wanted)
         pipeline.stop();

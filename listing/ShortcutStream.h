@@ -68,11 +68,32 @@ struct StreamOptions
     bool keepFolders = false;   // each shortcut's open folder, to rewrite or move it by later
 };
 
+/** How a reader fared with one batch of shortcuts. */
+struct BatchReading
+{
+    qint64 wallMicroseconds = 0;
+    qint64 cpuMicroseconds = 0;
+    qint64 waits = 0; // the times the reader waited of itself
+    qsizetype files = 0;
+};
+
+/**
+ * Whether a batch's reads waited on the disk (a cold cache, a slow disk, NFS): it waited for at
+ * least one file in four and spent most of its time waiting. A reader put aside for other
+ * threads does not wait of itself, so a busy processor is no reason for more readers.
+ */
+bool WaitedOnTheDisk(const BatchReading& reading);
+
+/** The readers the folder stream starts with by the machine's cores, and the most it adds while
+ * the reads wait on the disk, which serves many at once. */
+inline constexpr int kMostReaders = 8;
+
 /**
  * Lists the shortcuts under the folder (ListShortcuts) and hands on those the filter picks, in
  * list order. One thread walks the folder and others read each shortcut relative to its open
- * folder, so memory stays bounded however many there are. The listing's result is returned;
- * on a failed listing the shortcuts handed on so far are not all there are.
+ * folder, so memory stays bounded however many there are: two to four readers by the cores,
+ * and more, up to kMostReaders, while their reads wait on the disk. The listing's result is
+ * returned; on a failed listing the shortcuts handed on so far are not all there are.
  */
 ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter& picked,
                               const ShortcutSink& sink, StreamOptions options = {});

@@ -1,6 +1,7 @@
 #include "platform/Workers.h"
 
 #include <algorithm>
+#include <sys/resource.h>
 
 namespace zelm {
 
@@ -22,6 +23,16 @@ void Workers::join()
             thread.join();
     }
     m_threads.clear();
+}
+
+ThreadUse ThisThreadUse()
+{
+    rusage use{};
+    if (::getrusage(RUSAGE_THREAD, &use) != 0)
+        return {};
+    return {qint64(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000000 + use.ru_utime.tv_usec +
+                use.ru_stime.tv_usec,
+            qint64(use.ru_nvcsw)};
 }
 
 int CoreCount()

@@ -3,6 +3,8 @@
 // The threads the libraries run work on beside the caller's own: started one by one, joined
 // together when the group goes, so that none outlives what it works on.
 
+#include <QtGlobal>
+
 #include <functional>
 #include <thread>
 #include <vector>
@@ -32,5 +34,14 @@ private:
 
 /** The machine's cores, at least one. */
 int CoreCount();
+
+/** What the calling thread has used so far: processor time, and how often it waited of itself
+ * (for the disk, say), not counting the times it was put aside for another thread. */
+struct ThreadUse
+{
+    qint64 cpuMicroseconds = 0;
+    qint64 waits = 0;
+};
+ThreadUse ThisThreadUse();
 
 } // namespace zelm

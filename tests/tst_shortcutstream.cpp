@@ -107,6 +107,8 @@ private Q_SLOTS:
     void sourceIsAskedAnewForEachEntry();
     void sourceReadAheadKeepsOrderAndChanges();
     void sourceStreamStopsWithReadersAhead();
+    void readersAreAddedOnlyForTheDisk_data();
+    void readersAreAddedOnlyForTheDisk();
 
 private:
     [[nodiscard]] bool makeMixedFolder() const;
@@ -319,6 +321,36 @@ void TestShortcutStream::sourceStreamStopsWithReadersAhead()
     for (int i = 0; i < 40; ++i)
         expected << QStringLiteral("http://s/%1").arg(i);
     QCOMPARE(urls, expected);
+}
+
+void TestShortcutStream::readersAreAddedOnlyForTheDisk_data()
+{
+    QTest::addColumn<qint64>("wallUs");
+    QTest::addColumn<qint64>("cpuUs");
+    QTest::addColumn<qint64>("waits");
+    QTest::addColumn<bool>("waited");
+    // A batch of 128 shortcuts each time.
+    QTest::newRow("a warm cache: busy all the time")
+        << qint64(900) << qint64(880) << qint64(0) << false;
+    QTest::newRow("a cold cache: a wait for each file")
+        << qint64(12000) << qint64(1000) << qint64(128) << true;
+    QTest::newRow("NFS: a wait for one file in four")
+        << qint64(8000) << qint64(1500) << qint64(32) << true;
+    QTest::newRow("a few waits in a long batch")
+        << qint64(8000) << qint64(1500) << qint64(31) << false;
+    QTest::newRow("put aside for other threads, never waiting")
+        << qint64(9000) << qint64(1000) << qint64(0) << false;
+    QTest::newRow("many short waits, mostly busy")
+        << qint64(2000) << qint64(1200) << qint64(64) << false;
+}
+
+void TestShortcutStream::readersAreAddedOnlyForTheDisk()
+{
+    QFETCH(qint64, wallUs);
+    QFETCH(qint64, cpuUs);
+    QFETCH(qint64, waits);
+    QFETCH(bool, waited);
+    QCOMPARE(WaitedOnTheDisk({wallUs, cpuUs, waits, 128}), waited);
 }
 
 QTEST_GUILESS_MAIN(TestShortcutStream)
