@@ -6,7 +6,8 @@
 //     (xargs -0 -P3 -n 2000), with the ratios pair by pair and zelm-page's own peak memory;
 //     and Cards.html with and without #ICON#;
 //   - with --deep, zelm-page at 30,000 and 300,000 shortcuts in a tree of three folder levels,
-//     half its names in code page 932 bytes, against three and four reading processes;
+//     half its names in code page 932 bytes, against three and four reading processes, and
+//     (as root, who may empty the page cache) at 300,000 from a cold cache against eight;
 //   - zelm-import of 30,000 bookmarks from each kind of source against a program of its own that
 //     writes the same files into the same folders, on one thread and on four;
 //   - with --hostile alone, what the tools spend on inputs made to stall or bloat them: a title
@@ -46,6 +47,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -175,6 +177,37 @@ ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_
     const std::vector<QByteArray> serial{"/bin/sh", "-c", find + "head -q -n2"};
     const std::vector<QByteArray> threeReaders{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
     return inTurns(page, {serial, threeReaders});
+}
+
+// Empties the page cache, so that the next run reads from the disk; false where this user may not.
+bool dropCaches()
+{
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+}
+
+// zelm-page on the tree of makeDeepFavourites against eight reading processes, each run from
+// a cold cache; nothing where the caches cannot be dropped (only root may).
+std::optional<ToolFigures> measureColdDeepPage(int count)
+{
+    if (!dropCaches())
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString favourites = dir.path() + QStringLiteral("/Favorites");
+    if (bench::makeDeepFavourites(favourites, count) != count)
+        std::exit(1);
+    const QByteArray out = (dir.path() + QStringLiteral("/page.html")).toUtf8();
+    const std::vector<QByteArray> page{
+        ZELM_PAGE_EXE, "--folder", favourites.toUtf8(), "--template", ZELM_SAMPLE_DIR "/Table.html",
+        "-o",          out};
+    const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
+    const std::vector<QByteArray> eight{"/bin/sh", "-c", find + "-P8 -n 2000 head -q -n2"};
+    const ToolFigures figures = inTurns(page, {eight}, [] { (void)dropCaches(); });
+    const QByteArray remove = "rm -rf -- '" + favourites.toUtf8() + "'";
+    if (std::system(remove.constData()) != 0)
+        std::exit(1);
+    return figures;
 }
 
 // zelm-page on the tree of makeDeepFavourites against three and four reading processes, on a
@@ -619,6 +652,11 @@ int main(int argc, char** argv)
                     "four readers ms", "ratio", "peak MiB", "cpu ms", "switches");
         for (const int count : {30000, 300000})
             printTool("zelm-page", count, measureDeepPage(count));
+        std::printf("\nthe same from a cold cache, against eight reading processes\n");
+        if (const std::optional<ToolFigures> cold = measureColdDeepPage(300000))
+            printTool("zelm-page", 300000, *cold, "cold");
+        else
+            std::printf("(left out: only root may empty the page cache)\n");
         return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--hostile") == 0) {
