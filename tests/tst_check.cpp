@@ -325,6 +325,7 @@ private Q_SLOTS:
     void aLinkMadeDuringTheCheckLeadsNoMoveAstray();
     void aFolderSwappedDuringTheCheckKeepsItsShortcuts_data();
     void aFolderSwappedDuringTheCheckKeepsItsShortcuts();
+    void aMoveTargetThroughALinkToNothingIsRefusedAtOnce_data();
     void aMoveTargetThroughALinkToNothingIsRefusedAtOnce();
     void refusesAMoveTargetInsideTheFolder_data();
     void refusesAMoveTargetInsideTheFolder();
@@ -1132,19 +1133,28 @@ void TestCheck::aFolderSwappedDuringTheCheckKeepsItsShortcuts()
     }
 }
 
+void TestCheck::aMoveTargetThroughALinkToNothingIsRefusedAtOnce_data()
+{
+    QTest::addColumn<bool>("folderThere");
+    QTest::newRow("FOLDER there") << true;
+    QTest::newRow("FOLDER missing too") << false;
+}
+
 void TestCheck::aMoveTargetThroughALinkToNothingIsRefusedAtOnce()
 {
+    QFETCH(bool, folderThere);
     TestSite site;
     QVERIFY(site.ok);
     QTemporaryDir dir;
-    const QString favourites = dir.filePath("Favorites");
-    QVERIFY(writeShortcut(favourites, "Gone.url", site.server.base() + "/gone404"));
+    const QString favourites = dir.filePath(folderThere ? "Favorites" : "Missing");
+    if (folderThere)
+        QVERIFY(writeShortcut(favourites, "Gone.url", site.server.base() + "/gone404"));
     QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
     const test::ToolRun r = runCheck({"--move-to", dir.filePath("dangling/Dead"), favourites});
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("passes through a link that leads nowhere"), r.err.constData());
     QCOMPARE(site.server.requests(), 0);
-    QCOMPARE(test::filesUnder(favourites), QStringList{"Gone.url"});
+    QCOMPARE(test::filesUnder(favourites), folderThere ? QStringList{"Gone.url"} : QStringList());
 }
 
 void TestCheck::refusesAMoveTargetInsideTheFolder_data()
