@@ -47,7 +47,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,32 +186,10 @@ bool dropCaches()
     return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
 }
 
-// zelm-page on the tree of makeDeepFavourites against eight reading processes, each run from
-// a cold cache; nothing where the caches cannot be dropped (only root may).
-std::optional<ToolFigures> measureColdDeepPage(int count)
-{
-    if (!dropCaches())
-        return std::nullopt;
-    QTemporaryDir dir;
-    const QString favourites = dir.path() + QStringLiteral("/Favorites");
-    if (bench::makeDeepFavourites(favourites, count) != count)
-        std::exit(1);
-    const QByteArray out = (dir.path() + QStringLiteral("/page.html")).toUtf8();
-    const std::vector<QByteArray> page{
-        ZELM_PAGE_EXE, "--folder", favourites.toUtf8(), "--template", ZELM_SAMPLE_DIR "/Table.html",
-        "-o",          out};
-    const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
-    const std::vector<QByteArray> eight{"/bin/sh", "-c", find + "-P8 -n 2000 head -q -n2"};
-    const ToolFigures figures = inTurns(page, {eight}, [] { (void)dropCaches(); });
-    const QByteArray remove = "rm -rf -- '" + favourites.toUtf8() + "'";
-    if (std::system(remove.constData()) != 0)
-        std::exit(1);
-    return figures;
-}
-
-// zelm-page on the tree of makeDeepFavourites against three and four reading processes, on a
-// warm cache.
-ToolFigures measureDeepPage(int count)
+// zelm-page on the tree of makeDeepFavourites against reading processes, readers[i] of them
+// for floor i; before runs before each run.
+ToolFigures measureDeepPage(int count, std::initializer_list<int> readers,
+                            const std::function<void()>& before = {})
 {
     QTemporaryDir dir;
     const QString favourites = dir.path() + QStringLiteral("/Favorites");
@@ -223,9 +200,11 @@ ToolFigures measureDeepPage(int count)
         ZELM_PAGE_EXE, "--folder", favourites.toUtf8(), "--template", ZELM_SAMPLE_DIR "/Table.html",
         "-o",          out};
     const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
-    const std::vector<QByteArray> three{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
-    const std::vector<QByteArray> four{"/bin/sh", "-c", find + "-P4 -n 2000 head -q -n2"};
-    const ToolFigures figures = inTurns(page, {three, four});
+    std::vector<std::vector<QByteArray>> floors;
+    for (const int n : readers)
+        floors.push_back(
+            {"/bin/sh", "-c", find + "-P" + QByteArray::number(n) + " -n 2000 head -q -n2"});
+    const ToolFigures figures = inTurns(page, floors, before);
     // Names that are no UTF-8 are lost to QDir's removal; rm takes them by their bytes.
     const QByteArray remove = "rm -rf -- '" + favourites.toUtf8() + "'";
     if (std::system(remove.constData()) != 0)
@@ -651,10 +630,12 @@ int main(int argc, char** argv)
                     kPairs, "tool, shortcuts", "tool ms", "three readers ms", "ratio",
                     "four readers ms", "ratio", "peak MiB", "cpu ms", "switches");
         for (const int count : {30000, 300000})
-            printTool("zelm-page", count, measureDeepPage(count));
+            printTool("zelm-page", count, measureDeepPage(count, {3, 4}));
+        // From a cold cache, each run: only root may empty the page cache.
         std::printf("\nthe same from a cold cache, against eight reading processes\n");
-        if (const std::optional<ToolFigures> cold = measureColdDeepPage(300000))
-            printTool("zelm-page", 300000, *cold, "cold");
+        if (dropCaches())
+            printTool("zelm-page", 300000, measureDeepPage(300000, {8}, [] { (void)dropCaches(); }),
+                      "cold");
         else
             std::printf("(left out: only root may empty the page cache)\n");
         return 0;
