@@ -16,9 +16,9 @@
 // In process, a second table: the window, for generated favourites folders of 1,000, 10,000
 // and 30,000 shortcuts (30 to a folder), each size in a process of its own:
 //   - the search of the selection page against find(1) on the same tree,
-//   - the Create command of the template page against the page builder alone, and the builder
-//     against the least any reader must do (open each shortcut file, read its two lines), one
-//     after another and on three threads;
+//   - the Create command of the template page, from the click until the page is drawn, against
+//     the page builder alone, and the builder against the least any reader must do (open each
+//     shortcut file, read its two lines), one after another and on three threads;
 //   - the result box showing the 30,000-entry page, Zelm's own against QPlainTextEdit.
 
 #include "BenchUtil.h"
@@ -373,10 +373,14 @@ Figures measure(int count)
     // In turns, so that both meet the same state of the machine.
     std::vector<double> create, builder;
     for (int i = 0; i < runs; ++i) {
+        // From the click until the page is drawn: what is pending runs, then the window is
+        // rendered once, the result box showing the page.
         create.push_back(bench::medianMs(1, [&] {
             button(window, "cmdExe")->click();
-            button(window, "cmdBack2")->click();
+            QCoreApplication::processEvents();
+            (void)window.grab();
         }));
+        button(window, "cmdBack2")->click();
         builder.push_back(bench::medianMs(1, buildAlone));
     }
     f.createMs = bench::median(create);
