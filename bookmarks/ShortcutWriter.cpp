@@ -138,6 +138,7 @@ bool namesNothing(const QString& title)
 struct BookmarkAddress
 {
     AddressKind kind = AddressKind::OtherScheme;
+    QString exact;  // of one to write: exactAddress, sharing the store's text where it is that
     QString scheme; // of one skipped for its scheme
     QString legacy; // as earlier versions wrote it, after the URL parser's normalisation; empty
                     // where that is the exact address
@@ -166,6 +167,7 @@ BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
         return parsed;
     }
     parsed.kind = AddressKind::Web;
+    parsed.exact = address;
     const QString legacy = QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
     if (legacy != address)
         parsed.legacy = legacy;
@@ -541,7 +543,7 @@ private:
     void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark,
                        const BookmarkAddress& parsed, ImportReport& out)
     {
-        const QString address = exactAddress(bookmark);
+        const QString& address = parsed.exact;
         const QString stem = stemOf(bookmark, parsed);
         const QString family = familyOf(stem);
         QStringList families{family};
