@@ -35,6 +35,16 @@ bool excluded(const QString& url, const QList<QRegularExpression>& excludes)
                        [&](const QRegularExpression& e) { return e.match(url).hasMatch(); });
 }
 
+// Runs the event loop until every request of the checker, fetcher or lookup has ended.
+template <typename Requests> void waitUntilIdle(Requests& requests)
+{
+    if (requests.pending() == 0)
+        return;
+    QEventLoop loop;
+    QObject::connect(&requests, &Requests::idle, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // A permanent move to a page that works: the one result a shortcut is rewritten for.
 bool fixable(const CheckResult& result)
 {
@@ -209,11 +219,7 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         }
         fetcher.fetch(site.page, site.hosts, [&](bool got) { ++(got ? stored : without); });
     }
-    if (fetcher.pending() > 0) {
-        QEventLoop loop;
-        QObject::connect(&fetcher, &IconFetcher::idle, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    waitUntilIdle(fetcher);
     return QStringLiteral("icons of %1 sites: %2 fetched, %3 kept from before, %4 without one")
         .arg(sites.size())
         .arg(stored)
@@ -259,11 +265,7 @@ QHash<QString, QString> lookUpArchive(const CheckRunOptions& options,
             }
         });
     }
-    if (archive.pending() > 0) {
-        QEventLoop loop;
-        QObject::connect(&archive, &ArchiveLookup::idle, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    waitUntilIdle(archive);
     if (unanswered > 0)
         warn(QStringLiteral("cannot use the archive %1: %2; %3 broken addresses are reported "
                             "without an archived copy")
@@ -474,11 +476,7 @@ private:
                     saveCache();
             });
         }
-        if (checker.pending() > 0) {
-            QEventLoop loop;
-            QObject::connect(&checker, &LinkChecker::idle, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        waitUntilIdle(checker);
         if (!toCheck.empty() && answered == 0) {
             Tally tally;
             for (const QString& text : toCheck)
