@@ -133,6 +133,12 @@ int linkIn(int fd, int folder, const QByteArray& name)
     });
 }
 
+// Whether a name inside a folder names an entry of its own: not empty, not "." or "..".
+bool isEntryName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != "..";
+}
+
 // Puts the file from in fromFolder in place as to in toFolder where nothing is there; EEXIST
 // where something is. By the one exclusive rename where the file system has it, else by a hard
 // link, which is as exclusive, with the old name removed after; where neither is there, the
@@ -483,7 +489,7 @@ int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWrit
     m_folder = std::move(folder);
     m_name = name;
     m_error = 0;
-    if (name.isEmpty() || name == "." || name == "..")
+    if (!isEntryName(name))
         return fail(EISDIR);
     // With Never the move into place finds what is there; nothing need be asked before.
     struct stat old
@@ -625,7 +631,7 @@ Result<> MoveFileIntoAt(const FolderHandle& from, const QByteArray& name,
     const QList<QByteArray> parts = relative.split('/');
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const QByteArray& part = parts.at(i);
-        if (part.isEmpty() || part == "." || part == "..")
+        if (!isEntryName(part))
             return Fail(EINVAL);
         Result<MadeFolder> next = MakeFolderAt(folder, part);
         if (!next)
@@ -633,7 +639,7 @@ Result<> MoveFileIntoAt(const FolderHandle& from, const QByteArray& name,
         folder = std::move(next->folder);
     }
     const QByteArray& target = parts.last();
-    if (target.isEmpty() || target == "." || target == ".." || name.isEmpty() || name.contains('/'))
+    if (!isEntryName(target) || name.isEmpty() || name.contains('/'))
         return Fail(EINVAL);
     return ResultOfError(placeWithoutReplacing(from.fd(), name, folder.fd(), target));
 }
