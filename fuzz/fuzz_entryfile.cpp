@@ -2,6 +2,7 @@
 // with lines that together never hold more characters than the file has bytes.
 
 #include "Check.h"
+#include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 #include "platform/TextFile.h"
 #include "templates/TemplateFile.h"

@@ -256,6 +256,12 @@ QByteArray EntryFilePath(const QString& root, const ListedEntry& entry)
     return QFile::encodeName(NativePath(root)) + '/' + EntryNameBytes(entry);
 }
 
+ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
+                         const QByteArray& nativePath)
+{
+    return ReadShortcutUrl(EntryFilePath(favouritesFolder, {entryPath, nativePath}));
+}
+
 int RootLengthOf(const QString& root)
 {
     return static_cast<int>(withoutTrailingSeparators(root).size());

@@ -2,6 +2,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/Result.h"
+#include "shortcut/ShortcutFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -43,6 +44,18 @@ QByteArray EntryNameBytes(const ListedEntry& entry);
 
 /** The path that opens the entry's file: the root as the box spells it, then the entry's bytes. */
 QByteArray EntryFilePath(const QString& root, const ListedEntry& entry);
+
+/**
+ * Reads the URL of the shortcut folder + "\" + entry path: from the first "http" of its second
+ * line to the line's end. Shortcuts whose URL is not on the second line (a property block in
+ * front, or LF line ends) are read from the URL= line of their [InternetShortcut] section.
+ * nativePath, when given, is the file's real name bytes below the folder ("/" between folders),
+ * which the shown entry path may not spell exactly; the file is then opened by it. Only a
+ * regular file of at most kShortcutReadLimit bytes is read, and it is closed before this
+ * returns, whatever the outcome.
+ */
+ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
+                         const QByteArray& nativePath = {});
 
 /** The list the lister fills: the check list of favourites or the list of templates. */
 class ListTarget

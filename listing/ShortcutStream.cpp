@@ -286,7 +286,7 @@ private:
         const ListedEntry& entry = m_entries.at(i);
         if (entry.path.isEmpty())
             return Fail(ENOENT);
-        return ReadShortcutUrl(EntryFilePath(m_folder, entry));
+        return ReadEntryUrl(m_folder, entry.path, entry.nativePath);
     }
 
     void read()
@@ -359,10 +359,10 @@ void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink)
         // Read ahead under the folder and entry the run began with; at its turn the entry is
         // whatever the source says then, and read again when that differs.
         const QString folder = source.favouritesFolder();
-        const StreamedShortcut shortcut{*listed,
-                                        *listed == planned.at(i) && folder == plannedFolder
-                                            ? std::move(early)
-                                            : ReadShortcutUrl(EntryFilePath(folder, *listed))};
+        const StreamedShortcut shortcut{
+            *listed, *listed == planned.at(i) && folder == plannedFolder
+                         ? std::move(early)
+                         : ReadEntryUrl(folder, listed->path, listed->nativePath)};
         if (!sink(shortcut))
             return;
     }

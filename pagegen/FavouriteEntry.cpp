@@ -21,10 +21,4 @@ void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
     entry.EntryKind = b < 0 ? QStringLiteral("Favorites") : entryPath.left(b);
 }
 
-ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
-                         const QByteArray& nativePath)
-{
-    return ReadShortcutUrl(EntryFilePath(favouritesFolder, {entryPath, nativePath}));
-}
-
 } // namespace zelm

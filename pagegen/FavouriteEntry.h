@@ -32,16 +32,4 @@ QString EntryTitleOf(const QString& fileName);
 /** The rule of 「選択」: an entry is picked when its entry path holds the text, case counting. */
 bool IsSelectedBy(const QString& entryPath, const QString& text);
 
-/**
- * Reads the URL of the shortcut folder + "\" + entry path: from the first "http" of its second
- * line to the line's end. Shortcuts whose URL is not on the second line (a property block in
- * front, or LF line ends) are read from the URL= line of their [InternetShortcut] section.
- * nativePath, when given, is the file's real name bytes below the folder ("/" between folders),
- * which the shown entry path may not spell exactly; the file is then opened by it. Only a
- * regular file of at most kShortcutReadLimit bytes is read, and it is closed before this
- * returns, whatever the outcome.
- */
-ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
-                         const QByteArray& nativePath = {});
-
 } // namespace zelm

@@ -7,6 +7,7 @@
 #include "linkcheck/CheckCache.h"
 #include "linkcheck/CheckRun.h"
 #include "linkcheck/LinkChecker.h"
+#include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemError.h"

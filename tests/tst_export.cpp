@@ -2,6 +2,7 @@
 #include "bookmarks/BookmarkExport.h"
 #include "bookmarks/BookmarkFile.h"
 #include "bookmarks/ShortcutWriter.h"
+#include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 #include "platform/SystemError.h"
 

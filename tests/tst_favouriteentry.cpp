@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
 #include "platform/SystemError.h"
 
