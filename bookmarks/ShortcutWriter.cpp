@@ -633,7 +633,7 @@ private:
         options.replace = replace;
         options.durable = false; // one flush of the file system at the end
         options.sweep = false;   // the folder was swept once, when entered
-        Result<> written = writer.openAt(here.handle->duplicate(), fileName, options);
+        Result<> written = writer.openAt(*here.handle, fileName, options);
         if (written)
             written = writer.write(ShortcutFileBytes(address));
         if (written)

@@ -447,7 +447,7 @@ void SafeFileWriter::abandon()
         ::close(m_fd);
         m_fd = -1;
         if (!m_anonymous) // a file without a name goes with its last descriptor
-            ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+            ::unlinkat(m_folder->fd(), m_temporary.constData(), 0);
     }
     m_pending.reset();
 }
@@ -474,19 +474,22 @@ Result<> SafeFileWriter::open(const QByteArray& nativePath, SafeWriteOptions opt
     Result<FolderHandle> folder = OpenFolder(folderPath, false);
     if (!folder)
         return Fail(fail(folder.error()));
-    return ResultOfError(openIn(std::move(*folder), name, options));
+    abandon();
+    m_ownFolder = std::move(*folder);
+    return ResultOfError(openIn(m_ownFolder, name, options));
 }
 
-Result<> SafeFileWriter::openAt(FolderHandle folder, const QByteArray& name,
+Result<> SafeFileWriter::openAt(const FolderHandle& folder, const QByteArray& name,
                                 SafeWriteOptions options)
 {
-    return ResultOfError(openIn(std::move(folder), name, options));
+    return ResultOfError(openIn(folder, name, options));
 }
 
-int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWriteOptions options)
+int SafeFileWriter::openIn(const FolderHandle& folder, const QByteArray& name,
+                           SafeWriteOptions options)
 {
     abandon();
-    m_folder = std::move(folder);
+    m_folder = &folder;
     m_name = name;
     m_error = 0;
     if (!isEntryName(name))
@@ -496,7 +499,7 @@ int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWrit
     {};
     const bool never = options.replace == Replace::Never;
     const bool exists =
-        !never && ::fstatat(m_folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+        !never && ::fstatat(m_folder->fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && !never && errno != ENOENT)
         return fail(errno);
     if (exists && S_ISDIR(old.st_mode))
@@ -510,7 +513,7 @@ int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWrit
     m_createMode = options.ownerOnly ? 0600 : 0666;
 
     if (options.sweep)
-        RemoveStaleTemporaries(m_folder.fd()); // what killed runs left here
+        RemoveStaleTemporaries(m_folder->fd()); // what killed runs left here
     m_anonymous = false;
     // Where the file can be linked in at the end: by the descriptor (root) or through /proc.
     static const bool linkable = ::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0;
@@ -521,7 +524,7 @@ int SafeFileWriter::openIn(FolderHandle folder, const QByteArray& name, SafeWrit
         if (g_watching.load(std::memory_order_acquire) && g_watch(WriteCall::OpenAnonymous))
             m_fd = -1;
         else
-            m_fd = ::openat(m_folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, m_createMode);
+            m_fd = ::openat(m_folder->fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, m_createMode);
         m_anonymous = m_fd >= 0;
     }
     return m_fd >= 0 ? 0 : openTemporary();
@@ -531,14 +534,14 @@ int SafeFileWriter::openTemporary()
 {
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = TemporaryName();
-        m_fd = ::openat(m_folder.fd(), m_temporary.constData(),
+        m_fd = ::openat(m_folder->fd(), m_temporary.constData(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_createMode);
         if (m_fd < 0 && errno != EEXIST)
             return fail(errno);
     }
     if (m_fd < 0)
         return fail(EEXIST);
-    m_pending = std::make_unique<PendingTemporary>(m_folder.fd(), m_temporary);
+    m_pending = std::make_unique<PendingTemporary>(m_folder->fd(), m_temporary);
     return 0;
 }
 
@@ -586,7 +589,7 @@ int SafeFileWriter::finish()
         return m_error != 0 ? m_error : EBADF;
     int error = readyToPlace();
     if (error == 0 && m_anonymous) {
-        error = linkIn(m_fd, m_folder.fd(), m_name);
+        error = linkIn(m_fd, m_folder->fd(), m_name);
         if (anonymousLinkRefused(error)) {
             // Not here: this run writes the others through named temporaries from the start.
             g_anonymousLinks.store(false, std::memory_order_relaxed);
@@ -602,14 +605,14 @@ int SafeFileWriter::finish()
     if (!m_anonymous) { // a named temporary, put in place now that it is complete
         if (error == 0) {
             error = m_noReplace
-                        ? placeWithoutReplacing(m_folder.fd(), m_temporary, m_folder.fd(), m_name)
+                        ? placeWithoutReplacing(m_folder->fd(), m_temporary, m_folder->fd(), m_name)
                         : attempt(WriteCall::Rename, [&] {
-                              return ::renameat(m_folder.fd(), m_temporary.constData(),
-                                                m_folder.fd(), m_name.constData());
+                              return ::renameat(m_folder->fd(), m_temporary.constData(),
+                                                m_folder->fd(), m_name.constData());
                           });
         }
         if (error != 0)
-            ::unlinkat(m_folder.fd(), m_temporary.constData(), 0);
+            ::unlinkat(m_folder->fd(), m_temporary.constData(), 0);
         m_pending.reset();
     }
     if (error != 0) {
@@ -618,7 +621,7 @@ int SafeFileWriter::finish()
     }
     // The new name itself reaches the disk; a failure here loses nothing.
     if (m_durable)
-        attempt(WriteCall::SyncFolder, [&] { return ::fsync(m_folder.fd()); });
+        attempt(WriteCall::SyncFolder, [&] { return ::fsync(m_folder->fd()); });
     return 0;
 }
 
@@ -675,11 +678,8 @@ Result<> writeAllOf(SafeFileWriter& writer, QByteArrayView bytes)
 Result<> WriteFileAt(const FolderHandle& folder, const QByteArray& name, QByteArrayView bytes,
                      SafeWriteOptions options)
 {
-    FolderHandle copy = folder.duplicate();
-    if (!copy.isOpen())
-        return Fail(errno);
     SafeFileWriter writer;
-    if (Result<> opened = writer.openAt(std::move(copy), name, options); !opened)
+    if (Result<> opened = writer.openAt(folder, name, options); !opened)
         return opened;
     return writeAllOf(writer, bytes);
 }

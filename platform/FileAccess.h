@@ -175,20 +175,23 @@ public:
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
     Result<> open(const QByteArray& nativePath, SafeWriteOptions options = {});
-    Result<> openAt(FolderHandle folder, const QByteArray& name, SafeWriteOptions options = {});
+    /** As open(), the file name in folder, which must stay open until the writer goes. */
+    Result<> openAt(const FolderHandle& folder, const QByteArray& name,
+                    SafeWriteOptions options = {});
     Result<> write(QByteArrayView bytes);
     Result<> commit();
 
 private:
     void abandon();
     int fail(int error);
-    int openIn(FolderHandle folder, const QByteArray& name, SafeWriteOptions options);
+    int openIn(const FolderHandle& folder, const QByteArray& name, SafeWriteOptions options);
     int openTemporary();
     int readyToPlace();
     int copyToTemporary();
     int finish();
 
-    FolderHandle m_folder;
+    FolderHandle m_ownFolder; // the one open() opened; openAt() borrows the caller's
+    const FolderHandle* m_folder = &m_ownFolder;
     QByteArray m_name;
     QByteArray m_temporary;
     int m_fd = -1;
