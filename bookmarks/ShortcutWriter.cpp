@@ -24,7 +24,14 @@ namespace {
 constexpr qsizetype kNameBytes = 255; // a file name on Linux, ".url" and " (n)" included
 constexpr qsizetype kFamilyBytes = kNameBytes - 4 - 8; // what every member keeps: " (99999)"
 constexpr int kMaxDepth = 100; // folders below DIR; deeper ones are reported, not made
-constexpr qsizetype kMaxAddress = 64 * 1024; // longer ones the readers would refuse
+constexpr qsizetype kMaxAddress = 64 * 1024;  // longer ones the readers would refuse
+constexpr qsizetype kParsesForHelpers = 2000; // fewer are parsed sooner than a thread starts
+
+// The threads that write shortcuts at once, as a disk takes many writes best together.
+int writerCount()
+{
+    return std::min(4, CoreCount());
+}
 
 // What Windows forbids in names, with the full-width form that takes its place: all of them are
 // in code page 932, so the page shows the title as the user saw it.
@@ -180,14 +187,25 @@ BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
 // Each bookmark's address, by folder and then by its place in the folder.
 using TreeAddresses = std::vector<std::vector<BookmarkAddress>>;
 
+// The parses are independent and much of a large import's work before the first file: shared
+// by the writers' threads, a folder at a time.
 TreeAddresses parseAddresses(const BookmarkTree& tree)
 {
     TreeAddresses addresses(tree.folders.size());
-    for (size_t i = 0; i < tree.folders.size(); ++i) {
-        addresses[i].reserve(tree.folders[i].bookmarks.size());
-        for (const BookmarkTree::Bookmark& bookmark : tree.folders[i].bookmarks)
-            addresses[i].push_back(parseAddress(bookmark));
-    }
+    std::atomic<size_t> next{0};
+    const auto parseFolders = [&] {
+        for (size_t i = next++; i < tree.folders.size(); i = next++) {
+            addresses[i].reserve(tree.folders[i].bookmarks.size());
+            for (const BookmarkTree::Bookmark& bookmark : tree.folders[i].bookmarks)
+                addresses[i].push_back(parseAddress(bookmark));
+        }
+    };
+    const qsizetype count = tree.bookmarkCount();
+    Workers helpers;
+    if (count >= kParsesForHelpers)
+        helpers.startEach(writerCount() - 1, parseFolders);
+    parseFolders();
+    helpers.join();
     return addresses;
 }
 
@@ -489,7 +507,7 @@ public:
     // several at once, each folder by one of them, as a disk takes many writes best together.
     void writeAll(const std::vector<FolderJob>& jobs, ImportReport& report)
     {
-        const int threads = std::min(4, CoreCount());
+        const int threads = writerCount();
         std::atomic<size_t> next{0};
         std::atomic<int> started{0};
         std::vector<ImportReport> reports(static_cast<size_t>(threads));
