@@ -558,36 +558,52 @@ private:
         return nullptr;
     }
 
+    // An unclaimed file of the family named fileName (case folded) that holds no address.
+    static FolderState::Existing* debrisNamed(std::vector<FolderState::Existing>& members,
+                                              const QString& fileName)
+    {
+        for (FolderState::Existing& e : members) {
+            if (!e.claimed && e.address.isEmpty() &&
+                (e.name + QStringLiteral(".url")).toCaseFolded() == fileName)
+                return &e;
+        }
+        return nullptr;
+    }
+
     void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark,
                        const BookmarkAddress& parsed, ImportReport& out)
     {
         const QString& address = parsed.exact;
         const QString stem = stemOf(bookmark, parsed);
-        const QString family = familyOf(stem);
-        QStringList families{family};
-        // Earlier versions dropped a title's trailing dots and blanks, and before them its
-        // forbidden characters became "_".
-        for (const QString& earlier : {familyOf(withoutTrailingDotsAndBlanks(stem)),
-                                       familyOf(legacyFileName(bookmark.title))}) {
-            if (!families.contains(earlier))
-                families << earlier;
-        }
-        // Already there: a file of this title's names holding the same address.
-        if (FolderState::Existing* existing =
-                claimExisting(here, families, address, parsed.legacy)) {
-            here.taken.insert((existing->name + QStringLiteral(".url")).toCaseFolded());
-            ++out.existing;
-            return;
-        }
-        std::vector<FolderState::Existing>& members = here.families[family];
-        // With --force the first file of the title that holds another address is replaced.
-        if (m_force) {
-            for (FolderState::Existing& existing : members) {
-                if (existing.claimed)
-                    continue;
-                existing.claimed = true;
-                (void)write(here, existing.name, existing.bytes, address, Replace::Entry, out);
+        // A folder that held no shortcut when entered, as one this run made, has none to match.
+        std::vector<FolderState::Existing>* members = nullptr;
+        if (!here.families.isEmpty()) {
+            const QString family = familyOf(stem);
+            QStringList families{family};
+            // Earlier versions dropped a title's trailing dots and blanks, and before them its
+            // forbidden characters became "_".
+            for (const QString& earlier : {familyOf(withoutTrailingDotsAndBlanks(stem)),
+                                           familyOf(legacyFileName(bookmark.title))}) {
+                if (!families.contains(earlier))
+                    families << earlier;
+            }
+            // Already there: a file of this title's names holding the same address.
+            if (FolderState::Existing* existing =
+                    claimExisting(here, families, address, parsed.legacy)) {
+                here.taken.insert((existing->name + QStringLiteral(".url")).toCaseFolded());
+                ++out.existing;
                 return;
+            }
+            members = &here.families[family];
+            // With --force the first file of the title that holds another address is replaced.
+            if (m_force) {
+                for (FolderState::Existing& existing : *members) {
+                    if (existing.claimed)
+                        continue;
+                    existing.claimed = true;
+                    (void)write(here, existing.name, existing.bytes, address, Replace::Entry, out);
+                    return;
+                }
             }
         }
         // Else the next free name; a file there holding no address at all is debris, replaced.
@@ -599,11 +615,8 @@ private:
             const QString fileName = (name + QStringLiteral(".url")).toCaseFolded();
             if (here.taken.contains(fileName))
                 continue;
-            const auto debris = std::find_if(members.begin(), members.end(), [&](const auto& e) {
-                return !e.claimed && e.address.isEmpty() &&
-                       (e.name + QStringLiteral(".url")).toCaseFolded() == fileName;
-            });
-            if (debris != members.end()) {
+            if (FolderState::Existing* debris =
+                    members ? debrisNamed(*members, fileName) : nullptr) {
                 debris->claimed = true;
                 (void)write(here, name, debris->bytes, address, Replace::Entry, out);
                 return;
