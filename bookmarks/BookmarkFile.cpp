@@ -32,7 +32,7 @@ qsizetype tagEnd(QStringView text, qsizetype pos)
     return -1;
 }
 
-QString attribute(QStringView tag, const QString& name);
+QString attribute(QStringView tag, QLatin1String name);
 
 // The charset a META element of the head names, in either of its two forms.
 QByteArray metaCharset(const QByteArray& bytes)
@@ -47,11 +47,10 @@ QByteArray metaCharset(const QByteArray& bytes)
         if (end < 0)
             break;
         const QStringView tag = QStringView(head).sliced(pos, end - pos + 1);
-        const QString direct = attribute(tag, QStringLiteral("charset"));
+        const QString direct = attribute(tag, QLatin1String("charset"));
         if (!direct.isEmpty())
             return direct.trimmed().toLatin1();
-        const QRegularExpressionMatch m =
-            charsetIn.match(attribute(tag, QStringLiteral("content")));
+        const QRegularExpressionMatch m = charsetIn.match(attribute(tag, QLatin1String("content")));
         if (m.hasMatch())
             return m.captured(1).toLatin1();
     }
@@ -78,19 +77,64 @@ QString decode(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
-// The value of one attribute of a start tag, quoted with " or ' or not at all.
-QString attribute(QStringView tag, const QString& name)
+// A blank between attributes: ASCII white space, as HTML has it.
+bool isBlank(QChar c)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("\\s([A-Za-z_:-]+)\\s*=\\s*(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
-    for (auto it = pattern.globalMatch(tag); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1).compare(name, Qt::CaseInsensitive) != 0)
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+bool isAttributeNameCharacter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' ||
+           c == u'-';
+}
+
+// The value of one attribute of a start tag, quoted with " or ' or not at all: the first
+// blank, name, "=" and value of that name, read from the left without markup or entities
+// counting. One pass, however many attributes fail to parse: where a quote is found missing,
+// it is not looked for again.
+QString attribute(QStringView tag, QLatin1String name)
+{
+    const qsizetype size = tag.size();
+    qsizetype noQuoteFrom[2] = {size, size}; // from where on no " (or ') is left
+    for (qsizetype at = 0; at < size; ++at) {
+        if (!isBlank(tag[at]))
             continue;
-        for (int group : {3, 4, 5}) {
-            if (m.capturedStart(group) >= 0)
-                return DecodeEntities(m.captured(group));
+        qsizetype i = at + 1;
+        while (i < size && isAttributeNameCharacter(tag[i]))
+            ++i;
+        const QStringView found = tag.sliced(at + 1, i - at - 1);
+        while (i < size && isBlank(tag[i]))
+            ++i;
+        if (found.isEmpty() || i == size || tag[i] != u'=')
+            continue;
+        ++i;
+        while (i < size && isBlank(tag[i]))
+            ++i;
+        qsizetype valueStart = i;
+        qsizetype valueEnd = i;
+        qsizetype end = i;
+        if (i < size && (tag[i] == u'"' || tag[i] == u'\'')) {
+            qsizetype& missing = noQuoteFrom[tag[i] == u'"' ? 0 : 1];
+            const qsizetype close = i + 1 >= missing ? -1 : tag.indexOf(tag[i], i + 1);
+            if (close < 0) {
+                missing = std::min(missing, i + 1);
+                continue;
+            }
+            valueStart = i + 1;
+            valueEnd = close;
+            end = close + 1;
+        } else {
+            while (valueEnd < size && !isBlank(tag[valueEnd]) && tag[valueEnd] != u'>' &&
+                   tag[valueEnd] != u'"' && tag[valueEnd] != u'\'')
+                ++valueEnd;
+            if (valueEnd == valueStart)
+                continue;
+            end = valueEnd;
         }
+        if (found.compare(name, Qt::CaseInsensitive) == 0)
+            return DecodeEntities(tag.sliced(valueStart, valueEnd - valueStart).toString());
+        at = end - 1; // the next attribute starts where this one ends
     }
     return {};
 }
@@ -114,10 +158,29 @@ qsizetype nextItem(const QString& text, qsizetype from, qsizetype until)
     return -1;
 }
 
+// The text without its tags: each "<" up to the next ">"; a "<" with none after it stays.
+QString withoutMarkup(QStringView text)
+{
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf(u'<'); open >= 0; open = text.indexOf(u'<', from)) {
+        const qsizetype close = text.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;
+        out += text.sliced(from, open - from);
+        from = close + 1;
+    }
+    if (from == 0)
+        return text.toString();
+    out += text.sliced(from);
+    return out;
+}
+
 // The text up to the closing tag, without markup, entities decoded and blanks folded. A tag
 // left open ends where the next item of the list begins, which is then read on its own.
 QString textUntil(const QString& text, qsizetype& pos, const QString& closing)
 {
+    const qsizetype start = pos;
     // Both searches stop at the next item, so that many open tags cost no more than one pass.
     const qsizetype next = nextItem(text, pos, text.size());
     const qsizetype bound = next >= 0 ? next : text.size();
@@ -126,13 +189,53 @@ QString textUntil(const QString& text, qsizetype& pos, const QString& closing)
     if (closed >= 0)
         closed += pos;
     const qsizetype end = closed >= 0 ? closed : bound;
-    QString inner = text.mid(pos, end - pos);
-    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
-    inner.remove(markup);
     pos = closed >= 0 ? closed + closing.size() : end;
-    return DecodeEntities(inner).simplified();
+    return DecodeEntities(withoutMarkup(QStringView(text).sliced(start, end - start))).simplified();
 }
 
+// The name a tag's text starts with: its ASCII letters and digits.
+QStringView tagName(QStringView text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text[end].unicode() < 0x80 && text[end].isLetterOrNumber())
+        ++end;
+    return text.first(end);
+}
+
+} // namespace
+
+namespace {
+// The length of the reference's body that starts at from ("#38", "#x26", "amp"), its ";" not
+// counted; 0 where there is none: up to seven digits, six hex digits, or a name of 2 to 32.
+qsizetype referenceBody(QStringView text, qsizetype from)
+{
+    const auto runOf = [&](qsizetype start, auto isPart) {
+        qsizetype end = start;
+        while (end < text.size() && text[end].unicode() < 0x80 && isPart(text[end].unicode()))
+            ++end;
+        return end - start;
+    };
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto isHex = [&](char16_t c) {
+        return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    const auto isLetter = [](char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; };
+    qsizetype length = 0;
+    if (from < text.size() && text[from] == u'#') {
+        const bool hex =
+            from + 1 < text.size() && (text[from + 1] == u'x' || text[from + 1] == u'X');
+        const qsizetype digits = hex ? runOf(from + 2, isHex) : runOf(from + 1, isDigit);
+        if (digits >= 1 && digits <= (hex ? 6 : 7))
+            length = digits + (hex ? 2 : 1);
+    } else if (from < text.size() && text[from].unicode() < 0x80 &&
+               isLetter(text[from].unicode())) {
+        const qsizetype rest =
+            runOf(from + 1, [&](char16_t c) { return isLetter(c) || isDigit(c); });
+        if (rest >= 1 && rest <= 31)
+            length = rest + 1;
+    }
+    return from + length < text.size() && text[from + length] == u';' ? length : 0;
+}
 } // namespace
 
 QString DecodeEntities(const QString& text)
@@ -152,30 +255,32 @@ QString DecodeEntities(const QString& text)
         {"ndash", QString(QChar(0x2013))},
         {"mdash", QString(QChar(0x2014))},
     };
-    static const QRegularExpression reference(
-        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
     QString out;
     qsizetype last = 0;
-    for (auto it = reference.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString body = m.captured(1);
+    for (qsizetype at = text.indexOf(u'&'); at >= 0; at = text.indexOf(u'&', at + 1)) {
+        const qsizetype length = referenceBody(text, at + 1);
+        if (length == 0)
+            continue;
+        const QStringView body = QStringView(text).sliced(at + 1, length);
         QString replacement;
         if (body.startsWith(u'#')) {
             bool ok = false;
             const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');
-            const uint code = hex ? body.mid(2).toUInt(&ok, 16) : body.mid(1).toUInt(&ok, 10);
+            const uint code = hex ? body.sliced(2).toUInt(&ok, 16) : body.sliced(1).toUInt(&ok, 10);
             if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
                 const char32_t c = code;
                 replacement = QString::fromUcs4(&c, 1);
             }
         } else {
-            replacement = named.value(body);
+            replacement = named.value(body.toString());
         }
-        if (replacement.isEmpty())
-            continue; // not a reference we know: kept as written
-        out += QStringView(text).sliced(last, m.capturedStart() - last);
-        out += replacement;
-        last = m.capturedEnd();
+        const qsizetype end = at + 1 + length + 1;
+        if (!replacement.isEmpty()) { // else not a reference we know: kept as written
+            out += QStringView(text).sliced(last, at - last);
+            out += replacement;
+            last = end;
+        }
+        at = end - 1;
     }
     out += QStringView(text).sliced(last);
     return out;
@@ -203,7 +308,6 @@ BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
     BookmarkTree tree;
     std::vector<int> open;                // the folders whose <DL> is open, innermost last
     std::optional<QString> pendingFolder; // an <H3> waiting for its <DL>
-    static const QRegularExpression tagName(QStringLiteral("^</?([A-Za-z0-9]+)"));
 
     qsizetype pos = 0;
     while ((pos = text.indexOf(u'<', pos)) >= 0) {
@@ -220,12 +324,11 @@ BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
         pos = end + 1;
         if (tag.startsWith(u"<!"))
             continue;
-        const QRegularExpressionMatch m = tagName.match(tag);
-        if (!m.hasMatch())
-            continue;
-        const QString name = m.captured(1).toUpper();
         const bool closing = tag.startsWith(u"</");
-        if (name == u"DL") {
+        const QStringView name = tagName(tag.sliced(closing ? 2 : 1));
+        if (name.isEmpty())
+            continue;
+        if (name.compare(QLatin1String("DL"), Qt::CaseInsensitive) == 0) {
             if (closing) {
                 if (!open.empty())
                     open.pop_back();
@@ -239,10 +342,10 @@ BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
                 open.push_back(tree.addFolder(open.back(), QString()));
             }
             pendingFolder.reset();
-        } else if (!closing && name == u"H3") {
+        } else if (!closing && name.compare(QLatin1String("H3"), Qt::CaseInsensitive) == 0) {
             pendingFolder = textUntil(text, pos, QStringLiteral("</H3>"));
-        } else if (!closing && name == u"A") {
-            const QString href = attribute(tag, QStringLiteral("HREF"));
+        } else if (!closing && name.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0) {
+            const QString href = attribute(tag, QLatin1String("HREF"));
             const QString title = textUntil(text, pos, QStringLiteral("</A>"));
             tree.folders[size_t(open.empty() ? 0 : open.back())].bookmarks.push_back({title, href});
             pendingFolder.reset();

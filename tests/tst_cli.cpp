@@ -432,6 +432,13 @@ void TestCli::entities_data()
                                   << "&bogus; & &amp";
     QTest::newRow("out of range kept") << "&#xD800; &#1114112;"
                                        << "&#xD800; &#1114112;";
+    QTest::newRow("too many digits kept") << "&#12345678; &#x1234567; &#38;"
+                                          << "&#12345678; &#x1234567; &";
+    QTest::newRow("a name of over 32 kept")
+        << "&a23456789012345678901234567890123; &a2345678901234567890123456789012;"
+        << "&a23456789012345678901234567890123; &a2345678901234567890123456789012;";
+    QTest::newRow("an unfinished one before a whole one") << "&am&amp; &#x&#x41;"
+                                                          << "&am& &#xA";
 }
 
 void TestCli::entities()

@@ -216,6 +216,21 @@ void TestImport::parsesOddMarkup_data()
     QTest::newRow("blanks around the =, > inside the quotes")
         << QByteArray("<DL><p><DT><A HREF= \"http://a/?a>b\" ADD_DATE =\"1\">T</A></DL>") << "T"
         << "http://a/?a>b";
+    QTest::newRow("HREF= inside another attribute's value")
+        << QByteArray("<DL><p><DT><A TITLE=\"x HREF=http://no/\" HREF=\"http://yes/\">T</A></DL>")
+        << "T"
+        << "http://yes/";
+    QTest::newRow("an unquoted address, the first of two")
+        << QByteArray("<DL><p><DT><A HREF=http://a/?q ADD_DATE=1 HREF='http://b/'>T</A></DL>")
+        << "T"
+        << "http://a/?q";
+    QTest::newRow("small letters, entities and markup")
+        << QByteArray("<dl><p><dt><a href=\"http://a/?x=1&amp;y=2\">T &amp; <b>U</b></a></dl>")
+        << "T & U"
+        << "http://a/?x=1&y=2";
+    QTest::newRow("a < with no > after it stays in the title")
+        << QByteArray("<DL><p><DT><A HREF=\"http://a/\">a < b</A></DL>") << "a < b"
+        << "http://a/";
 }
 
 void TestImport::parsesOddMarkup()
