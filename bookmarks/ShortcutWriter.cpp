@@ -46,12 +46,16 @@ bool isControlOrFormat(QChar c)
     return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
 }
 
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, in any case.
 bool isReservedOnWindows(QStringView stem)
 {
-    static const QRegularExpression reserved(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return reserved.match(stem).hasMatch();
+    const auto is = [](QStringView part, const char* name) {
+        return part.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (stem.size() == 3)
+        return is(stem, "CON") || is(stem, "PRN") || is(stem, "AUX") || is(stem, "NUL");
+    return stem.size() == 4 && (is(stem.first(3), "COM") || is(stem.first(3), "LPT")) &&
+           stem[3] >= u'1' && stem[3] <= u'9';
 }
 
 bool endsInDotOrBlank(const QString& name)

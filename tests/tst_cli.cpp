@@ -381,6 +381,9 @@ void TestCli::safeFileNames_data()
     row("reserved name in small letters, with an extension", "nul.txt", "nul_.txt", "nul_.txt");
     row("reserved port names", "LPT1.html", "LPT1_.html", "LPT1_.html");
     row("a longer name is not reserved", "CONSOLE", "CONSOLE", "CONSOLE");
+    row("port 0 is not reserved", "COM0", "COM0", "COM0");
+    row("a port in mixed letters", "cOm9.x", "cOm9_.x", "cOm9_.x");
+    row("a shorter name is not reserved", "AU", "AU", "AU");
     row("right-to-left override", u"gpj\u202Eexe."_qs, "gpj_exe.", "gpj_exe");
     row("isolates and zero-width joiners", u"a\u2066b\u2069c\u200Dd"_qs, "a_b_c_d", "a_b_c_d");
 }
