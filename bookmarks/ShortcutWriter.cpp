@@ -27,10 +27,11 @@ constexpr int kMaxDepth = 100; // folders below DIR; deeper ones are reported, n
 constexpr qsizetype kMaxAddress = 64 * 1024;  // longer ones the readers would refuse
 constexpr qsizetype kParsesForHelpers = 2000; // fewer are parsed sooner than a thread starts
 
-// The threads that write shortcuts at once, as a disk takes many writes best together.
+// The threads that write shortcuts at once. The writes wait for no disk until the one flush at
+// the end; the time goes to the kernel's work of making each file, which a core each shares.
 int writerCount()
 {
-    return std::min(4, CoreCount());
+    return std::min(8, CoreCount());
 }
 
 // What Windows forbids in names, with the full-width form that takes its place: all of them are
