@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <numeric>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zelm {
@@ -80,68 +82,64 @@ std::vector<FolderEntry> sortedByName(ReadEntries& entries)
 
 namespace {
 
-// Reads the folder open as fd, which it closes; keep, when given, receives a handle of its own.
+// The head of a record getdents64 gives: its name, ended by NUL, follows.
+struct Dirent64
+{
+    quint64 inode;
+    qint64 offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+// Reads the folder open as fd, which it closes or, when keep is given, hands to keep.
 Result<FolderContents> readFolderFd(int fd, FolderHandle* keep)
 {
     if (fd < 0)
         return Fail(errno);
-    if (keep) {
-        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) {
-            const int error = errno;
-            ::close(fd);
-            return Fail(error);
-        }
-        *keep = FolderHandle(copy);
-    }
+    FolderHandle folder(fd);
     struct stat self
     {};
-    if (::fstat(fd, &self) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Fail(error);
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return Fail(error);
-    }
-
+    if (::fstat(fd, &self) != 0)
+        return Fail(errno);
     FolderContents contents;
     ReadEntries files, subfolders;
     contents.id = {static_cast<unsigned long long>(self.st_dev),
                    static_cast<unsigned long long>(self.st_ino)};
+    // The kernel's records read straight into one buffer: a folder of thirty names then costs
+    // one call, not a directory stream allocated and freed around it.
+    alignas(8) char buffer[32 * 1024];
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0) {
-                const int error = errno;
-                ::closedir(dir);
-                return Fail(error);
-            }
+        const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got < 0)
+            return Fail(errno);
+        if (got == 0)
             break;
-        }
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        FolderId id{contents.id.device, static_cast<unsigned long long>(entry->d_ino)};
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Follow the link to see what it names; a broken link counts as a file.
-            struct stat target
-            {};
-            if (::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
-                isFolder = true;
-                id = {static_cast<unsigned long long>(target.st_dev),
-                      static_cast<unsigned long long>(target.st_ino)};
+        for (long at = 0; at < got;) {
+            Dirent64 record;
+            std::memcpy(&record, buffer + at, sizeof record);
+            const char* name = buffer + at + offsetof(Dirent64, name);
+            at += record.length;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            bool isFolder = record.type == DT_DIR;
+            FolderId id{contents.id.device, static_cast<unsigned long long>(record.inode)};
+            if (record.type == DT_LNK || record.type == DT_UNKNOWN) {
+                // Follow the link to see what it names; a broken link counts as a file.
+                struct stat target
+                {};
+                if (::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+                    isFolder = true;
+                    id = {static_cast<unsigned long long>(target.st_dev),
+                          static_cast<unsigned long long>(target.st_ino)};
+                }
             }
+            FolderEntry listed{QByteArray(name), id, record.type == DT_REG};
+            (isFolder ? subfolders : files).push_back(std::move(listed));
         }
-        FolderEntry listed{QByteArray(name), id, entry->d_type == DT_REG};
-        (isFolder ? subfolders : files).push_back(std::move(listed));
     }
-    ::closedir(dir);
+    if (keep)
+        *keep = std::move(folder);
 
     contents.files = sortedByName(files);
     contents.subfolders = sortedByName(subfolders);

@@ -167,10 +167,14 @@ void TestFileLister::namesThatTieComeByTextThenBytes()
 
 void TestFileLister::aLargeFolderComesWhollyInOrder()
 {
-    // Enough names that the folder's own order differs from the sorted one at almost every place.
+    // Enough names that the folder's own order differs from the sorted one at almost every place,
+    // and long enough that the folder takes several reads of the listing.
     QStringList names;
-    for (int i = 0; i < 500; ++i)
-        names << QStringLiteral("n%1.url").arg((i * 7919) % 500, 3, 10, QLatin1Char('0'));
+    const QString padding(40, u'x');
+    for (int i = 0; i < 2000; ++i)
+        names << QStringLiteral("n%1%2.url")
+                     .arg((i * 7919) % 2000, 4, 10, QLatin1Char('0'))
+                     .arg(padding);
     QVERIFY(touch(root(), names));
     names.sort();
     QCOMPARE(list(root()).list.items, names);
