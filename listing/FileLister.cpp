@@ -98,21 +98,34 @@ struct Walk
     ListingResult result;
 };
 
-// The full path from character RootLength + 2 on, "\" between folders, made without building
-// the full path first.
-QString itemText(const QString& folder, const QString& name, qsizetype skip)
+// The full path of a folder's files from character RootLength + 2 on, "\" between folders,
+// made without building the full path: the folder's part once, then each name after it.
+class ItemText
 {
-    QString item;
-    if (skip <= folder.size()) {
-        const QStringView rest = QStringView(folder).sliced(skip);
-        item.reserve(rest.size() + 1 + name.size());
-        item.append(rest).append(QLatin1Char('/')).append(name);
-    } else {
-        item = name.mid(skip - folder.size() - 1);
+public:
+    ItemText(const QString& folder, qsizetype skip)
+    {
+        if (skip <= folder.size()) {
+            m_prefix = folder.sliced(skip);
+            m_prefix += QLatin1Char('/');
+            m_prefix.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        } else {
+            m_cut = skip - folder.size() - 1;
+        }
     }
-    item.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return item;
-}
+
+    QString of(const QString& name) const
+    {
+        QString item;
+        item.reserve(m_prefix.size() + name.size());
+        item.append(m_prefix).append(QStringView(name).sliced(std::min(m_cut, name.size())));
+        return item;
+    }
+
+private:
+    QString m_prefix;
+    qsizetype m_cut = 0;
+};
 
 // Windows names files without regard to case, so WEB-SLIC.URL is a shortcut as Site.url is;
 // only ASCII letters count as the same in either case.
@@ -134,6 +147,7 @@ bool endsWithSuffix(QStringView path, QStringView suffix)
 void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& folderPath,
                     const FolderContents& folder)
 {
+    const ItemText items(folderPath.shown, walk.RootLength + 1);
     for (const FolderEntry& file : folder.files) {
         const QString shown = file.shown();
         // The suffix is the full path's last three characters; a shorter name lends its folder's.
@@ -145,10 +159,10 @@ void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& fold
             continue;
         // Most names spell their bytes exactly; only the others carry their bytes along.
         const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(file, shown);
-        walk.list.AddFile({itemText(folderPath.shown, shown, walk.RootLength + 1),
-                           plain                           ? QByteArray()
-                           : folderPath.relative.isEmpty() ? file.name
-                                                           : folderPath.relative + '/' + file.name},
+        walk.list.AddFile({items.of(shown), plain ? QByteArray()
+                                            : folderPath.relative.isEmpty()
+                                                ? file.name
+                                                : folderPath.relative + '/' + file.name},
                           handle, file.name, file.regular ? KnownAs::Regular : KnownAs::Unknown);
     }
 }
