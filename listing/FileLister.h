@@ -66,11 +66,11 @@ public:
     virtual void AddItem(const ListedEntry& entry) = 0;
     /**
      * The lister's call: the entry, and where its file lies: name in the open folder, which the
-     * target may keep to read the file later, and what the listing said the file is. Adds the
-     * entry by default.
+     * target may keep to read the file later, and what the listing said the file is. The entry
+     * is the target's to keep. Adds the entry by default.
      */
-    virtual void AddFile(const ListedEntry& entry, const SharedFolder& folder,
-                         const QByteArray& name, KnownAs known)
+    virtual void AddFile(ListedEntry entry, const SharedFolder& folder, const QByteArray& name,
+                         KnownAs known)
     {
         Q_UNUSED(folder);
         Q_UNUSED(name);

@@ -168,11 +168,11 @@ public:
         // Only reached for a target used without folder handles; nothing to read it by.
         add({entry, Fail(ENOENT)});
     }
-    void AddFile(const ListedEntry& entry, const SharedFolder& folder, const QByteArray& name,
+    void AddFile(ListedEntry entry, const SharedFolder& folder, const QByteArray& name,
                  KnownAs known) override
     {
         if (!m_picked || m_picked(entry.path))
-            add({entry, Fail(0), 0, folder, name, known});
+            add({std::move(entry), Fail(0), 0, folder, name, known});
     }
 
     /** Hands the last batch on, as the walk ends. */
@@ -188,8 +188,10 @@ private:
     {
         if (m_stopped)
             return;
-        if (!m_batch)
+        if (!m_batch) {
             m_batch = std::make_shared<Batch>();
+            m_batch->shortcuts.reserve(kBatchLength);
+        }
         m_batch->shortcuts.push_back(std::move(shortcut));
         if (m_batch->shortcuts.size() >= kBatchLength)
             send();
