@@ -276,6 +276,14 @@ QString NameText(QByteArrayView bytes)
     return clean ? text : QString::fromUtf8(bytes);
 }
 
+void AppendNameText(QString& text, QByteArrayView bytes)
+{
+    if (isAsciiOnly(bytes))
+        text.append(QLatin1String(bytes.data(), bytes.size()));
+    else
+        text.append(NameText(bytes));
+}
+
 bool NameIsUtf8(QByteArrayView bytes)
 {
     return isAsciiOnly(bytes) || bytes.isValidUtf8();

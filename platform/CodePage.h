@@ -26,6 +26,8 @@ QString DecodeAnsi(QByteArrayView bytes);
  * the bytes that are not. Only the bytes open the file: this text need not give them back.
  */
 QString NameText(QByteArrayView bytes);
+/** Appends NameText(bytes) to text, without a string of its own for an ASCII name. */
+void AppendNameText(QString& text, QByteArrayView bytes);
 
 /** True when the name's bytes are UTF-8, so that its text written in UTF-8 gives them back. */
 bool NameIsUtf8(QByteArrayView bytes);

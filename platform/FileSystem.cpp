@@ -35,7 +35,7 @@ public:
         m_spans.reserve(entries.size());
         for (const FolderEntry& entry : entries) {
             const qsizetype at = m_text.size();
-            m_text += entry.shown();
+            AppendNameText(m_text, entry.name);
             m_spans.emplace_back(at, m_text.size() - at);
         }
         for (QChar& c : m_text)
