@@ -492,6 +492,8 @@ int SafeFileWriter::openIn(const FolderHandle& folder, const QByteArray& name,
     m_folder = &folder;
     m_name = name;
     m_error = 0;
+    m_written = 0;
+    m_startedToDisk = 0;
     if (!isEntryName(name))
         return fail(EISDIR);
     // With Never the move into place finds what is there; nothing need be asked before.
@@ -550,7 +552,17 @@ Result<> SafeFileWriter::write(QByteArrayView bytes)
     if (m_fd < 0)
         return Fail(m_error != 0 ? m_error : EBADF);
     const int error = writeAll(m_fd, bytes);
-    return ResultOfError(error != 0 ? fail(error) : 0);
+    if (error != 0)
+        return Fail(fail(error));
+    m_written += bytes.size();
+    // A large file starts on its way to the disk while the rest is written, so that the flush
+    // before commit has little left to wait for. Only a start: what fails shows in that flush.
+    if (m_durable && m_written - m_startedToDisk >= kStartToDiskEvery) {
+        (void)::sync_file_range(m_fd, m_startedToDisk, m_written - m_startedToDisk,
+                                SYNC_FILE_RANGE_WRITE);
+        m_startedToDisk = m_written;
+    }
+    return {};
 }
 
 Result<> SafeFileWriter::commit()

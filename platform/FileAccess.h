@@ -202,6 +202,9 @@ private:
     bool m_anonymous = false; // made with O_TMPFILE: no name until commit() links it in
     unsigned m_mode = 0;
     unsigned m_createMode = 0666;
+    static constexpr qint64 kStartToDiskEvery = 4 * 1024 * 1024;
+    qint64 m_written = 0;       // bytes written so far
+    qint64 m_startedToDisk = 0; // of which the disk was asked to take so many already
     std::unique_ptr<PendingTemporary> m_pending; // removed if the program ends meanwhile
 };
 
