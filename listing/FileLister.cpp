@@ -3,12 +3,16 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/Workers.h"
 
 #include <QFile>
 
 #include <memory>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 namespace zelm {
@@ -96,6 +100,7 @@ struct Walk
     bool everyFolder; // a folder's files count beside subfolders, not only in a folder without
     std::vector<FolderId> ancestors; // the folders on the path from the root to the current one
     ListingResult result;
+    class FileStage* files = nullptr; // where each folder's files go
 };
 
 // The full path of a folder's files from character RootLength + 2 on, "\" between folders,
@@ -144,11 +149,11 @@ bool endsWithSuffix(QStringView path, QStringView suffix)
     return true;
 }
 
-void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& folderPath,
-                    const FolderContents& folder)
+void AddFolderFiles(const Walk& walk, const SharedFolder& handle, const WalkPath& folderPath,
+                    const std::vector<FolderEntry>& files)
 {
     const ItemText items(folderPath.shown, walk.RootLength + 1);
-    for (const FolderEntry& file : folder.files) {
+    for (const FolderEntry& file : files) {
         const QString shown = file.shown();
         // The suffix is the full path's last three characters; a shorter name lends its folder's.
         const bool matches =
@@ -166,6 +171,85 @@ void AddFolderFiles(Walk& walk, const SharedFolder& handle, const WalkPath& fold
                           handle, file.name, file.regular ? KnownAs::Regular : KnownAs::Unknown);
     }
 }
+
+// Where the walk's files go: straight into the list, or, for a list that may be filled from
+// another thread, through a thread of their own that sorts and adds each folder's files while
+// the walk reads the next folders, in the walk's order.
+class FileStage
+{
+public:
+    FileStage(const Walk& walk, ListingThreads threads) : m_walk(walk)
+    {
+        if (threads == ListingThreads::FilesApart)
+            m_thread.start([this] { addQueued(); });
+    }
+    ~FileStage() { finish(); }
+    FileStage(const FileStage&) = delete;
+    FileStage& operator=(const FileStage&) = delete;
+
+    FileOrder order() const { return m_thread.count() > 0 ? FileOrder::Listed : FileOrder::Sorted; }
+
+    void add(const SharedFolder& handle, const WalkPath& path, std::vector<FolderEntry> files)
+    {
+        if (m_thread.count() == 0) {
+            AddFolderFiles(m_walk, handle, path, files);
+            return;
+        }
+        if (files.empty())
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queue.size() < kFoldersAhead; });
+        m_queue.push_back({handle, path, std::move(files)});
+        m_changed.notify_all();
+    }
+
+    // Waits until every folder's files are in the list.
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    struct Folder
+    {
+        SharedFolder handle;
+        WalkPath path;
+        std::vector<FolderEntry> files;
+    };
+    // Folders waiting for their files to be added: enough that neither thread waits on the
+    // other for long, few enough that a tree of big folders holds little.
+    static constexpr size_t kFoldersAhead = 32;
+
+    void addQueued()
+    {
+        for (;;) {
+            Folder folder;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_queue.empty() || m_ended; });
+                if (m_queue.empty())
+                    return;
+                folder = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_changed.notify_all();
+            SortByName(folder.files);
+            AddFolderFiles(m_walk, folder.handle, folder.path, folder.files);
+        }
+    }
+
+    const Walk& m_walk;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Folder> m_queue;
+    bool m_ended = false;
+    Workers m_thread; // last, so that it is joined before the rest goes
+};
 
 bool isAncestor(const Walk& walk, const FolderId& id)
 {
@@ -211,7 +295,8 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
 {
     report(walk.walking, folderPath.shown);
     const auto handle = std::make_shared<FolderHandle>();
-    const Result<FolderContents> folder = ReadFolderAt(parent, entry.name, handle.get());
+    Result<FolderContents> folder =
+        ReadFolderAt(parent, entry.name, handle.get(), walk.files->order());
     if (!folder) {
         walk.result = FailAt(folder.error(), openable(folderPath.shown));
         return false;
@@ -220,7 +305,7 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
     const std::vector<const FolderEntry*> subfolders = walkableSubfolders(walk, *folder);
     bool ok = true;
     if (subfolders.empty() || walk.everyFolder)
-        AddFolderFiles(walk, handle, folderPath, *folder);
+        walk.files->add(handle, folderPath, std::move(folder->files));
     if (!subfolders.empty())
         ok = WalkSubfolders(walk, *handle, folderPath, subfolders);
     walk.ancestors.pop_back();
@@ -284,7 +369,8 @@ int RootLengthOf(const QString& root)
 namespace {
 
 ListingResult listFiles(ListTarget& list, const QString& root, const QString& suffix,
-                        int RootLength, const WalkReport& walking, bool everyFolder)
+                        int RootLength, const WalkReport& walking, bool everyFolder,
+                        ListingThreads threads = ListingThreads::One)
 {
     // An empty box names no folder; it must not become "/" and walk the whole disk.
     if (root.trimmed().isEmpty())
@@ -303,9 +389,12 @@ ListingResult listFiles(ListTarget& list, const QString& root, const QString& su
 
     Walk walk{list,    suffix,      RootLength,   RootLength == rootText.size(),
               walking, everyFolder, {folder->id}, {}};
-    AddFolderFiles(walk, handle, rootPath, *folder);
+    FileStage files(walk, threads);
+    walk.files = &files;
+    AddFolderFiles(walk, handle, rootPath, folder->files);
     report(walking, rootText);
     WalkSubfolders(walk, *handle, rootPath, walkableSubfolders(walk, *folder));
+    files.finish();
     return walk.result;
 }
 
@@ -318,14 +407,17 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
 }
 
 ListingResult ListShortcuts(ListTarget& list, const QString& favouritesFolder, int RootLength,
-                            const WalkReport& walking)
+                            const WalkReport& walking, ListingThreads threads)
 {
-    return ListFiles(list, favouritesFolder, QLatin1String(kShortcutSuffix), RootLength, walking);
+    return listFiles(list, favouritesFolder, QLatin1String(kShortcutSuffix), RootLength, walking,
+                     false, threads);
 }
 
-ListingResult ListEveryShortcut(ListTarget& list, const QString& favouritesFolder, int RootLength)
+ListingResult ListEveryShortcut(ListTarget& list, const QString& favouritesFolder, int RootLength,
+                                ListingThreads threads)
 {
-    return listFiles(list, favouritesFolder, QLatin1String(kShortcutSuffix), RootLength, {}, true);
+    return listFiles(list, favouritesFolder, QLatin1String(kShortcutSuffix), RootLength, {}, true,
+                     threads);
 }
 
 } // namespace zelm

@@ -115,15 +115,27 @@ ListingResult ListFiles(ListTarget& list, const QString& root, const QString& su
 /** The suffix of Internet shortcuts, the favourites a folder holds. */
 inline constexpr char kShortcutSuffix[] = "url";
 
+/**
+ * The threads a listing runs on: one, or a second that sorts the files and adds them to the
+ * list while the walk goes on, for a list that may be filled from any thread.
+ */
+enum class ListingThreads
+{
+    One,
+    FilesApart,
+};
+
 /** Lists the shortcuts under the favourites folder, as 「検索」 and zelm-page do. */
 ListingResult ListShortcuts(ListTarget& list, const QString& favouritesFolder, int RootLength,
-                            const WalkReport& walking);
+                            const WalkReport& walking,
+                            ListingThreads threads = ListingThreads::One);
 
 /**
  * Lists every shortcut under the favourites folder, those of folders with subfolders too (the
  * page lists only the others): a folder's own files come before its subfolders', in the order
  * of ListFiles. For taking the whole tree elsewhere, as zelm-export does.
  */
-ListingResult ListEveryShortcut(ListTarget& list, const QString& favouritesFolder, int RootLength);
+ListingResult ListEveryShortcut(ListTarget& list, const QString& favouritesFolder, int RootLength,
+                                ListingThreads threads = ListingThreads::One);
 
 } // namespace zelm

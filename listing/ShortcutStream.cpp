@@ -379,8 +379,11 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
     workers.start([&] {
         ListingTarget target(pipeline, picked);
         const int rootLength = RootLengthOf(favouritesFolder);
-        listing = options.everyFolder ? ListEveryShortcut(target, favouritesFolder, rootLength)
-                                      : ListShortcuts(target, favouritesFolder, rootLength, {});
+        // The walk hands each folder's files to a thread of their own, so that it only walks.
+        const ListingThreads threads = ListingThreads::FilesApart;
+        listing = options.everyFolder
+                      ? ListEveryShortcut(target, favouritesFolder, rootLength, threads)
+                      : ListShortcuts(target, favouritesFolder, rootLength, {}, threads);
         target.send();
         pipeline.listingEnded();
     });

@@ -26,7 +26,7 @@ using ReadEntries = std::deque<FolderEntry>;
 class SortKeys
 {
 public:
-    explicit SortKeys(const ReadEntries& entries)
+    template <typename Entries> explicit SortKeys(const Entries& entries)
     {
         qsizetype length = 0;
         for (const FolderEntry& entry : entries)
@@ -54,7 +54,7 @@ private:
 
 // Puts entries in the order of their names and hands them on in a list of their exact size:
 // a folder's list lives as long as its walk, so slack would stay with it.
-std::vector<FolderEntry> sortedByName(ReadEntries& entries)
+template <typename Entries> std::vector<FolderEntry> sortedByName(Entries& entries)
 {
     const size_t count = entries.size();
     std::vector<quint32> order(count);
@@ -93,7 +93,7 @@ struct Dirent64
 };
 
 // Reads the folder open as fd, which it closes or, when keep is given, hands to keep.
-Result<FolderContents> readFolderFd(int fd, FolderHandle* keep)
+Result<FolderContents> readFolderFd(int fd, FolderHandle* keep, FileOrder order)
 {
     if (fd < 0)
         return Fail(errno);
@@ -141,23 +141,33 @@ Result<FolderContents> readFolderFd(int fd, FolderHandle* keep)
     if (keep)
         *keep = std::move(folder);
 
-    contents.files = sortedByName(files);
+    if (order == FileOrder::Sorted)
+        contents.files = sortedByName(files);
+    else
+        contents.files.assign(std::make_move_iterator(files.begin()),
+                              std::make_move_iterator(files.end()));
     contents.subfolders = sortedByName(subfolders);
     return contents;
 }
 
 } // namespace
 
-Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* keep)
+Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* keep, FileOrder files)
 {
-    return readFolderFd(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), keep);
+    return readFolderFd(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), keep,
+                        files);
 }
 
 Result<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
-                                    FolderHandle* keep)
+                                    FolderHandle* keep, FileOrder files)
 {
     return readFolderFd(::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
-                        keep);
+                        keep, files);
+}
+
+void SortByName(std::vector<FolderEntry>& entries)
+{
+    entries = sortedByName(entries);
 }
 
 } // namespace zelm

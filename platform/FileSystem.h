@@ -46,19 +46,31 @@ struct FolderContents
     std::vector<FolderEntry> subfolders;
 };
 
+/** Whether a folder's files come sorted, or as listed for the caller to sort (SortByName). */
+enum class FileOrder
+{
+    Sorted,
+    Listed,
+};
+
 /**
  * Opens a folder and enumerates its files and subfolders, without "." and "..". Names come
  * in a stable order on every platform: compared in upper case, as the file system of the
  * favourites' home sorts them, then exactly. Fails with an errno value when the folder cannot
  * be opened or read.
  */
-Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* keep = nullptr);
+Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* keep = nullptr,
+                                  FileOrder files = FileOrder::Sorted);
 
 /**
  * The same for the folder name inside parent, looked up from there. keep, when given, receives
  * the folder's own handle, to read its subfolders and files by.
  */
 Result<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
-                                    FolderHandle* keep = nullptr);
+                                    FolderHandle* keep = nullptr,
+                                    FileOrder files = FileOrder::Sorted);
+
+/** Puts entries in the order of ReadFolder. */
+void SortByName(std::vector<FolderEntry>& entries);
 
 } // namespace zelm
