@@ -27,6 +27,14 @@ int readerCount()
     return readers;
 }
 
+// The most readers that have a core each, the walker's, its files' and the builder's aside:
+// more than readerCount() only where the readers, not the disk, hold the walk up.
+int readersForCores()
+{
+    static const int readers = std::clamp(CoreCount() - 3, readerCount(), kMostReaders);
+    return readers;
+}
+
 // Listed shortcuts on their way: where to read each until it is read, then what it gave.
 struct Batch
 {
@@ -46,6 +54,10 @@ public:
     bool listed(std::shared_ptr<Batch> batch)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        // No room while most batches ahead are still to read: the readers are what holds the
+        // walk up, not the builder.
+        if (m_inOrder.size() >= kBatchesAhead && m_toRead.size() * 2 >= m_inOrder.size())
+            ++m_readersBehind;
         m_room.wait(lock, [&] { return m_inOrder.size() < kBatchesAhead || m_stopped; });
         if (m_stopped)
             return false;
@@ -118,6 +130,8 @@ public:
     void waitedOnTheDisk() { ++m_waited; }
     /** For the builder: how many batches waited on the disk since it last asked. */
     int takeWaited() { return m_waited.exchange(0); }
+    /** For the builder: how often the walk waited on the readers since it last asked. */
+    int takeReadersBehind() { return m_readersBehind.exchange(0); }
 
     /** From the builder: a batch it has handed on whole, for a reader to let go. */
     void spent(std::shared_ptr<Batch> batch)
@@ -147,6 +161,7 @@ private:
     std::deque<std::shared_ptr<Batch>> m_toRead;
     std::vector<std::shared_ptr<Batch>> m_spent;
     std::atomic<int> m_waited{0};
+    std::atomic<int> m_readersBehind{0};
     bool m_listingEnded = false;
     bool m_stopped = false;
 };
@@ -402,8 +417,12 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
                 break;
         }
         pipeline.spent(std::move(batch));
-        // Two batches that waited on the disk since the last look: one more reader.
-        if (readers < kMostReaders && pipeline.takeWaited() >= 2) {
+        // Two batches that waited on the disk since the last look, or readers that kept the
+        // walk waiting twice while a core is free for one more: one more reader.
+        const bool diskBound = readers < kMostReaders && pipeline.takeWaited() >= 2;
+        const bool coresBound =
+            readers < readersForCores() && pipeline.takeReadersBehind() >= 2;
+        if (diskBound || coresBound) {
             workers.start(reader);
             ++readers;
         }
