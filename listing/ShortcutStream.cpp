@@ -420,8 +420,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
         // Two batches that waited on the disk since the last look, or readers that kept the
         // walk waiting twice while a core is free for one more: one more reader.
         const bool diskBound = readers < kMostReaders && pipeline.takeWaited() >= 2;
-        const bool coresBound =
-            readers < readersForCores() && pipeline.takeReadersBehind() >= 2;
+        const bool coresBound = readers < readersForCores() && pipeline.takeReadersBehind() >= 2;
         if (diskBound || coresBound) {
             workers.start(reader);
             ++readers;

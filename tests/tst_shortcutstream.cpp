@@ -100,6 +100,8 @@ private Q_SLOTS:
     void folderStreamTellsEachShortcutInListOrder();
     void bothStreamsReadAnEntryAlike();
     void orderHoldsPastManyBatches();
+    void aDeepTreeComesInTheWalksOrder_data();
+    void aDeepTreeComesInTheWalksOrder();
     void filterPicksByShownPath();
     void sinkStopsTheStream_data();
     void sinkStopsTheStream();
@@ -189,6 +191,57 @@ void TestShortcutStream::orderHoldsPastManyBatches()
         streamed << s.entry.path;
         return true;
     });
+    QVERIFY(listing.ok());
+    QCOMPARE(streamed, expected);
+}
+
+void TestShortcutStream::aDeepTreeComesInTheWalksOrder_data()
+{
+    QTest::addColumn<bool>("everyFolder");
+    QTest::newRow("the page's shortcuts") << false;
+    QTest::newRow("every shortcut") << true;
+}
+
+// Far more folders than are handed on ahead, some named in code page 932, with shortcuts beside
+// subfolders too: the stream gives the entries the single-threaded walk lists, in its order.
+void TestShortcutStream::aDeepTreeComesInTheWalksOrder()
+{
+    QFETCH(bool, everyFolder);
+    test::RawNames tree(root());
+    const QByteArray japanese[] = {"\x8e\xef\x96\xa1", "\x8e\x64\x8e\x96"}; // 趣味, 仕事
+    int n = 0;
+    for (int a = 0; a < 6; ++a) {
+        const QByteArray top =
+            a % 3 == 0 ? japanese[a % 2] + QByteArray::number(a) : "Top" + QByteArray::number(a);
+        QVERIFY(tree.write(top + "/beside.url", test::shortcut("http://beside.example/")));
+        for (int b = 0; b < 10; ++b) {
+            const QByteArray folder =
+                top + "/" + (b % 4 == 1 ? japanese[b % 2] : "Sub") + QByteArray::number(b);
+            for (int i = 0; i < 3; ++i, ++n)
+                QVERIFY(tree.write(folder + "/s" + QByteArray::number(n % 7) + "-" +
+                                       QByteArray::number(n) + ".url",
+                                   test::shortcut("http://s" + QByteArray::number(n) + ".test/")));
+        }
+    }
+    ItemList list;
+    const int rootLength = RootLengthOf(root());
+    QVERIFY((everyFolder ? ListEveryShortcut(list, root(), rootLength)
+                         : ListShortcuts(list, root(), rootLength, {}))
+                .ok());
+    QCOMPARE(list.entries.size(), everyFolder ? 186 : 180);
+    QStringList expected;
+    for (const ListedEntry& entry : list.entries)
+        expected << entry.path + u' ' + QString::fromLatin1(entry.nativePath.toHex());
+    QStringList streamed;
+    StreamOptions options;
+    options.everyFolder = everyFolder;
+    const ListingResult listing = StreamShortcuts(
+        root(), {},
+        [&](const StreamedShortcut& s) {
+            streamed << s.entry.path + u' ' + QString::fromLatin1(s.entry.nativePath.toHex());
+            return s.url() != nullptr;
+        },
+        options);
     QVERIFY(listing.ok());
     QCOMPARE(streamed, expected);
 }
