@@ -198,9 +198,12 @@ public:
         if (files.empty())
             return;
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_queue.size() < kFoldersAhead; });
+        m_room.wait(lock, [&] { return m_queue.size() < kFoldersAhead; });
         m_queue.push_back({handle, path, std::move(files)});
-        m_changed.notify_all();
+        const bool wasEmpty = m_queue.size() == 1;
+        lock.unlock();
+        if (wasEmpty) // else the files' thread is busy and takes the next folder without waiting
+            m_queued.notify_one();
     }
 
     // Waits until every folder's files are in the list.
@@ -210,7 +213,7 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_ended = true;
         }
-        m_changed.notify_all();
+        m_queued.notify_one();
         m_thread.join();
     }
 
@@ -229,15 +232,18 @@ private:
     {
         for (;;) {
             Folder folder;
+            bool wasFull = false;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [&] { return !m_queue.empty() || m_ended; });
+                m_queued.wait(lock, [&] { return !m_queue.empty() || m_ended; });
                 if (m_queue.empty())
                     return;
+                wasFull = m_queue.size() == kFoldersAhead;
                 folder = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            m_changed.notify_all();
+            if (wasFull) // only then can the walk be waiting
+                m_room.notify_one();
             SortByName(folder.files);
             AddFolderFiles(m_walk, folder.handle, folder.path, folder.files);
         }
@@ -245,7 +251,8 @@ private:
 
     const Walk& m_walk;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_queued; // the files' thread waits for a folder
+    std::condition_variable m_room;   // the walk waits for room in the queue
     std::deque<Folder> m_queue;
     bool m_ended = false;
     Workers m_thread; // last, so that it is joined before the rest goes
