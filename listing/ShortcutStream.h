@@ -84,16 +84,17 @@ struct BatchReading
  */
 bool WaitedOnTheDisk(const BatchReading& reading);
 
-/** The readers the folder stream starts with by the machine's cores, and the most it adds while
- * the reads wait on the disk, which serves many at once. */
+/** The most readers the folder stream runs: it adds them while the reads wait on the disk,
+ * which serves many at once, or, a core each, while the readers keep the walk waiting. */
 inline constexpr int kMostReaders = 8;
 
 /**
  * Lists the shortcuts under the folder (ListShortcuts) and hands on those the filter picks, in
  * list order. One thread walks the folder and others read each shortcut relative to its open
  * folder, so memory stays bounded however many there are: two to four readers by the cores,
- * and more, up to kMostReaders, while their reads wait on the disk. The listing's result is
- * returned; on a failed listing the shortcuts handed on so far are not all there are.
+ * and more, up to kMostReaders, while their reads wait on the disk or, where a core is free,
+ * while they keep the walk waiting. The listing's result is returned; on a failed listing the
+ * shortcuts handed on so far are not all there are.
  */
 ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter& picked,
                               const ShortcutSink& sink, StreamOptions options = {});

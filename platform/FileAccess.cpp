@@ -474,7 +474,7 @@ Result<> SafeFileWriter::open(const QByteArray& nativePath, SafeWriteOptions opt
     Result<FolderHandle> folder = OpenFolder(folderPath, false);
     if (!folder)
         return Fail(fail(folder.error()));
-    abandon();
+    abandon(); // a temporary of the last open goes first, while its folder is still open
     m_ownFolder = std::move(*folder);
     return ResultOfError(openIn(m_ownFolder, name, options));
 }
