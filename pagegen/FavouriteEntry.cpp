@@ -9,16 +9,20 @@ bool IsSelectedBy(const QString& entryPath, const QString& text)
     return entryPath.contains(text, Qt::CaseSensitive);
 }
 
-QString EntryTitleOf(const QString& fileName)
+QString EntryTitleOf(QStringView fileName)
 {
-    return fileName.size() >= 4 ? fileName.left(fileName.size() - 4) : fileName;
+    return (fileName.size() >= 4 ? fileName.chopped(4) : fileName).toString();
 }
 
 void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
 {
     const qsizetype b = entryPath.lastIndexOf(QLatin1Char('\\'));
-    entry.EntryTitle = EntryTitleOf(b < 0 ? entryPath : entryPath.mid(b + 1));
-    entry.EntryKind = b < 0 ? QStringLiteral("Favorites") : entryPath.left(b);
+    entry.EntryTitle = EntryTitleOf(QStringView(entryPath).sliced(b + 1));
+    // Entries come folder by folder: the kind before is kept when it is the same text.
+    if (b < 0)
+        entry.EntryKind = QStringLiteral("Favorites");
+    else if (QStringView(entryPath).first(b) != entry.EntryKind)
+        entry.EntryKind = entryPath.first(b);
 }
 
 } // namespace zelm

@@ -27,7 +27,7 @@ void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry);
 
 /** The title of a shortcut's file name: without its last four characters (".url"), or whole
  * when it is shorter. */
-QString EntryTitleOf(const QString& fileName);
+QString EntryTitleOf(QStringView fileName);
 
 /** The rule of 「選択」: an entry is picked when its entry path holds the text, case counting. */
 bool IsSelectedBy(const QString& entryPath, const QString& text);

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void splitEntryPath_data();
     void splitEntryPath();
     void shortNameDoesNotInheritThePreviousEntry();
+    void eachEntryHasItsOwnKind();
     void readEntryUrl_data();
     void readEntryUrl();
     void missingFileFailsWithItsReason();
@@ -107,6 +108,21 @@ void TestFavouriteEntry::shortNameDoesNotInheritThePreviousEntry()
     SplitEntryPath(QStringLiteral("url"), entry);
     QCOMPARE(entry.EntryTitle, QStringLiteral("url"));
     QCOMPARE(entry.EntryKind, QStringLiteral("Favorites"));
+}
+
+void TestFavouriteEntry::eachEntryHasItsOwnKind()
+{
+    // One entry struct serves a whole run, entry after entry, as in the Create command.
+    const QStringList paths = {"A\\x.url", "A\\y.url", "AB\\z.url", "A\\B\\w.url",
+                               "A\\v.url", "u.url",    "A\\t.url"};
+    const QStringList kinds = {"A", "A", "AB", "A\\B", "A", "Favorites", "A"};
+    FavouriteEntry entry;
+    QStringList seen;
+    for (const QString& path : paths) {
+        SplitEntryPath(path, entry);
+        seen << entry.EntryKind;
+    }
+    QCOMPARE(seen, kinds);
 }
 
 void TestFavouriteEntry::readEntryUrl_data()
