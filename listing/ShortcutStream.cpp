@@ -367,10 +367,16 @@ void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink)
     for (int i = 0; i < count; ++i)
         planned.append(source.entryAt(i).value_or(ListedEntry{}));
     const QString plannedFolder = source.favouritesFolder();
+    const std::optional<quint64> plannedChanges = source.changes();
     ReadAhead ahead(plannedFolder, planned);
     for (int i = 0; i < count; ++i) {
-        const std::optional<ListedEntry> listed = source.entryAt(i);
         ShortcutUrl early = ahead.take(i);
+        if (plannedChanges && source.changes() == plannedChanges) {
+            if (!planned.at(i).path.isEmpty() && !sink({planned.at(i), std::move(early)}))
+                return;
+            continue;
+        }
+        const std::optional<ListedEntry> listed = source.entryAt(i);
         if (!listed)
             continue;
         // Read ahead under the folder and entry the run began with; at its turn the entry is

@@ -40,6 +40,11 @@ public:
     virtual int entryCount() const = 0;
     /** The entry at index i, or nothing when the list no longer holds it. */
     virtual std::optional<ListedEntry> entryAt(int i) const = 0;
+    /**
+     * A count that moves on whenever the folder or an entry may have changed, so that entries
+     * need not be asked for again while it stands still; nothing from a source that cannot tell.
+     */
+    virtual std::optional<quint64> changes() const { return std::nullopt; }
 };
 
 /** The readers of a list take runs of kReadRun entries, at most kRunsReadAhead of them beyond

@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace zelm;
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void backFromResultEnablesCreate();
     void createBuildsThePageIntoTheResultBox();
     void createLetsEventsRunBetweenEntries();
+    void createReadsWhatAPauseChanged_data();
+    void createReadsWhatAPauseChanged();
     void endButtonAndCloseBoxEndTheEventLoop_data();
     void endButtonAndCloseBoxEndTheEventLoop();
 };
@@ -358,6 +362,57 @@ void TestMainWindow::createLetsEventsRunBetweenEntries()
     QVERIFY2(page.contains(QStringLiteral("<a href=\"http://a/\">a</a> Favorites\r\n<BR>\r\n")),
              qPrintable(page));
     QVERIFY2(page.contains(QStringLiteral("[b]<BR>\r\n")), qPrintable(page));
+}
+
+void TestMainWindow::createReadsWhatAPauseChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("addresses"); // the page's entries, in order
+
+    QTest::newRow("nothing") << "" << QStringList{"http://a/", "http://b/", "http://c/"};
+    QTest::newRow("an entry renamed")
+        << "rename" << QStringList{"http://a/", "http://d/", "http://c/"};
+    QTest::newRow("an entry taken out") << "take" << QStringList{"http://a/", "http://c/"};
+    QTest::newRow("the list sorted")
+        << "sort" << QStringList{"http://a/", "http://b/", "http://a/"};
+    QTest::newRow("another folder")
+        << "folder" << QStringList{"http://a/", "http://b2/", "http://c2/"};
+}
+
+void TestMainWindow::createReadsWhatAPauseChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, addresses);
+    WindowFixture f;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        const QByteArray url = QByteArray("http://") + name + "/";
+        QVERIFY(test::writeBytes(f.dir.path(), QString("Favorites/%1.url").arg(name),
+                                 test::shortcut(url)));
+        QVERIFY(test::writeBytes(f.dir.path(), QString("Other/%1.url").arg(name),
+                                 test::shortcut(QByteArray("http://") + name + "2/")));
+    }
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
+    auto* lstEdit = f.get<QListWidget>("lstEdit");
+    delete lstEdit->takeItem(3); // a, b and c are built
+    // The change comes in the pause after the first entry, once all were read ahead.
+    QTimer::singleShot(0, f.window.get(), [&] {
+        if (change == "rename") {
+            lstEdit->item(1)->setText(QStringLiteral("d.url"));
+            lstEdit->item(1)->setData(kNativePathRole, QByteArray("d.url"));
+        } else if (change == "take") {
+            delete lstEdit->takeItem(1);
+        } else if (change == "sort") {
+            lstEdit->sortItems(Qt::DescendingOrder);
+        } else if (change == "folder") {
+            f.txtFolder()->setText(f.dir.path() + QStringLiteral("/Other"));
+        }
+    });
+    f.click("cmdExe");
+    QStringList built;
+    static const QRegularExpression href(QStringLiteral("<a href=\"([^\"]*)\">"));
+    for (auto match = href.globalMatch(f.window->state().PageText); match.hasNext();)
+        built << match.next().captured(1);
+    QCOMPARE(built, addresses);
 }
 
 void TestMainWindow::endButtonAndCloseBoxEndTheEventLoop_data()

@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <vector>
+
 namespace zelm {
 namespace {
 
@@ -37,7 +39,27 @@ public:
                      QLineEdit* folder, QListWidget* entries)
         : m_window(window), m_title(title), m_body(body), m_main(main), m_folder(folder),
           m_entries(entries)
-    {}
+    {
+        // Any change to the folder or the list during a pause moves the count on.
+        const auto changed = [this] { ++m_changes; };
+        const QAbstractItemModel* model = m_entries->model();
+        m_watches = {
+            QObject::connect(m_folder, &QLineEdit::textChanged, changed),
+            QObject::connect(model, &QAbstractItemModel::dataChanged, changed),
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, changed),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, changed),
+            QObject::connect(model, &QAbstractItemModel::rowsMoved, changed),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, changed),
+            QObject::connect(model, &QAbstractItemModel::modelReset, changed),
+        };
+    }
+    WindowPageSource(const WindowPageSource&) = delete;
+    WindowPageSource& operator=(const WindowPageSource&) = delete;
+    ~WindowPageSource() override
+    {
+        for (const QMetaObject::Connection& watch : m_watches)
+            QObject::disconnect(watch);
+    }
 
     QString title() const override { return m_title->text(); }
     QString headPart() const override { return m_body->text(); }
@@ -53,6 +75,7 @@ public:
             return std::nullopt;
         return ListedEntry{item->text(), item->data(kNativePathRole).toByteArray()};
     }
+    std::optional<quint64> changes() const override { return m_changes; }
     // 終了 or the close box during a pause: the rest of the page is not built.
     bool stopped() const override { return m_window.isEnding(); }
     QString iconFolder() const override { return m_window.folders().icons; }
@@ -64,6 +87,8 @@ private:
     TextBox* m_main;
     QLineEdit* m_folder;
     QListWidget* m_entries;
+    quint64 m_changes = 0;
+    std::vector<QMetaObject::Connection> m_watches;
 };
 
 } // namespace
