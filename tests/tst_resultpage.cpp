@@ -59,6 +59,8 @@ private Q_SLOTS:
     void replacingAFileIsAskedFirst();
     void theNextDialogStartsWithTheLastName();
     void resultBoxScrollsAndCopiesTheWholePage();
+    void linesEndAtCrLfCrOrLf_data();
+    void linesEndAtCrLfCrOrLf();
     void keyboardSelects_data();
     void keyboardSelects();
     void mouseSelects_data();
@@ -174,6 +176,36 @@ void TestResultPage::resultBoxScrollsAndCopiesTheWholePage()
     QTest::keyClick(txtRes, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(txtRes, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), f.window->state().PageText);
+}
+
+void TestResultPage::linesEndAtCrLfCrOrLf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty") << "" << QStringList{""};
+    QTest::newRow("no line end") << "abc" << QStringList{"abc"};
+    QTest::newRow("CR LF") << "a\r\nbc\r\n" << QStringList{"a", "bc", ""};
+    QTest::newRow("LF alone") << "a\nb" << QStringList{"a", "b"};
+    QTest::newRow("CR alone") << "a\rb\r" << QStringList{"a", "b", ""};
+    QTest::newRow("LF CR is two") << "a\n\rb" << QStringList{"a", "", "b"};
+    QTest::newRow("CR CR LF") << "a\r\r\nb" << QStringList{"a", "", "b"};
+    QTest::newRow("mixed, Japanese") << "日本\r\n\n語\rx\r\n"
+                                     << QStringList{"日本", "", "語", "x", ""};
+    QTest::newRow("line ends only") << "\r\n\r\n" << QStringList{"", "", ""};
+}
+
+void TestResultPage::linesEndAtCrLfCrOrLf()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    PageView view;
+    view.setPlainText(text);
+    QStringList seen;
+    for (int i = 0; i < view.lineCount(); ++i)
+        seen << view.line(i).toString();
+    QCOMPARE(seen, lines);
+    QCOMPARE(view.toPlainText(), text);
 }
 
 void TestResultPage::keyboardSelects_data()

@@ -52,18 +52,25 @@ void PageView::setPlainText(const QString& text)
     m_caret = m_anchor = 0;
     m_goalColumn = -1;
     // Lines end at CR LF, CR or LF, as a text editor shows them; the text itself stays whole.
-    const QChar* data = m_text.constData();
-    const qsizetype size = m_text.size();
+    // The next CR and the next LF are each looked for anew only once the lines passed them.
+    const QStringView page(m_text);
+    const qsizetype size = page.size();
+    const auto next = [&](char16_t c, qsizetype from) {
+        const qsizetype at = page.indexOf(QChar(c), from);
+        return at < 0 ? size : at;
+    };
     qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i].unicode();
-        if (c != u'\r' && c != u'\n')
-            continue;
+    qsizetype cr = next(u'\r', 0);
+    qsizetype lf = next(u'\n', 0);
+    while (std::min(cr, lf) < size) {
+        const qsizetype end = std::min(cr, lf);
         m_lineStarts.push_back(start);
-        m_longestLine = std::max(m_longestLine, i - start);
-        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+        m_longestLine = std::max(m_longestLine, end - start);
+        start = end + (end == cr && lf == end + 1 && lf < size ? 2 : 1);
+        if (cr < start)
+            cr = next(u'\r', start);
+        if (lf < start)
+            lf = next(u'\n', start);
     }
     m_lineStarts.push_back(start);
     m_longestLine = std::max(m_longestLine, size - start);
