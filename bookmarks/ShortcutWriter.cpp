@@ -510,7 +510,7 @@ public:
 
     // The folders are made first, in order, by one thread; their shortcuts are then written by
     // several at once, each folder by one of them, as a disk takes many writes best together.
-    void writeAll(const std::vector<FolderJob>& jobs, ImportReport& report)
+    void writeAll(std::vector<FolderJob> jobs, ImportReport& report)
     {
         const int threads = writerCount();
         std::atomic<size_t> next{0};
@@ -527,6 +527,8 @@ public:
                         writeBookmark(*jobs[job].target, bookmarks[i], m_addresses[folder][i],
                                       mine);
                 }
+                // The folder's state goes with its last job, on this thread, not all at the end.
+                jobs[job].target.reset();
             }
         });
         writers.join();
@@ -782,10 +784,10 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
     report.refused += tree.refused;
     report.failures += tree.problems;
     const TreeAddresses addresses = parseAddresses(tree);
-    const std::vector<FolderJob> jobs =
+    std::vector<FolderJob> jobs =
         FolderPlanner(tree, addresses, report)
             .plan(std::make_shared<FolderHandle>(std::move(*handle)), dir);
-    ShortcutFiles(tree, addresses, force).writeAll(jobs, report);
+    ShortcutFiles(tree, addresses, force).writeAll(std::move(jobs), report);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
         report.synced = SyncFileSystem(root);
