@@ -66,7 +66,8 @@ void PageView::setPlainText(const QString& text)
         const qsizetype end = std::min(cr, lf);
         m_lineStarts.push_back(start);
         m_longestLine = std::max(m_longestLine, end - start);
-        start = end + (end == cr && lf == end + 1 && lf < size ? 2 : 1);
+        const bool crLf = end == cr && end + 1 < size && page[end + 1] == u'\n';
+        start = end + (crLf ? 2 : 1);
         if (cr < start)
             cr = next(u'\r', start);
         if (lf < start)
