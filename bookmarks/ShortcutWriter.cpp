@@ -129,15 +129,29 @@ enum class AddressKind
     Unwritable,  // refused: a line break or NUL would split the shortcut
 };
 
-// The address as the store holds it, blanks around it aside and its scheme in small letters,
-// as the reader looks for "http"; the store's own text where that is it already.
+// The address as the store holds it, blanks around it aside, byte for byte: its scheme's letters
+// too, which a browser reads either way.
 QString exactAddress(const BookmarkTree::Bookmark& bookmark)
 {
-    QString address = bookmark.href.trimmed();
+    return bookmark.href.trimmed();
+}
+
+bool isWebAddress(const QString& address)
+{
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// The same address, or the same but for its scheme's letter case, as earlier versions wrote the
+// scheme in small letters.
+bool sameButTheSchemesLetters(const QString& held, const QString& address)
+{
+    if (held.size() != address.size())
+        return false;
     const qsizetype colon = address.indexOf(u':');
-    if (colon > 0 && address.left(colon) != address.left(colon).toLower())
-        address.replace(0, colon, address.left(colon).toLower());
-    return address;
+    return QStringView(held).sliced(colon + 1) == QStringView(address).sliced(colon + 1) &&
+           QStringView(held).first(colon + 1).compare(QStringView(address).first(colon + 1),
+                                                      Qt::CaseInsensitive) == 0;
 }
 
 // Whether a title gives no name at all (SafeFileName makes nothing of dots and blanks alone).
@@ -162,9 +176,7 @@ BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
     const QString address = exactAddress(bookmark);
     const QUrl url(address);
     BookmarkAddress parsed;
-    if ((!address.startsWith(QLatin1String("http://")) &&
-         !address.startsWith(QLatin1String("https://"))) ||
-        !url.isValid()) {
+    if (!isWebAddress(address) || !url.isValid()) {
         parsed.scheme = url.scheme().toLower();
         if (parsed.scheme.isEmpty())
             parsed.scheme = QStringLiteral("no scheme");
@@ -264,7 +276,8 @@ std::optional<QString> addressIn(const FolderHandle& folder, const QByteArray& n
     const EntryStat stat = StatEntryAt(folder, name);
     if (stat.type != EntryType::File || stat.links != 1)
         return std::nullopt;
-    const ShortcutUrl read = ReadShortcutUrlAt(folder, name);
+    // Read as the export reads it, so that a store exported from these shortcuts finds them.
+    const ShortcutUrl read = ReadShortcutAddressAt(folder, name);
     const QString* url = FoundUrl(read);
     return url ? url->trimmed() : QString();
 }
@@ -555,7 +568,7 @@ private:
     {
         for (const QString& family : families) {
             for (FolderState::Existing& existing : here.families[family]) {
-                if (!existing.claimed && (existing.address == address ||
+                if (!existing.claimed && (sameButTheSchemesLetters(existing.address, address) ||
                                           (!legacy.isEmpty() && existing.address == legacy))) {
                     existing.claimed = true;
                     return &existing;

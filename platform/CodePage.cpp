@@ -265,14 +265,31 @@ QString DecodeAnsi(QByteArrayView bytes)
     return decodeAnsi(bytes, nullptr);
 }
 
-QString NameText(QByteArrayView bytes)
+namespace {
+
+// UTF-8 where the bytes are UTF-8, else code page 932; clean as decodeAnsi tells it.
+QString utf8OrAnsi(QByteArrayView bytes, bool* clean)
 {
+    if (clean)
+        *clean = true;
     if (isAsciiOnly(bytes))
         return QString::fromLatin1(bytes);
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
+    return decodeAnsi(bytes, clean);
+}
+
+} // namespace
+
+QString Utf8OrAnsiText(QByteArrayView bytes)
+{
+    return utf8OrAnsi(bytes, nullptr);
+}
+
+QString NameText(QByteArrayView bytes)
+{
     bool clean = false;
-    QString text = decodeAnsi(bytes, &clean);
+    QString text = utf8OrAnsi(bytes, &clean);
     return clean ? text : QString::fromUtf8(bytes);
 }
 

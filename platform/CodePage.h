@@ -20,10 +20,16 @@ QByteArray EncodeAnsi(QStringView text);
 QString DecodeAnsi(QByteArrayView bytes);
 
 /**
+ * The text of bytes that this or another system wrote without saying how: UTF-8 where they are
+ * UTF-8, as Linux tools and Windows with its UTF-8 option write, else code page 932.
+ */
+QString Utf8OrAnsiText(QByteArrayView bytes);
+
+/**
  * The text of a file or folder name's bytes, the one rule for every name shown, matched or
- * reported: UTF-8 where the bytes are UTF-8; else code page 932 where every byte reads cleanly
- * as that, as names unpacked from a Japanese Windows archive are; else UTF-8 with U+FFFD for
- * the bytes that are not. Only the bytes open the file: this text need not give them back.
+ * reported: Utf8OrAnsiText where every byte reads cleanly as UTF-8 or as code page 932, as names
+ * unpacked from a Japanese Windows archive do; else UTF-8 with U+FFFD for the bytes that are not.
+ * Only the bytes open the file: this text need not give them back.
  */
 QString NameText(QByteArrayView bytes);
 /** Appends NameText(bytes) to text, without a string of its own for an ASCII name. */

@@ -1,5 +1,6 @@
 #include "shortcut/ShortcutFile.h"
 
+#include "platform/CodePage.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "shortcut/Address.h"
@@ -42,6 +43,11 @@ std::optional<QString> urlInLine(const QString& line)
     return line.mid(at);
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 bool isAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(),
@@ -50,17 +56,18 @@ bool isAscii(QByteArrayView bytes)
 
 enum class Encoding
 {
-    Ansi,
+    Unmarked, // each line UTF-8 where it is UTF-8, else code page 932 (Utf8OrAnsiText)
     Utf8,
     Utf16LE,
     Utf16BE,
 };
 
-// A shortcut file's text: code page 932 unless a byte-order mark names another encoding, which
-// then holds for the whole file.
+// A shortcut file's text: a byte-order mark names its encoding for the whole file; without one,
+// a line is UTF-8 where its bytes are, as Linux tools and Windows with its UTF-8 option write
+// it, else code page 932.
 struct ShortcutText
 {
-    Encoding encoding = Encoding::Ansi;
+    Encoding encoding = Encoding::Unmarked;
     QByteArrayView body; // behind the mark
 };
 
@@ -72,12 +79,12 @@ ShortcutText shortcutText(const QByteArray& bytes)
         return {Encoding::Utf16LE, QByteArrayView(bytes).sliced(2)};
     if (bytes.startsWith("\xFE\xFF"))
         return {Encoding::Utf16BE, QByteArrayView(bytes).sliced(2)};
-    return {Encoding::Ansi, bytes};
+    return {Encoding::Unmarked, bytes};
 }
 
 QString decodeLine(QByteArrayView line, Encoding encoding)
 {
-    return encoding == Encoding::Utf8 ? QString::fromUtf8(line) : DecodeAnsi(line);
+    return encoding == Encoding::Utf8 ? QString::fromUtf8(line) : Utf8OrAnsiText(line);
 }
 
 // One key of the shortcut's profile, as Windows' profile reader sees it: blanks around section
@@ -197,7 +204,7 @@ std::optional<SectionUrl> sectionUrl(const ShortcutText& text)
     if (!url)
         return std::nullopt;
     SectionUrl found{url->value, std::nullopt};
-    if (text.encoding == Encoding::Ansi)
+    if (text.encoding == Encoding::Unmarked)
         found.wide = wideValue(keys, section, key);
     return found;
 }
@@ -369,14 +376,14 @@ ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name
 ShortcutUrl UrlOfShortcut(const QByteArray& bytes)
 {
     const ShortcutText text = shortcutText(bytes);
-    const bool lineByLine = text.encoding == Encoding::Ansi || text.encoding == Encoding::Utf8;
+    const bool lineByLine = text.encoding == Encoding::Unmarked || text.encoding == Encoding::Utf8;
     const std::optional<TwoLines> lines =
         lineByLine ? firstTwoLines(text.body) : std::optional<TwoLines>();
     const bool hasSecond = lines.has_value();
     if (lines) {
         const QString line = decodeLine(lines->second, text.encoding);
         if (const auto url = urlInLine(line)) {
-            return std::optional<QString>(text.encoding == Encoding::Ansi &&
+            return std::optional<QString>(text.encoding == Encoding::Unmarked &&
                                                   mayHoldWideCopy(text.body)
                                               ? preferWideAddress(text, lines->first, line, *url)
                                               : *url);
@@ -397,7 +404,7 @@ namespace {
 // so a file whose names only the reader's wider trimming finds goes the long way.
 std::optional<QString> leadingUrlValue(const ShortcutText& text)
 {
-    if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
+    if (text.encoding != Encoding::Unmarked && text.encoding != Encoding::Utf8)
         return std::nullopt;
     const std::optional<TwoLines> lines = firstTwoLines(text.body);
     if (!lines || mayHoldWideCopy(text.body))
@@ -417,20 +424,42 @@ std::optional<QString> leadingUrlValue(const ShortcutText& text)
 
 } // namespace
 
+namespace {
+
+// Whether a value begins with a scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool hasScheme(QStringView value)
+{
+    if (value.isEmpty() || !isAsciiLetter(value.front()))
+        return false;
+    for (const QChar c : value.sliced(1)) {
+        if (c == u':')
+            return true;
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    }
+    return false;
+}
+
+// A URL= value as an address: whole where it names its scheme, else from its first "http" on,
+// as the page reads it, so that what another reader gets is what the page links to.
+ShortcutUrl addressOfValue(const QString& value)
+{
+    if (value.isEmpty())
+        return std::optional<QString>();
+    if (hasScheme(value))
+        return std::optional<QString>(value);
+    return std::optional<QString>(urlInLine(value).value_or(value));
+}
+
+} // namespace
+
 ShortcutUrl AddressOfShortcut(const QByteArray& bytes)
 {
     const ShortcutText text = shortcutText(bytes);
-    if (const std::optional<QString> leading = leadingUrlValue(text)) {
-        if (leading->isEmpty())
-            return std::optional<QString>();
-        return std::optional<QString>(*leading);
-    }
-    if (const std::optional<SectionUrl> url = sectionUrl(text)) {
-        const QString& address = url->wide ? *url->wide : url->value;
-        if (address.isEmpty())
-            return std::optional<QString>();
-        return std::optional<QString>(address);
-    }
+    if (const std::optional<QString> leading = leadingUrlValue(text))
+        return addressOfValue(*leading);
+    if (const std::optional<SectionUrl> url = sectionUrl(text))
+        return addressOfValue(url->wide ? *url->wide : url->value);
     return UrlOfShortcut(bytes);
 }
 
@@ -548,7 +577,7 @@ Result<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUr
     if (!readUrl || readUrl->trimmed() != oldUrl)
         return Fail(0, QStringLiteral("it no longer holds the address that was checked"));
     const ShortcutText text = shortcutText(bytes);
-    if (text.encoding != Encoding::Ansi && text.encoding != Encoding::Utf8)
+    if (text.encoding != Encoding::Unmarked && text.encoding != Encoding::Utf8)
         return Fail(0, QStringLiteral("it is written in UTF-16"));
 
     const Failure unclear =

@@ -34,8 +34,9 @@ ShortcutUrl ReadShortcutUrlAt(const FolderHandle& folder, const QByteArray& name
 /**
  * The address a shortcut holds whatever its scheme, as a browser takes it: the whole URL= value of
  * [InternetShortcut], its ".W" copy preferred, so that javascript:, mailto:, ftp: and file:
- * addresses are kept too; nothing for an empty one. A file without that key is read as the page
- * reads it (UrlOfShortcut).
+ * addresses are kept too, and their scheme's letters as they stand; nothing for an empty one. A
+ * value that names no scheme is taken from its first "http" on, as the page takes it, and a file
+ * without that key is read as the page reads it (UrlOfShortcut).
  */
 ShortcutUrl AddressOfShortcut(const QByteArray& bytes);
 

@@ -514,7 +514,7 @@ void TestCli::importsAFirefoxExport()
         (QStringList{"Bookmarks Toolbar/Mozilla.url", "Bookmarks Toolbar/Upper case scheme.url",
                      "Lower case/Single quotes.url", "bookmarks.html"}));
     QCOMPARE(test::readBytes(dir.path() + "/Bookmarks Toolbar/Upper case scheme.url"),
-             QByteArray("[InternetShortcut]\r\nURL=https://UPPER.EXAMPLE/\r\n"));
+             QByteArray("[InternetShortcut]\r\nURL=HTTPS://UPPER.EXAMPLE/\r\n"));
 }
 
 void TestCli::importKeepsEveryLinkListable()

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void markdownNestsBelowTheLastHeading();
     void leftOutShortcutsAreNamed();
     void importGivesBackTheSameTree();
+    void importGivesBackEachShortcutsAddress();
     void toolWritesSafelyAndSaysWhy_data();
     void toolWritesSafelyAndSaysWhy();
     void toolWritesEachFormat();
@@ -164,6 +165,13 @@ void TestExport::namesAndAddressesAsBrowsersEscapeThem_data()
         << QByteArray("[DEFAULT]\r\nBASEURL=http://base.example/\r\n"
                       "[InternetShortcut]\r\nURL=http://target.example/\r\n")
         << link(0, "http://target.example/", "Base");
+    QTest::newRow("a value naming no scheme, from its first \"http\" as the page reads it")
+        << QStringLiteral("Prefix.url")
+        << test::shortcut("see http://prefix.example/ and http://second/")
+        << link(0, "http://prefix.example/ and http://second/", "Prefix");
+    QTest::newRow("a scheme in capitals as it stands")
+        << QStringLiteral("Caps.url") << test::shortcut("HTTP://CAPS.EXAMPLE/")
+        << link(0, "HTTP://CAPS.EXAMPLE/", "Caps");
     QTest::newRow("a name no longer than its suffix is its own title")
         << QStringLiteral("url") << test::shortcut("http://s.example/")
         << link(0, "http://s.example/", "url");
@@ -363,6 +371,39 @@ void TestExport::importGivesBackTheSameTree()
     QCOMPARE(again.failures, QStringList());
     QCOMPARE(treeOf(second), treeOf(first));
     QCOMPARE(treeOf(first).size(), 6);
+}
+
+void TestExport::importGivesBackEachShortcutsAddress()
+{
+    // Shortcuts as people and other programs write them, each byte of the address to come back.
+    const QString first = m_dir->filePath("first");
+    QVERIFY(writeShortcut(first, "Prefix.url",
+                          test::shortcut("see http://prefix.example/ and http://second/")));
+    QVERIFY(writeShortcut(first, "Caps.url", test::shortcut("HTTP://CAPS.EXAMPLE/")));
+    QVERIFY(writeShortcut(first, "Mixed.url", test::shortcut("Https://Mixed.example/Path")));
+    const Result<QByteArray> exported = ExportFavourites(first, {});
+    QVERIFY(exported);
+    const QString second = m_dir->filePath("second");
+    const ImportReport again = WriteShortcuts(ParseBookmarkFile(*exported), second, false);
+    QCOMPARE(again.failures, QStringList());
+    QCOMPARE(again.written, 3);
+    QCOMPARE(test::readBytes(second + "/Prefix.url"),
+             QByteArray("[InternetShortcut]\r\nURL=http://prefix.example/ and http://second/\r\n"));
+    QCOMPARE(test::readBytes(second + "/Caps.url"),
+             QByteArray("[InternetShortcut]\r\nURL=HTTP://CAPS.EXAMPLE/\r\n"));
+    QCOMPARE(test::readBytes(second + "/Mixed.url"),
+             QByteArray("[InternetShortcut]\r\nURL=Https://Mixed.example/Path\r\n"));
+    QCOMPARE(treeOf(second), treeOf(first));
+    // Imported once more over itself, each is already there.
+    const ImportReport over = WriteShortcuts(ParseBookmarkFile(*exported), second, false);
+    QCOMPARE(over.existing, 3);
+    QCOMPARE(over.written, 0);
+    // Earlier versions wrote the scheme in small letters: such a file is the same bookmark.
+    const QString earlier = m_dir->filePath("earlier");
+    QVERIFY(writeShortcut(earlier, "Caps.url", test::shortcut("http://CAPS.EXAMPLE/")));
+    const ImportReport onEarlier = WriteShortcuts(ParseBookmarkFile(*exported), earlier, false);
+    QCOMPARE(onEarlier.existing, 1);
+    QCOMPARE(test::filesUnder(earlier), (QStringList{"Caps.url", "Mixed.url", "Prefix.url"}));
 }
 
 void TestExport::toolWritesSafelyAndSaysWhy_data()

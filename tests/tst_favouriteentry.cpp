@@ -175,6 +175,17 @@ void TestFavouriteEntry::readEntryUrl_data()
     QTest::newRow("code page 932 in the URL")
         << QByteArray("x\r\nURL=http://example.jp/\x93\xfa\x96\x7b\r\n")
         << "http://example.jp/日本";
+    QTest::newRow("UTF-8 in the URL, without a mark")
+        << QByteArray("x\r\nURL=http://example.jp/\xE6\x97\xA5\xE6\x9C\xAC\r\n")
+        << "http://example.jp/日本";
+    QTest::newRow("UTF-8 in the section's URL=, without a mark")
+        << QByteArray("[{X}]\r\nProp=1\r\n[InternetShortcut]\r\nURL=http://j.test/\xE3\x81\x82\r\n")
+        << "http://j.test/あ";
+    QTest::newRow("half-width katakana is no UTF-8") // B1 is no lead byte of UTF-8
+        << QByteArray("x\r\nURL=http://example.jp/\xB1\xB2\r\n") << "http://example.jp/ｱｲ";
+    QTest::newRow("UTF-8 cut short reads as code page 932") // 日 without its last byte
+        << QByteArray("x\r\nURL=http://example.jp/\x82\xA0\xE6\x97\r\n")
+        << "http://example.jp/あ譌";
     QTest::newRow("blanks around section, key and value")
         << QByteArray("[ InternetShortcut ]\n IDList=\n  URL =  http://blank/  \n")
         << "http://blank/";
