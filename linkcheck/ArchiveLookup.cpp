@@ -1,5 +1,6 @@
 #include "linkcheck/ArchiveLookup.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -7,6 +8,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace zelm {
 namespace {
@@ -26,14 +29,76 @@ bool servesThePage(const QJsonValue& status)
     return code >= 200 && code < 400;
 }
 
+// Address ranges of this machine and of private networks, where no copy from outside may lead.
+const std::array<std::pair<const char*, int>, 11> kPrivateRanges{{
+    {"0.0.0.0", 8},
+    {"10.0.0.0", 8},
+    {"100.64.0.0", 10},
+    {"127.0.0.0", 8},
+    {"169.254.0.0", 16},
+    {"172.16.0.0", 12},
+    {"192.168.0.0", 16},
+    {"::", 128},
+    {"::1", 128},
+    {"fc00::", 7},
+    {"fe80::", 10},
+}};
+
+bool isPrivateHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
+        return true;
+    QHostAddress address(host);
+    if (address.isNull())
+        return false;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4);
+    return std::any_of(kPrivateRanges.begin(), kPrivateRanges.end(), [&](const auto& range) {
+        return address.isInSubnet(QHostAddress(QLatin1String(range.first)), range.second);
+    });
+}
+
+// The service's own host, or one below it, as web.archive.org lies below archive.org.
+bool onTheServicesDomain(const QString& host, const QString& serviceHost)
+{
+    return host.compare(serviceHost, Qt::CaseInsensitive) == 0 ||
+           host.endsWith(u'.' + serviceHost, Qt::CaseInsensitive);
+}
+
+// Whether a copy the service names can be written into a shortcut: a web address without
+// credentials, of valid UTF-8, on the service's domain and no private network unless it is on one.
+bool trustedCopy(const QString& text, const QUrl& service)
+{
+    if (text.isEmpty() || holdsControl(text) ||
+        !QByteArray::fromPercentEncoding(text.toUtf8()).isValidUtf8())
+        return false;
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || !IsWebScheme(url) || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString serviceHost = service.host();
+    if (isPrivateHost(url.host()) && !isPrivateHost(serviceHost))
+        return false;
+    return onTheServicesDomain(url.host(), serviceHost);
+}
+
 } // namespace
 
 Result<QUrl> ParseArchiveService(const QString& text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || !IsWebScheme(url) || url.host().isEmpty() || url.hasFragment())
-        return Fail(0, QStringLiteral("--archive-url takes an http or https address, such as "
+        return Fail(0, QStringLiteral("--archive-url takes an https address, such as "
                                       "https://archive.org/wayback/available; got \"%1\"")
+                           .arg(text));
+    // Whoever is on the way could answer for a plain http service, and the answer rewrites
+    // shortcuts; only this machine's own test services may do without TLS.
+    if (url.scheme() != u"https" && !QHostAddress(url.host()).isLoopback() &&
+        url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return Fail(0, QStringLiteral("--archive-url must be https, since its answers rewrite "
+                                      "shortcuts; got \"%1\"")
                            .arg(text));
     return url;
 }
@@ -48,7 +113,7 @@ QUrl ArchiveQuery(const QUrl& service, const QString& address)
     return query;
 }
 
-Result<std::optional<QString>> SnapshotIn(QByteArrayView answer)
+Result<std::optional<QString>> SnapshotIn(QByteArrayView answer, const QUrl& service)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(answer.toByteArray(), &error);
@@ -62,12 +127,9 @@ Result<std::optional<QString>> SnapshotIn(QByteArrayView answer)
         !servesThePage(closest.value(QLatin1String("status"))))
         return std::optional<QString>();
     const QString text = closest.value(QLatin1String("url")).toString();
-    if (text.isEmpty() || holdsControl(text))
+    if (!trustedCopy(text, service))
         return std::optional<QString>();
-    const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || !IsWebScheme(url) || url.host().isEmpty())
-        return std::optional<QString>();
-    return std::optional<QString>(url.toString(QUrl::FullyEncoded));
+    return std::optional<QString>(QUrl(text, QUrl::TolerantMode).toString(QUrl::FullyEncoded));
 }
 
 struct ArchiveLookup::Lookup
@@ -80,7 +142,6 @@ ArchiveLookup::ArchiveLookup(QUrl service, CheckOptions options, QObject* parent
     : QObject(parent), m_service(std::move(service)), m_host(m_service.host().toLower()),
       m_options(std::move(options)), m_queue(m_options.jobs, m_options.perHost)
 {
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     UseSystemProxiesButForLoopback(m_network);
 }
 
@@ -99,28 +160,32 @@ void ArchiveLookup::start(const std::shared_ptr<Lookup>& lookup)
         QTimer::singleShot(0, this, [this, lookup] { finish(lookup, {false, {}, m_outOfReach}); });
         return;
     }
-    QNetworkRequest request(ArchiveQuery(m_service, lookup->address));
-    request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
-    request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
-    request.setTransferTimeout(m_options.timeoutMs);
-    GetBounded(
-        m_network, request, kArchiveAnswerLimit, m_options.timeoutMs, this,
-        [this, lookup](const BoundedAnswer& got) {
-            ArchiveAnswer answer;
-            if (got.over)
-                answer.failure =
-                    QStringLiteral("its answer is over %1 KiB").arg(kArchiveAnswerLimit / 1024);
-            else if (got.failed && got.status == 0)
-                answer.failure = m_outOfReach = got.failure;
-            else if (!IsWebScheme(got.url) || got.status < 200 || got.status >= 300)
-                answer.failure = QStringLiteral("it answered %1").arg(got.status);
-            else if (const Result<std::optional<QString>> snapshot = SnapshotIn(got.body);
-                     !snapshot)
-                answer.failure = snapshot.reason();
-            else
-                answer = {true, *snapshot, {}};
-            finish(lookup, answer);
-        });
+    // No --header: those are for the user's own sites.
+    BoundedGet bounded;
+    bounded.request.setUrl(ArchiveQuery(m_service, lookup->address));
+    bounded.request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    bounded.request.setTransferTimeout(m_options.timeoutMs);
+    bounded.limit = kArchiveAnswerLimit;
+    bounded.timeoutMs = m_options.timeoutMs;
+    bounded.maxRedirects = m_options.limits.maxRedirects;
+    GetBounded(m_network, std::move(bounded), this, [this, lookup](const BoundedAnswer& got) {
+        ArchiveAnswer answer;
+        if (got.over)
+            answer.failure =
+                QStringLiteral("its answer is over %1 KiB").arg(kArchiveAnswerLimit / 1024);
+        else if (got.failed && got.status == 0)
+            answer.failure = m_outOfReach = got.failure;
+        else if (got.timedOut)
+            answer.failure = got.failure;
+        else if (!IsWebScheme(got.url) || got.status < 200 || got.status >= 300)
+            answer.failure = QStringLiteral("it answered %1").arg(got.status);
+        else if (const Result<std::optional<QString>> snapshot = SnapshotIn(got.body, m_service);
+                 !snapshot)
+            answer.failure = snapshot.reason();
+        else
+            answer = {true, *snapshot, {}};
+        finish(lookup, answer);
+    });
 }
 
 void ArchiveLookup::finish(const std::shared_ptr<Lookup>& lookup, const ArchiveAnswer& answer)

@@ -22,7 +22,10 @@ inline constexpr char kDefaultArchiveService[] = "https://archive.org/wayback/av
 /** The most of an archive's answer that is read; a longer one is no answer of the service. */
 inline constexpr qint64 kArchiveAnswerLimit = 64 * 1024;
 
-/** The service of --archive-url: an http or https address with a host; why not, in words. */
+/**
+ * The service of --archive-url: an https address with a host, or http on this machine's own
+ * loopback (a test's); why not, in words.
+ */
 Result<QUrl> ParseArchiveService(const QString& text);
 
 /**
@@ -35,10 +38,13 @@ QUrl ArchiveQuery(const QUrl& service, const QString& address);
 /**
  * The copy an availability answer names ({"archived_snapshots": {"closest": {"available": true,
  * "url": …, "status": "200"}}}), fully percent-encoded; nothing when it names none, or one with a
- * status other than 2xx or 3xx, an address that is no http or https one with a host, or with a
- * control character in it. Fails, in words, for an answer that is no such JSON object.
+ * status other than 2xx or 3xx. Nothing, too, for a copy the service cannot answer for: one that
+ * is no http or https address with a host, holds a user or password, a control character or
+ * percent-encoded bytes that are no UTF-8, lies outside the service's host and the hosts below
+ * it, or on a private, loopback or link-local address while the service is not. Fails, in words,
+ * for an answer that is no such JSON object.
  */
-Result<std::optional<QString>> SnapshotIn(QByteArrayView answer);
+Result<std::optional<QString>> SnapshotIn(QByteArrayView answer, const QUrl& service);
 
 /** What asking the archive for one address gave. */
 struct ArchiveAnswer

@@ -31,15 +31,20 @@ constexpr std::array<std::pair<NetworkFailure, const char*>, 6> kFailureReasons{
     {NetworkFailure::Other, "error"},
 }};
 
-bool isRedirect(int status)
+// Answers about the request rather than the page: headers too large, and what a server may say
+// to a header of the user's own.
+constexpr int kHeadersTooLarge = 431;
+constexpr std::array<int, 5> kOwnHeaderStatuses{400, 406, 412, 413, 417};
+
+template <typename Table> bool holds(const Table& table, int status)
 {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return std::find(table.begin(), table.end(), status) != table.end();
 }
 
-bool isUnverified(int status)
+bool isUnverified(int status, bool ownHeaders)
 {
-    return std::find(kUnverifiedStatuses.begin(), kUnverifiedStatuses.end(), status) !=
-           kUnverifiedStatuses.end();
+    return holds(kUnverifiedStatuses, status) || status == kHeadersTooLarge ||
+           (ownHeaders && holds(kOwnHeaderStatuses, status));
 }
 
 // Statuses for which a HEAD tells nothing a GET would not: the page is gone, or the host asked
@@ -69,6 +74,7 @@ Step finish(const Chain& chain, CheckResult::Kind kind, int status, QString reas
     step.result.finalUrl = chain.current;
     step.result.permanent = chain.permanent;
     step.result.answered = chain.answered;
+    step.result.reached = chain.reached;
     return step;
 }
 
@@ -137,6 +143,11 @@ std::optional<CheckResult::Kind> KindNamed(QStringView name)
     return std::nullopt;
 }
 
+bool IsRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 bool IsWebScheme(const QUrl& url)
 {
     const QString scheme = url.scheme();
@@ -167,12 +178,29 @@ std::optional<qint64> RetryAfterMs(QByteArrayView value, qint64 nowMs, qint64 li
     return atMs - nowMs >= limitMs ? limitMs : atMs - nowMs;
 }
 
+bool EveryHttpsFailedOnItsIssuer(const QList<std::pair<QUrl, CheckResult>>& results)
+{
+    bool any = false;
+    for (const auto& [url, result] : results) {
+        if (url.scheme() != u"https")
+            continue;
+        if (!result.issuerUnknown)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 Step JudgeAnswer(Chain& chain, const Answer& answer, const JudgeLimits& limits, qint64 nowMs)
 {
     const int status = answer.status;
+    chain.reached = chain.reached || answer.reached || status != 0;
     if (status == 0) {
         const NetworkFailure failure =
             answer.failure == NetworkFailure::None ? NetworkFailure::Other : answer.failure;
+        if (failure == NetworkFailure::Tls && !limits.trustStore)
+            return finish(chain, CheckResult::Kind::Unverified, 0,
+                          QStringLiteral("tls: this machine has no trust store"));
         if (failure == NetworkFailure::Reset && !chain.useGet) {
             chain.useGet = true; // a server that cannot answer HEAD may answer GET
             return sendNow();
@@ -185,7 +213,9 @@ Step JudgeAnswer(Chain& chain, const Answer& answer, const JudgeLimits& limits, 
             if (f == failure)
                 reason = QString::fromLatin1(name);
         }
-        return finish(chain, CheckResult::Kind::Broken, 0, reason);
+        Step broken = finish(chain, CheckResult::Kind::Broken, 0, reason);
+        broken.result.issuerUnknown = failure == NetworkFailure::Tls && answer.issuerUnknown;
+        return broken;
     }
 
     chain.answered = true;
@@ -194,7 +224,7 @@ Step JudgeAnswer(Chain& chain, const Answer& answer, const JudgeLimits& limits, 
                       chain.current == chain.original ? CheckResult::Kind::Works
                                                       : CheckResult::Kind::Moved,
                       status);
-    if (isRedirect(status))
+    if (IsRedirectStatus(status))
         return followRedirect(chain, answer, limits);
     if (status == 429 && !chain.retried)
         return retryAsAsked(chain, answer, limits, nowMs);
@@ -205,8 +235,9 @@ Step JudgeAnswer(Chain& chain, const Answer& answer, const JudgeLimits& limits, 
     if (status >= 500 && status < 600 && !chain.retried)
         return retryAsAsked(chain, answer, limits, nowMs);
     if (status >= 400) {
-        const CheckResult::Kind kind =
-            isUnverified(status) ? CheckResult::Kind::Unverified : CheckResult::Kind::Broken;
+        const CheckResult::Kind kind = isUnverified(status, answer.ownHeaders)
+                                           ? CheckResult::Kind::Unverified
+                                           : CheckResult::Kind::Broken;
         return finish(chain, kind, status, QString::number(status));
     }
     return finish(chain,

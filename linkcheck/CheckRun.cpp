@@ -115,6 +115,14 @@ QString fixShortcut(const CheckedShortcut& shortcut, const QString& newUrl)
     return written ? QString() : ReasonText(written.failure());
 }
 
+// Whether a shortcut's address is already the archived copy, as written or fully encoded.
+bool isTheCopy(const QString& address, const QString& copy)
+{
+    return !copy.isEmpty() &&
+           (SameAddressKey(address) == SameAddressKey(copy) ||
+            QUrl(address, QUrl::TolerantMode).toString(QUrl::FullyEncoded) == copy);
+}
+
 // The address a shortcut is rewritten to: where its link moved for good, or the archived copy of
 // a broken one; empty for none.
 QString fixedAddress(const CheckRunOptions& options, const CheckedShortcut& shortcut,
@@ -122,7 +130,9 @@ QString fixedAddress(const CheckRunOptions& options, const CheckedShortcut& shor
 {
     if (options.fixMoved && fixable(result))
         return FinalAddress(result);
-    if (options.fixArchived && result.kind == CheckResult::Kind::Broken)
+    // A shortcut that already points at its copy, itself dead, is left as it is.
+    if (options.fixArchived && result.kind == CheckResult::Kind::Broken &&
+        !isTheCopy(shortcut.url, shortcut.archived))
         return shortcut.archived;
     return {};
 }
@@ -186,7 +196,7 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
     struct Site
     {
         QUrl page;
-        QStringList hosts;
+        QStringList own; // the hosts its shortcuts name
     };
     QHash<QString, Site> sites;
     for (const CheckedShortcut& shortcut : listed.shortcuts) {
@@ -199,11 +209,11 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         if (host.isEmpty())
             continue;
         Site& site = sites[host];
-        if (site.hosts.isEmpty())
-            site = {page, {host}};
+        if (site.page.isEmpty())
+            site.page = page;
         const QString own = IconHostOf(listedAddress);
-        if (!own.isEmpty() && !site.hosts.contains(own))
-            site.hosts << own;
+        if (!own.isEmpty() && !site.own.contains(own))
+            site.own << own;
     }
     int fresh = 0;
     int stored = 0;
@@ -211,13 +221,14 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
     IconFetcher fetcher(options.iconFolder, options.check);
     const qint64 maxAge = qint64(options.maxAgeHours) * 3600;
     for (const Site& site : std::as_const(sites)) {
-        if (std::all_of(site.hosts.begin(), site.hosts.end(), [&](const QString& host) {
+        const QStringList hosts = QStringList{IconHostOf(site.page)} + site.own;
+        if (std::all_of(hosts.begin(), hosts.end(), [&](const QString& host) {
                 return IconIsFresh(options.iconFolder, host, maxAge, now);
             })) {
             ++fresh;
             continue;
         }
-        fetcher.fetch(site.page, site.hosts, [&](bool got) { ++(got ? stored : without); });
+        fetcher.fetch(site.page, site.own, [&](bool got) { ++(got ? stored : without); });
     }
     waitUntilIdle(fetcher);
     return QStringLiteral("icons of %1 sites: %2 fetched, %3 kept from before, %4 without one")
@@ -457,19 +468,18 @@ private:
     // not one address got an answer.
     bool checkAll(const std::vector<QString>& toCheck)
     {
-        LinkChecker checker(m_options.check);
+        LinkChecker checker(checkerOptions(toCheck));
         int done = 0;
         int broken = 0;
-        int answered = 0;
+        int reached = 0;
         for (const QString& text : toCheck) {
             checker.check(m_listed.addresses.value(text), [&, text](const CheckResult& result) {
                 m_results.insert(text, result);
                 ++done;
                 broken += result.kind == CheckResult::Kind::Broken;
-                if (result.answered) {
-                    ++answered;
+                reached += result.reached;
+                if (result.answered)
                     m_kept.insert(text, {QDateTime::currentSecsSinceEpoch(), result, {}});
-                }
                 if (m_output.progress)
                     m_output.progress(done, int(toCheck.size()), broken);
                 if (done % 500 == 0)
@@ -477,7 +487,8 @@ private:
             });
         }
         waitUntilIdle(checker);
-        if (!toCheck.empty() && answered == 0) {
+        unverifyWhatTheTrustStoreCaused(toCheck);
+        if (!toCheck.empty() && reached == 0) {
             Tally tally;
             for (const QString& text : toCheck)
                 tally.add(m_results[text]);
@@ -489,6 +500,37 @@ private:
                 m_kept.insert(text, {QDateTime::currentSecsSinceEpoch(), m_results[text], {}});
         }
         return true;
+    }
+
+    // The checker's options, told whether this machine can check certificates at all when an
+    // https address is to be checked.
+    CheckOptions checkerOptions(const std::vector<QString>& toCheck) const
+    {
+        CheckOptions options = m_options.check;
+        const bool https = std::any_of(toCheck.begin(), toCheck.end(), [&](const QString& text) {
+            return m_listed.addresses.value(text).scheme() == u"https";
+        });
+        if (https)
+            options.limits.trustStore = HasTrustStore();
+        return options;
+    }
+
+    // When every https address failed on its certificate's issuer, this machine's trust store
+    // is the likelier cause than every site: none of them is broken.
+    void unverifyWhatTheTrustStoreCaused(const std::vector<QString>& toCheck)
+    {
+        QList<std::pair<QUrl, CheckResult>> checked;
+        for (const QString& text : toCheck)
+            checked.append({m_listed.addresses.value(text), m_results.value(text)});
+        if (!EveryHttpsFailedOnItsIssuer(checked))
+            return;
+        for (const QString& text : toCheck) {
+            CheckResult& result = m_results[text];
+            if (!result.issuerUnknown)
+                continue;
+            result.kind = CheckResult::Kind::Unverified;
+            result.reason = QStringLiteral("tls: no https site's issuer is trusted here");
+        }
     }
 
     void saveCache()

@@ -165,6 +165,7 @@ struct IconFetcher::Fetch
     QUrl page;
     QString server;    // the page's host, as the queue counts it
     QStringList hosts; // the icon is kept under each
+    QStringList own;   // the shortcuts' hosts, the only ones the user's headers go to
     std::function<void(bool)> done;
 };
 
@@ -172,8 +173,6 @@ IconFetcher::IconFetcher(QString folder, CheckOptions options, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_options(std::move(options)),
       m_queue(kFetchesAtOnce, m_options.perHost)
 {
-    // Qt follows redirects only to http and https; each answer's address is checked again.
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     UseSystemProxiesButForLoopback(m_network);
 }
 
@@ -189,6 +188,7 @@ void IconFetcher::fetch(const QUrl& page, const QStringList& alsoFor,
         if (!host.isEmpty() && !item->hosts.contains(host))
             item->hosts << host;
     }
+    item->own = alsoFor;
     item->done = std::move(done);
     ++m_pending;
     m_queue.add(item->server, [this, item] { start(item); });
@@ -200,7 +200,7 @@ void IconFetcher::start(const std::shared_ptr<Fetch>& item)
         QTimer::singleShot(0, this, [this, item] { finish(item, false); });
         return;
     }
-    get(item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
+    get(*item, item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
         const std::optional<QUrl> named =
             html ? IconLinkIn(*html, item->page) : std::optional<QUrl>();
         QUrl favicon = item->page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
@@ -217,7 +217,7 @@ void IconFetcher::start(const std::shared_ptr<Fetch>& item)
 void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
                           const std::optional<QUrl>& otherwise)
 {
-    get(url, kIconFileLimit, true, [this, item, otherwise](std::optional<QByteArray> bytes) {
+    get(*item, url, kIconFileLimit, true, [this, item, otherwise](std::optional<QByteArray> bytes) {
         const auto pngs = bytes ? IconPngs(*bytes) : std::nullopt;
         if (!pngs && otherwise) {
             tryIcon(item, *otherwise, std::nullopt);
@@ -230,16 +230,19 @@ void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
     });
 }
 
-void IconFetcher::get(const QUrl& url, qint64 limit, bool whole,
+void IconFetcher::get(const Fetch& fetch, const QUrl& url, qint64 limit, bool whole,
                       std::function<void(std::optional<QByteArray>)> then)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
-    for (const auto& [name, value] : m_options.headers)
-        request.setRawHeader(name, value);
-    request.setMaximumRedirectsAllowed(m_options.limits.maxRedirects);
-    request.setTransferTimeout(m_options.timeoutMs);
-    GetBounded(m_network, request, limit, m_options.timeoutMs, this,
+    BoundedGet bounded;
+    bounded.request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
+    bounded.request.setTransferTimeout(m_options.timeoutMs);
+    bounded.request.setUrl(url);
+    if (fetch.own.contains(IconHostOf(url)))
+        bounded.ownHeaders = m_options.headers;
+    bounded.limit = limit;
+    bounded.timeoutMs = m_options.timeoutMs;
+    bounded.maxRedirects = m_options.limits.maxRedirects;
+    GetBounded(m_network, std::move(bounded), this,
                [limit, whole, then = std::move(then)](const BoundedAnswer& answer) {
                    const bool fine =
                        IsWebScheme(answer.url) && answer.status >= 200 && answer.status < 300;

@@ -66,7 +66,8 @@ public:
 
     /**
      * Queues the page of a working link; done tells whether its icon was stored, under the
-     * page's host and each of alsoFor (the host a moved link's shortcut names).
+     * page's host and each of alsoFor, the hosts its shortcuts name (another for a moved link).
+     * The user's headers go only to those hosts.
      */
     void fetch(const QUrl& page, const QStringList& alsoFor, std::function<void(bool stored)> done);
     int pending() const { return m_pending; }
@@ -77,7 +78,7 @@ Q_SIGNALS:
 private:
     struct Fetch;
     void start(const std::shared_ptr<Fetch>& fetch);
-    void get(const QUrl& url, qint64 limit, bool whole,
+    void get(const Fetch& fetch, const QUrl& url, qint64 limit, bool whole,
              std::function<void(std::optional<QByteArray>)> then);
     /** Fetches and keeps the icon at url; when it is unusable, the one at otherwise. */
     void tryIcon(const std::shared_ptr<Fetch>& fetch, const QUrl& url,

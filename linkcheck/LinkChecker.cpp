@@ -1,12 +1,16 @@
 #include "linkcheck/LinkChecker.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +23,9 @@ struct LinkChecker::Check
     Chain chain;
     std::function<void(const CheckResult&)> done;
     int headerStatus = 0; // a GET's status, taken as soon as the headers came
+    bool reached = false; // the last request reached a server
+    bool issuerUnknown = false;
+    bool ownHeaders = false; // the last request carried the user's headers
     QElapsedTimer timer;
 
     QString host() const { return chain.current.host().toLower(); }
@@ -95,6 +102,37 @@ Result<RequestHeader> ParseRequestHeader(const QString& text)
     return RequestHeader{name.toLatin1(), value.toUtf8()};
 }
 
+bool SameHost(const QUrl& a, const QUrl& b)
+{
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0;
+}
+
+void AddOwnHeaders(QNetworkRequest& request, const QList<RequestHeader>& headers)
+{
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+}
+
+bool IsIssuerError(const QSslError& error)
+{
+    switch (error.error()) {
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasTrustStore()
+{
+    return !QSslConfiguration::systemCaCertificates().isEmpty();
+}
+
 void UseSystemProxiesButForLoopback(QNetworkAccessManager& network)
 {
     network.setProxyFactory(new LoopbackWithoutProxy); // the manager owns it
@@ -110,13 +148,37 @@ void AbortAtDeadline(QNetworkReply* reply, int timeoutMs)
     });
 }
 
-void GetBounded(QNetworkAccessManager& network, const QNetworkRequest& request, qint64 limit,
-                int timeoutMs, QObject* context, std::function<void(const BoundedAnswer&)> done)
+namespace {
+
+// One GetBounded on its way through its redirects.
+struct BoundedRun
 {
-    QNetworkReply* reply = network.get(request);
-    AbortAtDeadline(reply, timeoutMs);
+    QNetworkAccessManager& network;
+    BoundedGet get;
+    QPointer<QObject> context;
+    std::function<void(const BoundedAnswer&)> done;
+    QDeadlineTimer deadline;
+    QUrl first;
+    int redirects = 0;
+};
+
+void sendBounded(const std::shared_ptr<BoundedRun>& run, const QUrl& url)
+{
+    QNetworkRequest request = run->get.request;
+    request.setUrl(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    if (SameHost(url, run->first))
+        AddOwnHeaders(request, run->get.ownHeaders);
+    QNetworkReply* reply = run->network.get(request);
+    // The transfer timeout counts only silence: the deadline holds for the whole answer.
+    QTimer::singleShot(std::max<qint64>(0, run->deadline.remainingTime()), reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
     auto body = std::make_shared<QByteArray>();
-    QObject::connect(reply, &QNetworkReply::readyRead, context, [reply, body, limit] {
+    const qint64 limit = run->get.limit;
+    QObject::connect(reply, &QNetworkReply::readyRead, run->context, [reply, body, limit] {
         body->append(reply->read(limit + 1 - body->size()));
         if (body->size() > limit) {
             // Abort from the event loop: inside readyRead it would be told twice.
@@ -126,19 +188,46 @@ void GetBounded(QNetworkAccessManager& network, const QNetworkRequest& request, 
             });
         }
     });
-    QObject::connect(
-        reply, &QNetworkReply::finished, context, [reply, body, limit, done = std::move(done)] {
-            reply->deleteLater();
-            body->append(reply->read(limit + 1 - body->size()));
-            BoundedAnswer answer;
-            answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            answer.failed = reply->error() != QNetworkReply::NoError;
-            answer.failure = reply->errorString();
-            answer.url = reply->url();
-            answer.over = body->size() > limit;
-            answer.body = std::move(*body);
-            done(answer);
-        });
+    QObject::connect(reply, &QNetworkReply::finished, run->context, [run, reply, body] {
+        reply->deleteLater();
+        const qint64 limit = run->get.limit;
+        body->append(reply->read(limit + 1 - body->size()));
+        BoundedAnswer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.failed = reply->error() != QNetworkReply::NoError;
+        answer.url = reply->url();
+        answer.over = body->size() > limit;
+        // Cancelled by the deadline, or by Qt's own silence timer, which may come first.
+        answer.timedOut = reply->error() == QNetworkReply::TimeoutError ||
+                          (reply->error() == QNetworkReply::OperationCanceledError && !answer.over);
+        answer.failure = answer.timedOut ? QStringLiteral("no whole answer within %1 s")
+                                               .arg(double(run->get.timeoutMs) / 1000)
+                                         : reply->errorString();
+        answer.body = std::move(*body);
+        const QByteArray location = reply->rawHeader("Location").trimmed();
+        if (!answer.failed && IsRedirectStatus(answer.status) && !location.isEmpty() &&
+            run->redirects < run->get.maxRedirects) {
+            const QUrl next = answer.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+            if (next.isValid() && IsWebScheme(next) && !next.host().isEmpty()) {
+                ++run->redirects;
+                sendBounded(run, next);
+                return;
+            }
+        }
+        run->done(answer);
+    });
+}
+
+} // namespace
+
+void GetBounded(QNetworkAccessManager& network, BoundedGet get, QObject* context,
+                std::function<void(const BoundedAnswer&)> done)
+{
+    const QUrl first = get.request.url();
+    auto run = std::make_shared<BoundedRun>(
+        BoundedRun{network, std::move(get), context, std::move(done), QDeadlineTimer(), first, 0});
+    run->deadline = QDeadlineTimer(run->get.timeoutMs);
+    sendBounded(run, first);
 }
 
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
@@ -184,12 +273,24 @@ void LinkChecker::send(const std::shared_ptr<Check>& item)
     request.setRawHeader("Accept",
                          "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     request.setRawHeader("Accept-Language", "ja,en;q=0.8");
-    for (const auto& [name, value] : m_options.headers)
-        request.setRawHeader(name, value);
+    // The user's headers are for the shortcut's own host, as curl keeps credentials: a redirect
+    // elsewhere goes without them.
+    item->ownHeaders =
+        !m_options.headers.isEmpty() && SameHost(item->chain.current, item->chain.original);
+    if (item->ownHeaders)
+        AddOwnHeaders(request, m_options.headers);
     item->headerStatus = 0;
+    item->reached = false;
+    item->issuerUnknown = false;
     const bool useGet = item->chain.useGet;
     QNetworkReply* reply = useGet ? m_network.get(request) : m_network.head(request);
     AbortAtDeadline(reply, m_options.timeoutMs);
+    // A server that took the request, or sent its certificate, was there, however it went on.
+    connect(reply, &QNetworkReply::requestSent, this, [item] { item->reached = true; });
+    connect(reply, &QNetworkReply::sslErrors, this, [item](const QList<QSslError>& errors) {
+        item->reached = true;
+        item->issuerUnknown = std::any_of(errors.begin(), errors.end(), IsIssuerError);
+    });
     if (useGet) {
         // Only the start of the body is wanted: once the headers are there, the rest is not.
         // The abort waits for the event loop, so that it never meets the reply's own error.
@@ -219,6 +320,9 @@ void LinkChecker::answered(const std::shared_ptr<Check>& item, QNetworkReply* re
     answer.failure = answer.status == 0 ? failureOf(reply->error()) : NetworkFailure::None;
     answer.location = reply->rawHeader("Location");
     answer.retryAfter = reply->rawHeader("Retry-After");
+    answer.reached = item->reached;
+    answer.issuerUnknown = item->issuerUnknown;
+    answer.ownHeaders = item->ownHeaders;
 
     const QString host = item->host();
     const Step step = JudgeAnswer(item->chain, answer, m_options.limits, now());

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <utility>
 
 class QNetworkReply;
+class QSslError;
 
 namespace zelm {
 
@@ -29,27 +31,39 @@ void UseSystemProxiesButForLoopback(QNetworkAccessManager& network);
 /** Aborts the reply once timeoutMs have passed, however steadily its answer comes. */
 void AbortAtDeadline(QNetworkReply* reply, int timeoutMs);
 
+/** An extra request header: its name and its value. */
+using RequestHeader = std::pair<QByteArray, QByteArray>;
+
 /** What a bounded GET brought back. */
 struct BoundedAnswer
 {
-    int status = 0;      // the HTTP status, 0 when none came
-    bool failed = false; // the request ended in an error of its own (after any status)
-    QString failure;     // its words
-    QUrl url;            // where the redirects ended
-    QByteArray body;     // at most limit + 1 bytes of it
-    bool over = false;   // more came than limit: the request was cut off there
+    int status = 0;        // the HTTP status, 0 when none came
+    bool failed = false;   // the request ended in an error of its own (after any status)
+    QString failure;       // its words
+    QUrl url;              // where the redirects ended
+    QByteArray body;       // at most limit + 1 bytes of it
+    bool over = false;     // more came than limit: the request was cut off there
+    bool timedOut = false; // the whole answer did not come within the time
+};
+
+/** A GET to send by GetBounded. */
+struct BoundedGet
+{
+    QNetworkRequest request;
+    QList<RequestHeader> ownHeaders; // the user's, sent only while on the request's own host
+    qint64 limit = 0;
+    int timeoutMs = 0; // for the whole of it, redirects included
+    int maxRedirects = 20;
 };
 
 /**
  * Sends a GET and reads at most limit + 1 bytes of its answer, cutting the request off once
- * more comes, and the whole of it within timeoutMs. done hears what came, on the event loop of
- * context's thread.
+ * more comes, and the whole of it within timeoutMs. Redirects are followed by hand, only to http
+ * and https, the user's headers dropped once one leads to another host. done hears what came,
+ * on the event loop of context's thread.
  */
-void GetBounded(QNetworkAccessManager& network, const QNetworkRequest& request, qint64 limit,
-                int timeoutMs, QObject* context, std::function<void(const BoundedAnswer&)> done);
-
-/** An extra request header: its name and its value. */
-using RequestHeader = std::pair<QByteArray, QByteArray>;
+void GetBounded(QNetworkAccessManager& network, BoundedGet get, QObject* context,
+                std::function<void(const BoundedAnswer&)> done);
 
 /**
  * The statuses of --accept: a comma list of numbers from 100 to 999; why not, in words, for
@@ -63,6 +77,18 @@ Result<QSet<int>> ParseAcceptedStatuses(const QString& text);
  */
 Result<RequestHeader> ParseRequestHeader(const QString& text);
 
+/** True when the two addresses name one host, whatever its letters' case. */
+bool SameHost(const QUrl& a, const QUrl& b);
+
+/** Sets the user's --header on a request; only one to the host of the shortcut checked. */
+void AddOwnHeaders(QNetworkRequest& request, const QList<RequestHeader>& headers);
+
+/** True for a certificate error about its issuer, which this machine's trust store may cause. */
+bool IsIssuerError(const QSslError& error);
+
+/** True when this machine has certificates to check a site's against. */
+bool HasTrustStore();
+
 struct CheckOptions
 {
     int jobs = 16;         // checks at once
@@ -70,7 +96,7 @@ struct CheckOptions
     int timeoutMs = 15000; // for each request, its whole answer
     JudgeLimits limits;
     QString userAgent = QString::fromLatin1(kBrowserUserAgent);
-    QList<RequestHeader> headers; // sent with every request, after the others
+    QList<RequestHeader> headers; // sent after the others, to the shortcut's own host alone
 };
 
 /**

@@ -65,6 +65,8 @@ public:
     int mostAtOnce() const { return m_mostAtOnce; }
     /** Every request in the order it came, as "METHOD /path". */
     const QList<QByteArray>& log() const { return m_log; }
+    /** Every request's line and headers in the order they came, each line ending in CR LF. */
+    const QList<QByteArray>& heads() const { return m_heads; }
 
 private:
     void serve(QTcpSocket* socket)
@@ -79,6 +81,7 @@ private:
             if (end < 0)
                 return;
             const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            m_heads.append(buffer->left(end + 2));
             buffer->clear();
             if (first.size() < 2)
                 return;
@@ -161,6 +164,7 @@ private:
     QHash<QByteArray, int> m_asked;
     QHash<QByteArray, int> m_pathAsked;
     QList<QByteArray> m_log;
+    QList<QByteArray> m_heads;
 };
 
 inline HttpAnswer answerWith(int status, const QByteArray& headers = {}, int delayMs = 0,

@@ -921,7 +921,11 @@ void TestCheck::usageErrors_data()
         << "--archive-url needs --archived or --fix-archived";
     QTest::newRow("archive-url not on the web")
         << QStringList{"--archived", "--archive-url", "file:///etc/passwd", "HERE"}
-        << "--archive-url takes an http or https address";
+        << "--archive-url takes an https address";
+    QTest::newRow("archive-url in plain http")
+        << QStringList{"--archived", "--archive-url", "http://archive.example/wayback/available",
+                       "HERE"}
+        << "--archive-url must be https, since its answers rewrite shortcuts";
     QTest::newRow("duplicates and archived")
         << QStringList{"--duplicates", "--fix-archived", "HERE"} << "--duplicates checks nothing";
     QTest::newRow("header with a blank in its name")
@@ -1494,35 +1498,58 @@ void TestCheck::snapshotsInArchiveAnswers_data()
         return "{\"archived_snapshots\": {\"closest\": {" + fields + "}}}";
     };
     QTest::newRow("found") << closest("\"status\": \"200\", \"available\": true, \"url\": "
-                                      "\"http://web.example/web/2020/http://a.example/\"")
-                           << true << "http://web.example/web/2020/http://a.example/";
+                                      "\"http://web.archive.test/web/2020/http://a.example/\"")
+                           << true << "http://web.archive.test/web/2020/http://a.example/";
     QTest::newRow("found, status as a number, moved page")
-        << closest("\"status\": 302, \"available\": true, \"url\": \"https://w.example/x\"") << true
-        << "https://w.example/x";
-    QTest::newRow("no status") << closest("\"available\": true, \"url\": \"https://w.example/y\"")
-                               << true << "https://w.example/y";
+        << closest("\"status\": 302, \"available\": true, \"url\": \"https://web.archive.test/x\"")
+        << true << "https://web.archive.test/x";
+    QTest::newRow("no status")
+        << closest("\"available\": true, \"url\": \"https://web.archive.test/y\"") << true
+        << "https://web.archive.test/y";
     QTest::newRow("odd characters, encoded")
-        << closest("\"available\": true, \"url\": \"http://w.example/web/1/http://例え.jp/a "
+        << closest("\"available\": true, \"url\": \"http://web.archive.test/web/1/http://例え.jp/a "
                    "b\\\"c\\\"?q=日本&r=<1>\"")
         << true
-        << "http://w.example/web/1/http://%E4%BE%8B%E3%81%88.jp/"
+        << "http://web.archive.test/web/1/http://%E4%BE%8B%E3%81%88.jp/"
            "a%20b%22c%22?q=%E6%97%A5%E6%9C%AC&r=%3C1%3E";
     QTest::newRow("not found") << QByteArray("{\"url\": \"a\", \"archived_snapshots\": {}}") << true
                                << "";
     QTest::newRow("not available")
-        << closest("\"available\": false, \"url\": \"https://w.example/z\"") << true << "";
+        << closest("\"available\": false, \"url\": \"https://web.archive.test/z\"") << true << "";
     QTest::newRow("available as a text is no yes")
-        << closest("\"available\": \"true\", \"url\": \"https://w.example/z\"") << true << "";
+        << closest("\"available\": \"true\", \"url\": \"https://web.archive.test/z\"") << true
+        << "";
     QTest::newRow("a copy of a 404") << closest("\"status\": \"404\", \"available\": true, "
-                                                "\"url\": \"https://w.example/z\"")
+                                                "\"url\": \"https://web.archive.test/z\"")
                                      << true << "";
     QTest::newRow("a copy that is a script")
         << closest("\"available\": true, \"url\": \"javascript:alert(1)\"") << true << "";
     QTest::newRow("a copy with a line break")
-        << closest("\"available\": true, \"url\": \"https://w.example/a\\r\\nURL=http://evil/\"")
+        << closest(
+               "\"available\": true, \"url\": \"https://web.archive.test/a\\r\\nURL=http://evil/\"")
         << true << "";
     QTest::newRow("a copy without a host")
         << closest("\"available\": true, \"url\": \"http:///path\"") << true << "";
+    QTest::newRow("on the service's own host")
+        << closest("\"available\": true, \"url\": \"https://archive.test/web/1/x\"") << true
+        << "https://archive.test/web/1/x";
+    QTest::newRow("outside the service's domain")
+        << closest("\"available\": true, \"url\": \"https://evil.example/login\"") << true << "";
+    QTest::newRow("a domain that only ends in the service's letters")
+        << closest("\"available\": true, \"url\": \"https://evilarchive.test/x\"") << true << "";
+    QTest::newRow("a user and password")
+        << closest("\"available\": true, \"url\": \"http://user:pass@web.archive.test/phish\"")
+        << true << "";
+    QTest::newRow("a link-local address")
+        << closest("\"available\": true, \"url\": \"http://169.254.169.254/latest/meta-data\"")
+        << true << "";
+    QTest::newRow("this machine in IPv6")
+        << closest("\"available\": true, \"url\": \"http://[::1]/x\"") << true << "";
+    QTest::newRow("a lone surrogate, percent-encoded")
+        << closest("\"available\": true, \"url\": \"https://web.archive.test/%ED%A0%80\"") << true
+        << "";
+    QTest::newRow("ftp on the service's domain")
+        << closest("\"available\": true, \"url\": \"ftp://web.archive.test/x\"") << true << "";
     QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << "";
     QTest::newRow("JSON of another shape") << QByteArray("[1, 2]") << false << "";
     QTest::newRow("no archived_snapshots") << QByteArray("{\"url\": \"a\"}") << false << "";
@@ -1533,7 +1560,8 @@ void TestCheck::snapshotsInArchiveAnswers()
     QFETCH(QByteArray, answer);
     QFETCH(bool, readable);
     QFETCH(QString, snapshot);
-    const Result<std::optional<QString>> found = SnapshotIn(answer);
+    const QUrl service("https://archive.test/wayback/available");
+    const Result<std::optional<QString>> found = SnapshotIn(answer, service);
     QCOMPARE(found.ok(), readable);
     if (readable)
         QCOMPARE(found->value_or(QString()), snapshot);
@@ -1624,7 +1652,9 @@ void TestCheck::anArchiveOutOfReachFailsNothing_data()
     QTest::newRow("refused") << "refused"
                              << "Connection refused";
     QTest::newRow("stalled") << "stall"
-                             << "cancel"; // Qt's words for an aborted request
+                             << "no whole answer within 1 s";
+    QTest::newRow("headers at once, then a body that trickles") << "drip"
+                                                                << "no whole answer within 1 s";
     QTest::newRow("answers 503") << "503"
                                  << "it answered 503";
     QTest::newRow("answers HTML") << "html"
@@ -1646,6 +1676,10 @@ void TestCheck::anArchiveOutOfReachFailsNothing()
             return answerWith(200, {}, 0, true);
         HttpAnswer answer = answerWith(kind == "503" ? 503 : 200);
         answer.body = kind == "huge" ? QByteArray(100 * 1024, ' ') + "{}" : QByteArray("<html>");
+        if (kind == "drip") {
+            answer.body = "{\"archived_snapshots\": {}}" + QByteArray(4096, ' ');
+            answer.dripMs = 50;
+        }
         return answer;
     });
     QVERIFY(archive.isListening());
