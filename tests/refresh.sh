@@ -138,6 +138,27 @@ expect_status 2
 expect_said "ARCHIVE needs CHECK=yes"
 expect_no_page
 
+fresh archive-fix-without-check
+printf 'FOLDER=~/Favorites\nTEMPLATE=%s\nOUTPUT=~/public_html/links.html\nCHECK=no\nARCHIVE=fix\n' \
+    "$template" >"$conf"
+refresh
+expect_status 2
+expect_said "ARCHIVE needs CHECK=yes"
+expect_no_page
+grep -q "gone" "$home/Favorites/News/Gone.url" || fail "a shortcut was rewritten without a check"
+
+# The other spellings zelm-page takes, each the page of its encoding's own name.
+for spelling in shift_jis:cp932:Shift_JIS SHIFT_JIS:cp932:Shift_JIS utf8:utf-8:UTF-8; do
+    IFS=: read -r given name charset <<<"$spelling"
+    fresh "encoding-$given"
+    printf 'FOLDER=~/Favorites\nTEMPLATE=%s\nOUTPUT=~/public_html/links.html\nCHECK=no\nENCODING=%s\n' \
+        "$template" "$given" >"$conf"
+    refresh
+    expect_status 0
+    grep -q "charset=$charset" "$home/public_html/links.html" || fail "$given: no $charset page"
+    expect_page --encoding "$name"
+done
+
 fresh unknown-encoding
 printf 'FOLDER=~/Favorites\nTEMPLATE=%s\nOUTPUT=~/public_html/links.html\nENCODING=latin1\n' \
     "$template" >"$conf"

@@ -930,6 +930,10 @@ void TestCheck::usageErrors_data()
         << QStringList{"--duplicates", "--fix-archived", "HERE"} << "--duplicates checks nothing";
     QTest::newRow("header with a blank in its name")
         << QStringList{"--header", "X Token: abc", "HERE"} << "--header takes \"Name: value\"";
+    // A lone CR would end the header line early and start another of the value's making.
+    QTest::newRow("header with a lone CR in its value")
+        << QStringList{"--header", "X-Token: abc\rX-Evil: 1", "HERE"}
+        << "--header takes \"Name: value\"";
 }
 
 void TestCheck::usageErrors()
