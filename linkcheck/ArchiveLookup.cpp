@@ -46,8 +46,7 @@ const std::array<std::pair<const char*, int>, 11> kPrivateRanges{{
 
 bool isPrivateHost(const QString& host)
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-        host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
+    if (IsLoopbackHost(host) || host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive))
         return true;
     QHostAddress address(host);
     if (address.isNull())
@@ -95,8 +94,7 @@ Result<QUrl> ParseArchiveService(const QString& text)
                            .arg(text));
     // Whoever is on the way could answer for a plain http service, and the answer rewrites
     // shortcuts; only this machine's own test services may do without TLS.
-    if (url.scheme() != u"https" && !QHostAddress(url.host()).isLoopback() &&
-        url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    if (url.scheme() != u"https" && !IsLoopbackHost(url.host()))
         return Fail(0, QStringLiteral("--archive-url must be https, since its answers rewrite "
                                       "shortcuts; got \"%1\"")
                            .arg(text));

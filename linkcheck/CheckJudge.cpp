@@ -106,20 +106,13 @@ Step retryAsAsked(Chain& chain, const Answer& answer, const JudgeLimits& limits,
 
 Step followRedirect(Chain& chain, const Answer& answer, const JudgeLimits& limits)
 {
-    const QByteArray location = answer.location.trimmed();
-    const QUrl next = location.isEmpty()
-                          ? QUrl()
-                          : chain.current.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-    const QString broken = QStringLiteral("redirects");
-    // Only the web is followed: a file:, data: or ftp: address is never opened.
-    if (!next.isValid() || !IsWebScheme(next) || next.host().isEmpty())
-        return finish(chain, CheckResult::Kind::Broken, answer.status, broken);
-    if (chain.seen.contains(next) || chain.redirects >= limits.maxRedirects)
-        return finish(chain, CheckResult::Kind::Broken, answer.status, broken);
+    const std::optional<QUrl> next = WebRedirectTarget(chain.current, answer.location);
+    if (!next || chain.seen.contains(*next) || chain.redirects >= limits.maxRedirects)
+        return finish(chain, CheckResult::Kind::Broken, answer.status, QStringLiteral("redirects"));
     ++chain.redirects;
     chain.permanent = chain.permanent && (answer.status == 301 || answer.status == 308);
-    chain.seen.insert(next);
-    chain.current = next;
+    chain.seen.insert(*next);
+    chain.current = *next;
     return sendNow();
 }
 
@@ -146,6 +139,17 @@ std::optional<CheckResult::Kind> KindNamed(QStringView name)
 bool IsRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<QUrl> WebRedirectTarget(const QUrl& from, QByteArrayView location)
+{
+    const QByteArray trimmed = location.trimmed().toByteArray();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl next = from.resolved(QUrl::fromEncoded(trimmed, QUrl::TolerantMode));
+    if (!next.isValid() || !IsWebScheme(next) || next.host().isEmpty())
+        return std::nullopt;
+    return next;
 }
 
 bool IsWebScheme(const QUrl& url)

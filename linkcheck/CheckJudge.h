@@ -106,6 +106,12 @@ struct Step
 /** True for the statuses that send the client on: 301, 302, 303, 307 and 308. */
 bool IsRedirectStatus(int status);
 
+/**
+ * Where a Location header leads from the address it answered: resolved against it, and only an
+ * http or https address with a host, so that a file:, data: or ftp: address is never opened.
+ */
+std::optional<QUrl> WebRedirectTarget(const QUrl& from, QByteArrayView location);
+
 /** True for the schemes the checker asks: http and https. */
 bool IsWebScheme(const QUrl& url);
 

@@ -67,9 +67,7 @@ class LoopbackWithoutProxy final : public QNetworkProxyFactory
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
-        const QString host = query.peerHostName();
-        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-            QHostAddress(host).isLoopback())
+        if (IsLoopbackHost(query.peerHostName()))
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
         return systemProxyForQuery(query);
     }
@@ -100,6 +98,12 @@ Result<RequestHeader> ParseRequestHeader(const QString& text)
         value.contains(QChar(0)))
         return Fail(0, QStringLiteral("--header takes \"Name: value\", not \"%1\"").arg(text));
     return RequestHeader{name.toLatin1(), value.toUtf8()};
+}
+
+bool IsLoopbackHost(const QString& host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(host).isLoopback();
 }
 
 bool SameHost(const QUrl& a, const QUrl& b)
@@ -158,7 +162,6 @@ struct BoundedRun
     QPointer<QObject> context;
     std::function<void(const BoundedAnswer&)> done;
     QDeadlineTimer deadline;
-    QUrl first;
     int redirects = 0;
 };
 
@@ -168,14 +171,10 @@ void sendBounded(const std::shared_ptr<BoundedRun>& run, const QUrl& url)
     request.setUrl(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    if (SameHost(url, run->first))
+    if (SameHost(url, run->get.request.url()))
         AddOwnHeaders(request, run->get.ownHeaders);
     QNetworkReply* reply = run->network.get(request);
-    // The transfer timeout counts only silence: the deadline holds for the whole answer.
-    QTimer::singleShot(std::max<qint64>(0, run->deadline.remainingTime()), reply, [reply] {
-        if (reply->isRunning())
-            reply->abort();
-    });
+    AbortAtDeadline(reply, int(std::max<qint64>(0, run->deadline.remainingTime())));
     auto body = std::make_shared<QByteArray>();
     const qint64 limit = run->get.limit;
     QObject::connect(reply, &QNetworkReply::readyRead, run->context, [reply, body, limit] {
@@ -204,13 +203,12 @@ void sendBounded(const std::shared_ptr<BoundedRun>& run, const QUrl& url)
                                                .arg(double(run->get.timeoutMs) / 1000)
                                          : reply->errorString();
         answer.body = std::move(*body);
-        const QByteArray location = reply->rawHeader("Location").trimmed();
-        if (!answer.failed && IsRedirectStatus(answer.status) && !location.isEmpty() &&
+        if (!answer.failed && IsRedirectStatus(answer.status) &&
             run->redirects < run->get.maxRedirects) {
-            const QUrl next = answer.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-            if (next.isValid() && IsWebScheme(next) && !next.host().isEmpty()) {
+            if (const std::optional<QUrl> next =
+                    WebRedirectTarget(answer.url, reply->rawHeader("Location"))) {
                 ++run->redirects;
-                sendBounded(run, next);
+                sendBounded(run, *next);
                 return;
             }
         }
@@ -223,11 +221,10 @@ void sendBounded(const std::shared_ptr<BoundedRun>& run, const QUrl& url)
 void GetBounded(QNetworkAccessManager& network, BoundedGet get, QObject* context,
                 std::function<void(const BoundedAnswer&)> done)
 {
-    const QUrl first = get.request.url();
+    const QDeadlineTimer deadline(get.timeoutMs);
     auto run = std::make_shared<BoundedRun>(
-        BoundedRun{network, std::move(get), context, std::move(done), QDeadlineTimer(), first, 0});
-    run->deadline = QDeadlineTimer(run->get.timeoutMs);
-    sendBounded(run, first);
+        BoundedRun{network, std::move(get), context, std::move(done), deadline, 0});
+    sendBounded(run, run->get.request.url());
 }
 
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)

@@ -77,6 +77,9 @@ Result<QSet<int>> ParseAcceptedStatuses(const QString& text);
  */
 Result<RequestHeader> ParseRequestHeader(const QString& text);
 
+/** True for "localhost" and this machine's loopback addresses. */
+bool IsLoopbackHost(const QString& host);
+
 /** True when the two addresses name one host, whatever its letters' case. */
 bool SameHost(const QUrl& a, const QUrl& b);
 
