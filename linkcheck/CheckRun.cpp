@@ -6,6 +6,7 @@
 #include "listing/FileLister.h"
 #include "listing/ShortcutStream.h"
 #include "pagegen/SiteIcon.h"
+#include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -495,11 +496,41 @@ private:
             m_warn(NetworkDownMessage(qsizetype(toCheck.size()), tally));
             return false;
         }
+        askTheOtherReading(checker, toCheck);
         for (const QString& text : toCheck) {
             if (!m_results[text].answered)
                 m_kept.insert(text, {QDateTime::currentSecsSinceEpoch(), m_results[text], {}});
         }
         return true;
+    }
+
+    // An address read as UTF-8 from bytes that read cleanly as code page 932 too may be the
+    // other one: a broken link is asked for by that reading as well, and is no verdict on the
+    // link unless both are broken.
+    void askTheOtherReading(LinkChecker& checker, const std::vector<QString>& toCheck)
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (const QString& text : toCheck) {
+            if (m_results.value(text).kind != CheckResult::Kind::Broken)
+                continue;
+            const std::optional<QString> other = CleanAnsiText(text.toUtf8());
+            const QUrl url(other.value_or(QString()), QUrl::TolerantMode);
+            if (!other || *other == text || !url.isValid() || !IsWebScheme(url))
+                continue;
+            checker.check(url, [&, text](const CheckResult& asOther) {
+                if (asOther.kind == CheckResult::Kind::Broken)
+                    return;
+                CheckResult& result = m_results[text];
+                result.kind = CheckResult::Kind::Unverified;
+                result.reason = QStringLiteral("encoding: read as code page 932 it %1")
+                                    .arg(asOther.kind == CheckResult::Kind::Unverified
+                                             ? QStringLiteral("is unverified")
+                                             : KindName(asOther.kind));
+                if (result.answered)
+                    m_kept.insert(text, {now, result, {}});
+            });
+        }
+        waitUntilIdle(checker);
     }
 
     // The checker's options, told whether this machine can check certificates at all when an

@@ -281,6 +281,15 @@ QString utf8OrAnsi(QByteArrayView bytes, bool* clean)
 
 } // namespace
 
+std::optional<QString> CleanAnsiText(QByteArrayView bytes)
+{
+    bool clean = false;
+    QString text = decodeAnsi(bytes, &clean);
+    if (!clean)
+        return std::nullopt;
+    return text;
+}
+
 QString Utf8OrAnsiText(QByteArrayView bytes)
 {
     return utf8OrAnsi(bytes, nullptr);

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace zelm {
 
 /**
@@ -24,6 +26,9 @@ QString DecodeAnsi(QByteArrayView bytes);
  * UTF-8, as Linux tools and Windows with its UTF-8 option write, else code page 932.
  */
 QString Utf8OrAnsiText(QByteArrayView bytes);
+
+/** The code page 932 text of bytes that read cleanly as that; nothing for others. */
+std::optional<QString> CleanAnsiText(QByteArrayView bytes);
 
 /**
  * The text of a file or folder name's bytes, the one rule for every name shown, matched or

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void withoutATrustStoreNothingIsMoved();
     void aServerThatSendsItsHeadersSlowlyHasAnswered();
     void aShortcutAtItsArchivedCopyIsLeftAlone();
+    void bytesOfTwoReadingsMoveOnlyWhenBothAreBroken_data();
+    void bytesOfTwoReadingsMoveOnlyWhenBothAreBroken();
 };
 
 void TestTrust::headersGoOnlyToTheShortcutsHost()
@@ -293,6 +295,51 @@ void TestTrust::aShortcutAtItsArchivedCopyIsLeftAlone()
     const test::ToolRun again = runCheck(arguments);
     QVERIFY2(again.err.contains(", 0 fixed"), again.err.constData());
     QCOMPARE(inodeOf(dir.filePath("Copy.url")), before);
+}
+
+void TestTrust::bytesOfTwoReadingsMoveOnlyWhenBothAreBroken_data()
+{
+    QTest::addColumn<int>("otherStatus"); // the answer to the code page 932 reading
+    QTest::addColumn<QString>("report");  // after the address, on its line
+    QTest::newRow("the other reading works")
+        << 200 << "\tunverified\tencoding: read as code page 932 it works\n";
+    QTest::newRow("the other reading is a login")
+        << 401 << "\tunverified\tencoding: read as code page 932 it is unverified\n";
+    QTest::newRow("both are broken") << 404 << "\t404\n";
+}
+
+void TestTrust::bytesOfTwoReadingsMoveOnlyWhenBothAreBroken()
+{
+    QFETCH(int, otherStatus);
+    QFETCH(QString, report);
+    // C3 BD is ý in UTF-8 and ﾃｽ in code page 932; the UTF-8 reading is asked first.
+    HttpTestServer server([&](const QByteArray&, const QByteArray& path, int) {
+        if (path == "/%EF%BE%83%EF%BD%BD") // ﾃｽ
+            return answerWith(otherStatus);
+        return answerWith(404);
+    });
+    QVERIFY(server.isListening());
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("fav");
+    QVERIFY(test::writeBytes(favourites, "Two.url",
+                             "[InternetShortcut]\r\nURL=" + server.base().toLatin1() +
+                                 "/\xC3\xBD\r\n"));
+    const QString cache = dir.filePath("links.cache");
+    const QStringList arguments{"--unverified",       "--cache", cache, "--move-to",
+                                dir.filePath("dead"), favourites};
+    const test::ToolRun r = runCheck(arguments);
+    QCOMPARE(QString::fromUtf8(r.out),
+             "Two.url\t" + server.base() + QString::fromUtf8("/ý") + report);
+    QVERIFY(server.log().contains("HEAD /%C3%BD"));
+    const bool moved = otherStatus == 404;
+    QCOMPARE(r.status, moved ? 1 : 0);
+    QCOMPARE(QFile::exists(dir.filePath("dead/Two.url")), moved);
+    if (moved)
+        return;
+    // What the cache keeps is the same: a later run that takes it from there moves nothing.
+    const test::ToolRun again = runCheck(QStringList{"--max-age", "1"} + arguments);
+    QCOMPARE(again.status, 0);
+    QVERIFY(QFile::exists(favourites + "/Two.url"));
 }
 
 QTEST_MAIN(TestTrust)
