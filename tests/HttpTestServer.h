@@ -31,6 +31,8 @@ struct HttpAnswer
     int gate = 0;       // held until this many gated requests are held, then all answered
     QByteArray body;    // what a GET gets; a small page when empty
     int dripMs = 0;     // the answer sent one byte at a time, this far apart
+    bool headersAtOnce =
+        false; // with dripMs: the status and headers at once, only the body dripped
 };
 
 class HttpTestServer : public QObject
@@ -136,7 +138,9 @@ private:
                                      "Content-Length: " + QByteArray::number(full.size()) +
                                      "\r\nConnection: close\r\n\r\n" + body;
             if (answer.dripMs > 0) {
-                drip(guarded, bytes, answer.dripMs);
+                const qsizetype head = answer.headersAtOnce ? bytes.size() - body.size() : 0;
+                guarded->write(bytes.left(head));
+                drip(guarded, bytes.mid(head), answer.dripMs);
                 return;
             }
             guarded->write(bytes);

@@ -905,6 +905,9 @@ void TestCheck::usageErrors_data()
     QTest::newRow("no jobs") << QStringList{"--jobs", "0", "HERE"} << "--jobs takes a whole number";
     QTest::newRow("max-age without cache or icons")
         << QStringList{"--max-age", "2", "HERE"} << "--max-age needs --cache FILE or --icons";
+    QTest::newRow("max-age 0 with kept icons")
+        << QStringList{"--icons", "--max-age", "0", "HERE"}
+        << "--max-age takes a whole number above 0, got \"0\"";
     QTest::newRow("bad exclude") << QStringList{"--exclude", "(", "HERE"}
                                  << "is no regular expression";
     QTest::newRow("empty user agent")
@@ -1353,11 +1356,14 @@ void TestCheck::reportLinesCannotBeForged()
             "/gone410\r\n"
             "[InternetShortcut.W]\r\nURL=" +
             base + "/gone410+AAk-x+AAo-Bank.url+AAk-https://bank.example/+AAk-404\r\n"));
+    // A control character and a lone CR, which a terminal would act on.
+    QVERIFY(writeShortcut(favourites, "Ctl\x01x\ry.url", site.server.base() + "/gone404"));
     const test::ToolRun r = runCheck({favourites});
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromUtf8(r.out),
-             "Dead.url\\thttps:\\t404\\nBank login.url\t" + site.server.base() + "/gone404\t404\n" +
-                 "Odd.url\t" + site.server.base() +
+             "Ctl\\x01x\\ry.url\t" + site.server.base() + "/gone404\t404\n" +
+                 "Dead.url\\thttps:\\t404\\nBank login.url\t" + site.server.base() +
+                 "/gone404\t404\n" + "Odd.url\t" + site.server.base() +
                  "/gone410\\tx\\nBank.url\\thttps://bank.example/\\t404\t404\n");
 }
 
@@ -1526,6 +1532,9 @@ void TestCheck::snapshotsInArchiveAnswers_data()
     QTest::newRow("a copy of a 404") << closest("\"status\": \"404\", \"available\": true, "
                                                 "\"url\": \"https://web.archive.test/z\"")
                                      << true << "";
+    QTest::newRow("a copy of a 400") << closest("\"status\": \"400\", \"available\": true, "
+                                                "\"url\": \"https://web.archive.test/z\"")
+                                     << true << "";
     QTest::newRow("a copy that is a script")
         << closest("\"available\": true, \"url\": \"javascript:alert(1)\"") << true << "";
     QTest::newRow("a copy with a line break")
@@ -1657,10 +1666,14 @@ void TestCheck::anArchiveOutOfReachFailsNothing_data()
                              << "Connection refused";
     QTest::newRow("stalled") << "stall"
                              << "no whole answer within 1 s";
-    QTest::newRow("headers at once, then a body that trickles") << "drip"
+    QTest::newRow("a status line that trickles") << "drip"
+                                                 << "no whole answer within 1 s";
+    QTest::newRow("headers at once, then a body that trickles") << "body drip"
                                                                 << "no whole answer within 1 s";
     QTest::newRow("answers 503") << "503"
                                  << "it answered 503";
+    QTest::newRow("sends on to ftp, which is not followed") << "ftp"
+                                                            << "it answered 302";
     QTest::newRow("answers HTML") << "html"
                                   << "the archive's answer is no JSON object";
     QTest::newRow("answers too much") << "huge"
@@ -1678,11 +1691,14 @@ void TestCheck::anArchiveOutOfReachFailsNothing()
     HttpTestServer archive([&](const QByteArray&, const QByteArray&, int) {
         if (kind == "stall")
             return answerWith(200, {}, 0, true);
+        if (kind == "ftp")
+            return answerWith(302, "Location: ftp://127.0.0.1/available\r\n");
         HttpAnswer answer = answerWith(kind == "503" ? 503 : 200);
         answer.body = kind == "huge" ? QByteArray(100 * 1024, ' ') + "{}" : QByteArray("<html>");
-        if (kind == "drip") {
+        if (kind.endsWith("drip")) {
             answer.body = "{\"archived_snapshots\": {}}" + QByteArray(4096, ' ');
             answer.dripMs = 50;
+            answer.headersAtOnce = kind == "body drip";
         }
         return answer;
     });

@@ -92,10 +92,11 @@ HttpAnswer withBody(const QByteArray& body, int status = 200)
 }
 
 // An answer that comes a byte every 50 ms: never silent long enough for a transfer timeout.
-HttpAnswer dripping(const QByteArray& body)
+HttpAnswer dripping(const QByteArray& body, bool headersAtOnce = false)
 {
     HttpAnswer answer = withBody(body);
     answer.dripMs = 50;
+    answer.headersAtOnce = headersAtOnce;
     return answer;
 }
 
@@ -246,6 +247,18 @@ void TestIcons::fetchesDecodesAndKeeps_data()
     QTest::newRow("a page that comes a byte at a time is given up at the timeout")
         << Routes{{"/", dripping(QByteArray(64 * 1024, ' '))}, {"/favicon.ico", withBody(red)}}
         << QColor(Qt::red) << QByteArrayList{"GET /", "GET /favicon.ico"};
+    QTest::newRow("an icon whose headers come at once and body a byte at a time")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/i.png>"))},
+                  {"/i.png", dripping(red, true)},
+                  {"/favicon.ico", withBody(magenta)}}
+        << QColor(Qt::magenta) << QByteArrayList{"GET /", "GET /i.png", "GET /favicon.ico"};
+    // A PNG ends at its last chunk: cut at the limit it would still decode, but an icon must
+    // come whole.
+    QTest::newRow("an icon over 256 KiB that would decode when cut")
+        << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/padded.png>"))},
+                  {"/padded.png", withBody(red + QByteArray(300 * 1024, '\0'))},
+                  {"/favicon.ico", withBody(magenta)}}
+        << QColor(Qt::magenta) << QByteArrayList{"GET /", "GET /padded.png", "GET /favicon.ico"};
     QTest::newRow("an icon that comes a byte at a time is given up at the timeout")
         << Routes{{"/", withBody(pageWithLink("<link rel=icon href=/i.png>"))},
                   {"/i.png", dripping(red)},
@@ -315,6 +328,12 @@ void TestIcons::pageShowsTheKeptIcon()
     const test::ToolRun second = test::runTool(QStringLiteral(ZELM_CHECK_EXE), check, {}, inCache);
     QVERIFY2(second.err.contains("0 fetched, 1 kept from before"), second.err.constData());
     QCOMPARE(server.log().size(), asked);
+
+    // Without --max-age (0 is refused) nothing kept is fresh: the icon is fetched anew.
+    const QStringList anew{"--icons", "--cache", m_dir->filePath("links.cache"), favourites};
+    const test::ToolRun third = test::runTool(QStringLiteral(ZELM_CHECK_EXE), anew, {}, inCache);
+    QVERIFY2(third.err.contains("1 fetched, 0 kept from before"), third.err.constData());
+    QCOMPARE(server.log().mid(asked).count("GET /i.png"), 1);
 
     const test::ToolRun page = test::runTool(
         QStringLiteral(ZELM_PAGE_EXE),

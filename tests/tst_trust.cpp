@@ -110,6 +110,7 @@ private Q_SLOTS:
     void withoutATrustStoreNothingIsMoved();
     void aServerThatSendsItsHeadersSlowlyHasAnswered();
     void aShortcutAtItsArchivedCopyIsLeftAlone();
+    void anArchiveThatStopsAnsweringHalfwayFailsNothing();
     void bytesOfTwoReadingsMoveOnlyWhenBothAreBroken_data();
     void bytesOfTwoReadingsMoveOnlyWhenBothAreBroken();
 };
@@ -295,6 +296,40 @@ void TestTrust::aShortcutAtItsArchivedCopyIsLeftAlone()
     const test::ToolRun again = runCheck(arguments);
     QVERIFY2(again.err.contains(", 0 fixed"), again.err.constData());
     QCOMPARE(inodeOf(dir.filePath("Copy.url")), before);
+}
+
+void TestTrust::anArchiveThatStopsAnsweringHalfwayFailsNothing()
+{
+    HttpTestServer site([](const QByteArray&, const QByteArray&, int) { return answerWith(404); });
+    QVERIFY(site.isListening());
+    // The first question gets its copy; every later one is never answered.
+    int questions = 0;
+    HttpTestServer archive([&](const QByteArray&, const QByteArray& path, int) {
+        if (questions++ > 0)
+            return answerWith(200, {}, 0, true);
+        const QByteArray address =
+            QByteArray::fromPercentEncoding(path.mid(path.indexOf("url=") + 4));
+        HttpAnswer found = answerWith(200, "Content-Type: application/json\r\n");
+        found.body = "{\"archived_snapshots\": {\"closest\": {\"available\": true, \"url\": \"" +
+                     archive.base().toUtf8() + "/web/1/" + address + "\"}}}";
+        return found;
+    });
+    QVERIFY(archive.isListening());
+    QTemporaryDir dir;
+    for (const char* name : {"A", "B", "C"})
+        QVERIFY(writeShortcut(dir.path(), QString::fromLatin1(name) + ".url",
+                              site.base() + "/gone/" + name));
+    const test::ToolRun r = runCheck({"--timeout", "1", "--per-host", "1", "--archived",
+                                      "--archive-url", archive.base() + "/available", dir.path()});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out.count("\tarchived\t" + archive.base().toUtf8() + "/web/1/"), 1);
+    QCOMPARE(r.out.count('\n'), 3); // every broken link reported, with a copy or without
+    QCOMPARE(r.err.count("cannot use the archive"), 1);
+    QVERIFY2(r.err.contains("no whole answer within 1 s; 2 broken addresses are reported without "
+                            "an archived copy"),
+             r.err.constData());
+    QVERIFY2(r.err.contains("3 broken (404: 3), 1 with an archived copy"), r.err.constData());
+    QCOMPARE(questions, 2); // once out of reach, the archive is asked nothing more
 }
 
 void TestTrust::bytesOfTwoReadingsMoveOnlyWhenBothAreBroken_data()
