@@ -506,7 +506,9 @@ private:
 
     // An address read as UTF-8 from bytes that read cleanly as code page 932 too may be the
     // other one: a broken link is asked for by that reading as well, and is no verdict on the
-    // link unless both are broken.
+    // link unless both are broken. The text alone cannot tell which reading its file's bytes
+    // had, so every broken address beyond ASCII is asked for so; one that was read as code page
+    // 932 gets a reading of no file, which no site serves.
     void askTheOtherReading(LinkChecker& checker, const std::vector<QString>& toCheck)
     {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
