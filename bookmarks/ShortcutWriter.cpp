@@ -250,9 +250,19 @@ QString memberFileName(const QString& stem, int n)
     return cutToBytes(stem, kNameBytes - QFile::encodeName(suffix).size()) + suffix;
 }
 
-// One folder being written: what its files are, what this run has taken of them.
-struct FolderState
+// A held address as a lookup key: its scheme's letters folded, as sameButTheSchemesLetters
+// compares them.
+QString addressKey(const QString& address)
 {
+    const qsizetype colon = address.indexOf(u':');
+    return address.first(colon + 1).toLower() + QStringView(address).sliced(colon + 1).toString();
+}
+
+// The shortcut files of one title family in a folder, each found by what it holds in constant
+// time, so that a thousand bookmarks of one title cost a thousand lookups, not a million.
+class Family
+{
+public:
     struct Existing
     {
         QString name; // without ".url"
@@ -260,13 +270,95 @@ struct FolderState
         bool claimed = false;
         QByteArray bytes; // the file's name on the disk, which the name need not spell
     };
+
+    void add(Existing existing)
+    {
+        const size_t index = m_members.size();
+        if (!existing.claimed) {
+            const QString fileName = (existing.name + QStringLiteral(".url")).toCaseFolded();
+            (existing.address.isEmpty() ? m_debris[fileName]
+                                        : m_byAddress[addressKey(existing.address)])
+                .indices.push_back(index);
+        }
+        m_members.push_back(std::move(existing));
+    }
+
+    // An unclaimed file holding the address, or the legacy spelling of it; claimed.
+    Existing* claimHolding(const QString& address, const QString& legacy)
+    {
+        const auto same = [&](const Existing& e) {
+            return sameButTheSchemesLetters(e.address, address);
+        };
+        if (Existing* found = claimFirst(m_byAddress, addressKey(address), same))
+            return found;
+        if (legacy.isEmpty())
+            return nullptr;
+        return claimFirst(m_byAddress, addressKey(legacy),
+                          [&](const Existing& e) { return e.address == legacy; });
+    }
+
+    // An unclaimed file of this name (case folded) that holds no address; claimed.
+    Existing* claimDebris(const QString& fileName)
+    {
+        return claimFirst(m_debris, fileName, [](const Existing&) { return true; });
+    }
+
+    // The first unclaimed file, whatever it holds; claimed.
+    Existing* claimAny()
+    {
+        while (m_unclaimedFrom < m_members.size() && m_members[m_unclaimedFrom].claimed)
+            ++m_unclaimedFrom;
+        if (m_unclaimedFrom == m_members.size())
+            return nullptr;
+        Existing& e = m_members[m_unclaimedFrom++];
+        e.claimed = true;
+        return &e;
+    }
+
+private:
+    // Members under one key, in order; those before from are claimed already.
+    struct Bucket
+    {
+        std::vector<size_t> indices;
+        size_t from = 0;
+    };
+
+    template <typename Matches>
+    Existing* claimFirst(QHash<QString, Bucket>& buckets, const QString& key, Matches matches)
+    {
+        const auto it = buckets.find(key);
+        if (it == buckets.end())
+            return nullptr;
+        Bucket& bucket = *it;
+        while (bucket.from < bucket.indices.size() &&
+               m_members[bucket.indices[bucket.from]].claimed)
+            ++bucket.from;
+        for (size_t i = bucket.from; i < bucket.indices.size(); ++i) {
+            Existing& e = m_members[bucket.indices[i]];
+            if (!e.claimed && matches(e)) {
+                e.claimed = true;
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<Existing> m_members;
+    QHash<QString, Bucket> m_byAddress; // unclaimed holders by addressKey
+    QHash<QString, Bucket> m_debris;    // unclaimed files holding nothing, by file name
+    size_t m_unclaimedFrom = 0;
+};
+
+// One folder being written: what its files are, what this run has taken of them.
+struct FolderState
+{
     std::shared_ptr<FolderHandle> handle;
-    QString path;                                   // for messages
-    QSet<QString> namesOnDisk;                      // every name there, case folded
-    QSet<QString> taken;                            // names this run gave, case folded
-    QHash<QString, std::vector<Existing>> families; // shortcut files by their title's stem
-    QHash<QString, int> nextMember;                 // the next " (n)" to try, by stem
-    QHash<QString, QByteArray> folderBytes;         // subfolders whose names are not UTF-8, by text
+    QString path;                           // for messages
+    QSet<QString> namesOnDisk;              // every name there, case folded
+    QSet<QString> taken;                    // names this run gave, case folded
+    QHash<QString, Family> families;        // shortcut files by their title's stem
+    QHash<QString, int> nextMember;         // the next " (n)" to try, by the name it gives
+    QHash<QString, QByteArray> folderBytes; // subfolders whose names are not UTF-8, by text
 };
 
 // The address a shortcut file of a folder holds, read only when it is a file of one name alone;
@@ -499,7 +591,7 @@ private:
             const QString stem = shown.chopped(4);
             const std::optional<QString> address = addressIn(*state->handle, entry.name);
             // A link or a hard link is never taken for ours.
-            state->families[familyOf(stem)].push_back(
+            state->families[familyOf(stem)].add(
                 {stem, address.value_or(QString()), !address, entry.name});
         }
         return state;
@@ -561,31 +653,17 @@ private:
         out.failures << here.path + u'/' + name + QStringLiteral(".url: ") + why;
     }
 
-    // An unclaimed file of the family holding the address, as this or an earlier version wrote
-    // it; claimed for this bookmark.
-    FolderState::Existing* claimExisting(FolderState& here, const QStringList& families,
-                                         const QString& address, const QString& legacy)
+    // An unclaimed file of the families holding the address, as this or an earlier version
+    // wrote it; claimed for this bookmark.
+    static Family::Existing* claimExisting(FolderState& here, const QStringList& families,
+                                           const QString& address, const QString& legacy)
     {
         for (const QString& family : families) {
-            for (FolderState::Existing& existing : here.families[family]) {
-                if (!existing.claimed && (sameButTheSchemesLetters(existing.address, address) ||
-                                          (!legacy.isEmpty() && existing.address == legacy))) {
-                    existing.claimed = true;
-                    return &existing;
-                }
-            }
-        }
-        return nullptr;
-    }
-
-    // An unclaimed file of the family named fileName (case folded) that holds no address.
-    static FolderState::Existing* debrisNamed(std::vector<FolderState::Existing>& members,
-                                              const QString& fileName)
-    {
-        for (FolderState::Existing& e : members) {
-            if (!e.claimed && e.address.isEmpty() &&
-                (e.name + QStringLiteral(".url")).toCaseFolded() == fileName)
-                return &e;
+            const auto it = here.families.find(family);
+            if (it == here.families.end())
+                continue;
+            if (Family::Existing* existing = it->claimHolding(address, legacy))
+                return existing;
         }
         return nullptr;
     }
@@ -596,7 +674,7 @@ private:
         const QString& address = parsed.exact;
         const QString stem = stemOf(bookmark, parsed);
         // A folder that held no shortcut when entered, as one this run made, has none to match.
-        std::vector<FolderState::Existing>* members = nullptr;
+        Family* members = nullptr;
         if (!here.families.isEmpty()) {
             const QString family = familyOf(stem);
             QStringList families{family};
@@ -608,7 +686,7 @@ private:
                     families << earlier;
             }
             // Already there: a file of this title's names holding the same address.
-            if (FolderState::Existing* existing =
+            if (Family::Existing* existing =
                     claimExisting(here, families, address, parsed.legacy)) {
                 here.taken.insert((existing->name + QStringLiteral(".url")).toCaseFolded());
                 ++out.existing;
@@ -617,27 +695,24 @@ private:
             members = &here.families[family];
             // With --force the first file of the title that holds another address is replaced.
             if (m_force) {
-                for (FolderState::Existing& existing : *members) {
-                    if (existing.claimed)
-                        continue;
-                    existing.claimed = true;
-                    (void)write(here, existing.name, existing.bytes, address, Replace::Entry, out);
+                if (Family::Existing* existing = members->claimAny()) {
+                    (void)write(here, existing->name, existing->bytes, address, Replace::Entry,
+                                out);
                     return;
                 }
             }
         }
         // Else the next free name; a file there holding no address at all is debris, replaced.
-        // Counted by stem: "X (2)" coming first must not push "X" past its own "X.url".
-        int& n = here.nextMember[stem];
+        // Counted by the name the stem gives, cut to fit: long titles that differ only past the
+        // cut share their numbering. "X (2)" coming first must not push "X" past its "X.url".
+        int& n = here.nextMember[memberFileName(stem, 1).toCaseFolded()];
         for (int attempt = 0; attempt < 100000; ++attempt) {
             n = std::max(n, 1);
             const QString name = memberFileName(stem, n++).chopped(4);
             const QString fileName = (name + QStringLiteral(".url")).toCaseFolded();
             if (here.taken.contains(fileName))
                 continue;
-            if (FolderState::Existing* debris =
-                    members ? debrisNamed(*members, fileName) : nullptr) {
-                debris->claimed = true;
+            if (Family::Existing* debris = members ? members->claimDebris(fileName) : nullptr) {
                 (void)write(here, name, debris->bytes, address, Replace::Entry, out);
                 return;
             }

@@ -173,6 +173,7 @@ private Q_SLOTS:
     void aClaimedFileIsNotMatchedTwice();
     void aNumberedTitleLeavesThePlainNameFree();
     void manyBookmarksOfOneTitle();
+    void longTitlesAlikeUpToTheCut();
     void writesIntoAFuseHome();
     void eachSourceReachesThePageOnce_data();
     void eachSourceReachesThePageOnce();
@@ -651,6 +652,37 @@ void TestImport::manyBookmarksOfOneTitle()
     const QStringList files = test::filesUnder(target);
     QCOMPARE(files.size(), kCount);
     QVERIFY(files.contains("Same.url") && files.contains("Same (20000).url"));
+}
+
+void TestImport::longTitlesAlikeUpToTheCut()
+{
+    // 300 "あ" of three bytes each, then what tells them apart: past what a name keeps.
+    const QByteArray same = QString(300, QChar(0x3042)).toUtf8();
+    const QList<QPair<QByteArray, QByteArray>> bookmarks{{same + "1", "http://one.test/"},
+                                                         {same + "2", "http://two.test/"},
+                                                         {same + "3", "HTTP://three.test/"}};
+    QTemporaryDir dir;
+    const ImportReport first =
+        WriteShortcuts(ParseBookmarkFile(exportOf(bookmarks)), dir.path(), false);
+    QCOMPARE(first.written, 3);
+    // 83 characters fill 249 bytes beside ".url"; " (2).url" leaves room for 82.
+    const QString whole(83, QChar(0x3042));
+    const QString cut(82, QChar(0x3042));
+    QCOMPARE(test::filesUnder(dir.path()),
+             (QStringList{cut + " (2).url", cut + " (3).url", whole + ".url"}));
+    QCOMPARE(test::readBytes(dir.filePath(whole + ".url")), test::shortcut("http://one.test/"));
+    QCOMPARE(test::readBytes(dir.filePath(cut + " (3).url")), test::shortcut("HTTP://three.test/"));
+    // Read again in another order, each finds its own file, the scheme's letters aside.
+    const ImportReport again =
+        WriteShortcuts(ParseBookmarkFile(exportOf({{same + "3", "http://three.test/"},
+                                                   bookmarks[1],
+                                                   {same + "4", "http://four.test/"},
+                                                   bookmarks[0]})),
+                       dir.path(), false);
+    QCOMPARE(again.existing, 3);
+    QCOMPARE(again.written, 1);
+    QCOMPARE(test::readBytes(dir.filePath(cut + " (4).url")), test::shortcut("http://four.test/"));
+    QCOMPARE(test::filesUnder(dir.path()).size(), 4);
 }
 
 void TestImport::writesIntoAFuseHome()
