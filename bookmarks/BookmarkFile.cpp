@@ -9,44 +9,121 @@
 namespace zelm {
 namespace {
 
-// Where the tag that starts at pos ends: its ">", not counting one inside a quoted value.
-qsizetype tagEnd(QStringView text, qsizetype pos)
+using Bytes = QByteArrayView;
+
+// A title keeps this many bytes that are not blanks, far more than a file name can hold, so that
+// a title of hundreds of megabytes costs no more memory than one of a line.
+constexpr qsizetype kTitleKeep = 64 * 1024;
+// The bytes of an address read at most: each character takes at most ten ("&#1114111;"), so this
+// many always give one more character than a bookmark keeps.
+constexpr qsizetype kAddressBytes = 10 * (kMaxBookmarkAddress + 2);
+// Text not in UTF-8 is turned into it this many bytes at a time.
+constexpr qsizetype kChunk = 1024 * 1024;
+
+bool startsWithNoCase(Bytes text, Bytes prefix)
 {
-    QChar quote;
+    return text.size() >= prefix.size() &&
+           text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// A blank between attributes: ASCII white space, as HTML has it.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isAttributeNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c == '-';
+}
+
+// Where the tag that starts at pos ends: its ">", not counting one inside a quoted value.
+qsizetype tagEnd(Bytes text, qsizetype pos)
+{
+    char quote = 0;
     for (qsizetype i = pos + 1; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
+        const char c = text[i];
+        if (quote != 0) {
             if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
             // A quote opens a value only right after "=" (blanks between allowed).
             qsizetype j = i - 1;
-            while (j > pos && text[j].isSpace())
+            while (j > pos && isBlank(text[j]))
                 --j;
-            if (text[j] == u'=')
+            if (text[j] == '=')
                 quote = c;
-        } else if (c == u'>') {
+        } else if (c == '>') {
             return i;
         }
     }
     return -1;
 }
 
-QString attribute(QStringView tag, QLatin1String name);
+// The value of one attribute of a start tag, quoted with " or ' or not at all: the first
+// blank, name, "=" and value of that name, read from the left without markup or entities
+// counting; no more than maxBytes of it. One pass, however many attributes fail to parse:
+// where a quote is found missing, it is not looked for again.
+QString attribute(Bytes tag, QLatin1String name, qsizetype maxBytes = kAddressBytes)
+{
+    const qsizetype size = tag.size();
+    qsizetype noQuoteFrom[2] = {size, size}; // from where on no " (or ') is left
+    for (qsizetype at = 0; at < size; ++at) {
+        if (!isBlank(tag[at]))
+            continue;
+        qsizetype i = at + 1;
+        while (i < size && isAttributeNameCharacter(tag[i]))
+            ++i;
+        const Bytes found = tag.sliced(at + 1, i - at - 1);
+        while (i < size && isBlank(tag[i]))
+            ++i;
+        if (found.isEmpty() || i == size || tag[i] != '=')
+            continue;
+        ++i;
+        while (i < size && isBlank(tag[i]))
+            ++i;
+        qsizetype valueStart = i;
+        qsizetype valueEnd = i;
+        qsizetype end = i;
+        if (i < size && (tag[i] == '"' || tag[i] == '\'')) {
+            qsizetype& missing = noQuoteFrom[tag[i] == '"' ? 0 : 1];
+            const qsizetype close = i + 1 >= missing ? -1 : tag.indexOf(tag[i], i + 1);
+            if (close < 0) {
+                missing = std::min(missing, i + 1);
+                continue;
+            }
+            valueStart = i + 1;
+            valueEnd = close;
+            end = close + 1;
+        } else {
+            while (valueEnd < size && !isBlank(tag[valueEnd]) && tag[valueEnd] != '>' &&
+                   tag[valueEnd] != '"' && tag[valueEnd] != '\'')
+                ++valueEnd;
+            if (valueEnd == valueStart)
+                continue;
+            end = valueEnd;
+        }
+        if (found.compare(QByteArrayView(name.data(), name.size()), Qt::CaseInsensitive) == 0)
+            return DecodeEntities(QString::fromUtf8(
+                tag.sliced(valueStart, std::min(valueEnd - valueStart, maxBytes))));
+        at = end - 1; // the next attribute starts where this one ends
+    }
+    return {};
+}
 
 // The charset a META element of the head names, in either of its two forms.
 QByteArray metaCharset(const QByteArray& bytes)
 {
-    const QString head = QString::fromLatin1(bytes.left(8192));
+    const Bytes head = Bytes(bytes).first(std::min<qsizetype>(bytes.size(), 8192));
     static const QRegularExpression charsetIn(QStringLiteral("charset\\s*=\\s*([A-Za-z0-9_.:-]+)"),
                                               QRegularExpression::CaseInsensitiveOption);
-    for (qsizetype pos = head.indexOf(u'<'); pos >= 0; pos = head.indexOf(u'<', pos + 1)) {
-        if (!QStringView(head).sliced(pos).startsWith(u"<meta", Qt::CaseInsensitive))
+    for (qsizetype pos = head.indexOf('<'); pos >= 0; pos = head.indexOf('<', pos + 1)) {
+        if (!startsWithNoCase(head.sliced(pos), "<meta"))
             continue;
         const qsizetype end = tagEnd(head, pos);
         if (end < 0)
             break;
-        const QStringView tag = QStringView(head).sliced(pos, end - pos + 1);
+        const Bytes tag = head.sliced(pos, end - pos + 1);
         const QString direct = attribute(tag, QLatin1String("charset"));
         if (!direct.isEmpty())
             return direct.trimmed().toLatin1();
@@ -57,147 +134,150 @@ QByteArray metaCharset(const QByteArray& bytes)
     return {};
 }
 
-// The text of the export: the encoding of its byte-order mark, else its META charset, else
-// UTF-8. Words in comments or titles never count.
-QString decode(const QByteArray& bytes)
+// Text of another encoding in UTF-8, a piece at a time, so that no whole copy of it in UTF-16
+// is ever held; a lone surrogate of UTF-16 becomes U+FFFD.
+QByteArray inUtf8(Bytes bytes, QStringDecoder& decoder)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    QString carried; // a high surrogate whose pair is in the next piece
+    for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
+        QString piece =
+            carried + decoder.decode(bytes.sliced(at, std::min(kChunk, bytes.size() - at)));
+        carried.clear();
+        if (!piece.isEmpty() && piece.back().isHighSurrogate() && at + kChunk < bytes.size()) {
+            carried = piece.back();
+            piece.chop(1);
+        }
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate())
+                ++i;
+            else if (piece[i].isSurrogate())
+                piece[i] = QChar::ReplacementCharacter;
+        }
+        out += piece.toUtf8();
+    }
+    return out;
+}
+
+// The export as UTF-8: the encoding of its byte-order mark, else its META charset, else UTF-8.
+// Words in comments or titles never count. UTF-8 is read where it lies; other text is converted.
+struct Utf8Text
+{
+    QByteArray converted;
+    Bytes text;
+};
+
+Utf8Text utf8Text(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+        return {{}, Bytes(bytes).sliced(3)};
+    std::optional<QStringDecoder> decoder;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                          : QStringConverter::Utf16BE);
-        return utf16.decode(QByteArrayView(bytes).sliced(2));
+        decoder.emplace(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                     : QStringConverter::Utf16BE);
+        Utf8Text out{inUtf8(Bytes(bytes).sliced(2), *decoder), {}};
+        out.text = out.converted;
+        return out;
     }
     const QByteArray charset = metaCharset(bytes);
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
-}
-
-// A blank between attributes: ASCII white space, as HTML has it.
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
-}
-
-bool isAttributeNameCharacter(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':' ||
-           c == u'-';
-}
-
-// The value of one attribute of a start tag, quoted with " or ' or not at all: the first
-// blank, name, "=" and value of that name, read from the left without markup or entities
-// counting. One pass, however many attributes fail to parse: where a quote is found missing,
-// it is not looked for again.
-QString attribute(QStringView tag, QLatin1String name)
-{
-    const qsizetype size = tag.size();
-    qsizetype noQuoteFrom[2] = {size, size}; // from where on no " (or ') is left
-    for (qsizetype at = 0; at < size; ++at) {
-        if (!isBlank(tag[at]))
-            continue;
-        qsizetype i = at + 1;
-        while (i < size && isAttributeNameCharacter(tag[i]))
-            ++i;
-        const QStringView found = tag.sliced(at + 1, i - at - 1);
-        while (i < size && isBlank(tag[i]))
-            ++i;
-        if (found.isEmpty() || i == size || tag[i] != u'=')
-            continue;
-        ++i;
-        while (i < size && isBlank(tag[i]))
-            ++i;
-        qsizetype valueStart = i;
-        qsizetype valueEnd = i;
-        qsizetype end = i;
-        if (i < size && (tag[i] == u'"' || tag[i] == u'\'')) {
-            qsizetype& missing = noQuoteFrom[tag[i] == u'"' ? 0 : 1];
-            const qsizetype close = i + 1 >= missing ? -1 : tag.indexOf(tag[i], i + 1);
-            if (close < 0) {
-                missing = std::min(missing, i + 1);
-                continue;
-            }
-            valueStart = i + 1;
-            valueEnd = close;
-            end = close + 1;
-        } else {
-            while (valueEnd < size && !isBlank(tag[valueEnd]) && tag[valueEnd] != u'>' &&
-                   tag[valueEnd] != u'"' && tag[valueEnd] != u'\'')
-                ++valueEnd;
-            if (valueEnd == valueStart)
-                continue;
-            end = valueEnd;
+    if (!charset.isEmpty() &&
+        QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8) {
+        decoder.emplace(charset.constData());
+        if (decoder->isValid()) {
+            Utf8Text out{inUtf8(bytes, *decoder), {}};
+            out.text = out.converted;
+            return out;
         }
-        if (found.compare(name, Qt::CaseInsensitive) == 0)
-            return DecodeEntities(tag.sliced(valueStart, valueEnd - valueStart).toString());
-        at = end - 1; // the next attribute starts where this one ends
     }
-    return {};
+    return {{}, Bytes(bytes)};
+}
+
+// Where needle, which starts with "<", is found from from on in any letter case; -1 if not.
+qsizetype indexOfNoCase(Bytes text, Bytes needle, qsizetype from)
+{
+    for (qsizetype at = text.indexOf('<', from); at >= 0; at = text.indexOf('<', at + 1)) {
+        if (startsWithNoCase(text.sliced(at), needle))
+            return at;
+    }
+    return -1;
 }
 
 // Where the next item of a list begins (<DT>, <DL>, </DL>, <H3>) from from on, before until; -1
 // when none does.
-qsizetype nextItem(const QString& text, qsizetype from, qsizetype until)
+qsizetype nextItem(Bytes text, qsizetype from, qsizetype until)
 {
-    static const QLatin1String starts[] = {QLatin1String("<DT"), QLatin1String("<DL"),
-                                           QLatin1String("</DL"), QLatin1String("<H3")};
-    for (qsizetype at = text.indexOf(u'<', from); at >= 0 && at < until;
-         at = text.indexOf(u'<', at + 1)) {
-        const QStringView rest = QStringView(text).sliced(at);
-        for (const QLatin1String start : starts) {
-            if (rest.startsWith(start, Qt::CaseInsensitive) &&
-                (rest.size() == start.size() || rest[start.size()] == u'>' ||
-                 rest[start.size()].isSpace()))
+    static const Bytes starts[] = {"<DT", "<DL", "</DL", "<H3"};
+    for (qsizetype at = text.indexOf('<', from); at >= 0 && at < until;
+         at = text.indexOf('<', at + 1)) {
+        const Bytes rest = text.sliced(at);
+        for (const Bytes start : starts) {
+            if (startsWithNoCase(rest, start) &&
+                (rest.size() == start.size() || rest[start.size()] == '>' ||
+                 isBlank(rest[start.size()])))
                 return at;
         }
     }
     return -1;
 }
 
-// The text without its tags: each "<" up to the next ">"; a "<" with none after it stays.
-QString withoutMarkup(QStringView text)
+// The text of a title or a folder's name: each "<" up to the next ">" left out (a "<" with none
+// after it stays), blanks folded, entities decoded; of a title of any length, no more than
+// kTitleKeep bytes that are not blanks.
+QString titleText(Bytes raw)
 {
-    QString out;
-    qsizetype from = 0;
-    for (qsizetype open = text.indexOf(u'<'); open >= 0; open = text.indexOf(u'<', from)) {
-        const qsizetype close = text.indexOf(u'>', open + 1);
-        if (close < 0)
+    QByteArray kept;
+    qsizetype letters = 0;
+    bool blank = false;
+    bool closes = true; // whether a ">" is left to end a tag
+    for (qsizetype at = 0; at < raw.size(); ++at) {
+        const char c = raw[at];
+        if (c == '<' && closes) {
+            const qsizetype close = raw.indexOf('>', at + 1);
+            closes = close >= 0;
+            if (closes) {
+                at = close;
+                continue;
+            }
+        }
+        if (isBlank(c)) {
+            blank = true;
+            continue;
+        }
+        // Cut between whole characters: a UTF-8 sequence's later bytes go with its first.
+        const bool continues = (uchar(c) & 0xC0) == 0x80;
+        if (letters >= kTitleKeep && !continues)
             break;
-        out += text.sliced(from, open - from);
-        from = close + 1;
+        if (blank && !kept.isEmpty())
+            kept += ' ';
+        blank = false;
+        kept += c;
+        ++letters;
     }
-    if (from == 0)
-        return text.toString();
-    out += text.sliced(from);
-    return out;
+    return DecodeEntities(QString::fromUtf8(kept)).simplified();
 }
 
-// The text up to the closing tag, without markup, entities decoded and blanks folded. A tag
-// left open ends where the next item of the list begins, which is then read on its own.
-QString textUntil(const QString& text, qsizetype& pos, const QString& closing)
+// The text up to the closing tag, as titleText reads it. A tag left open ends where the next
+// item of the list begins, which is then read on its own.
+QString textUntil(Bytes text, qsizetype& pos, Bytes closing)
 {
     const qsizetype start = pos;
     // Both searches stop at the next item, so that many open tags cost no more than one pass.
     const qsizetype next = nextItem(text, pos, text.size());
     const qsizetype bound = next >= 0 ? next : text.size();
-    qsizetype closed =
-        QStringView(text).sliced(pos, bound - pos).indexOf(closing, 0, Qt::CaseInsensitive);
-    if (closed >= 0)
-        closed += pos;
+    qsizetype closed = indexOfNoCase(text.first(bound), closing, pos);
     const qsizetype end = closed >= 0 ? closed : bound;
     pos = closed >= 0 ? closed + closing.size() : end;
-    return DecodeEntities(withoutMarkup(QStringView(text).sliced(start, end - start))).simplified();
+    return titleText(text.sliced(start, end - start));
 }
 
 // The name a tag's text starts with: its ASCII letters and digits.
-QStringView tagName(QStringView text)
+Bytes tagName(Bytes text)
 {
     qsizetype end = 0;
-    while (end < text.size() && text[end].unicode() < 0x80 && text[end].isLetterOrNumber())
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z') ||
+            (text[end] >= '0' && text[end] <= '9')))
         ++end;
     return text.first(end);
 }
@@ -304,31 +384,32 @@ qsizetype BookmarkTree::bookmarkCount() const
 
 BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
 {
-    const QString text = decode(bytes);
+    const Utf8Text source = utf8Text(bytes);
+    const Bytes text = source.text;
     BookmarkTree tree;
     std::vector<int> open;                // the folders whose <DL> is open, innermost last
     std::optional<QString> pendingFolder; // an <H3> waiting for its <DL>
 
     qsizetype pos = 0;
-    while ((pos = text.indexOf(u'<', pos)) >= 0) {
+    while ((pos = text.indexOf('<', pos)) >= 0) {
         const qsizetype end = tagEnd(text, pos);
         if (end < 0)
             break;
-        if (QStringView(text).sliced(pos).startsWith(u"<!--")) {
+        if (text.sliced(pos).startsWith("<!--")) {
             // A comment holds nothing, whatever tags it shows.
-            const qsizetype close = text.indexOf(QLatin1String("-->"), pos + 4);
+            const qsizetype close = text.indexOf("-->", pos + 4);
             pos = close < 0 ? text.size() : close + 3;
             continue;
         }
-        const QStringView tag = QStringView(text).sliced(pos, end - pos + 1);
+        const Bytes tag = text.sliced(pos, end - pos + 1);
         pos = end + 1;
-        if (tag.startsWith(u"<!"))
+        if (tag.startsWith("<!"))
             continue;
-        const bool closing = tag.startsWith(u"</");
-        const QStringView name = tagName(tag.sliced(closing ? 2 : 1));
+        const bool closing = tag.startsWith("</");
+        const Bytes name = tagName(tag.sliced(closing ? 2 : 1));
         if (name.isEmpty())
             continue;
-        if (name.compare(QLatin1String("DL"), Qt::CaseInsensitive) == 0) {
+        if (name.compare("DL", Qt::CaseInsensitive) == 0) {
             if (closing) {
                 if (!open.empty())
                     open.pop_back();
@@ -342,12 +423,16 @@ BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
                 open.push_back(tree.addFolder(open.back(), QString()));
             }
             pendingFolder.reset();
-        } else if (!closing && name.compare(QLatin1String("H3"), Qt::CaseInsensitive) == 0) {
-            pendingFolder = textUntil(text, pos, QStringLiteral("</H3>"));
-        } else if (!closing && name.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0) {
-            const QString href = attribute(tag, QLatin1String("HREF"));
-            const QString title = textUntil(text, pos, QStringLiteral("</A>"));
-            tree.folders[size_t(open.empty() ? 0 : open.back())].bookmarks.push_back({title, href});
+        } else if (!closing && name.compare("H3", Qt::CaseInsensitive) == 0) {
+            pendingFolder = textUntil(text, pos, "</H3>");
+        } else if (!closing && name.compare("A", Qt::CaseInsensitive) == 0) {
+            // Blanks around an address are no part of it; one character more than is kept
+            // tells one too long.
+            QString href = attribute(tag, QLatin1String("HREF")).trimmed();
+            href.truncate(kMaxBookmarkAddress + 1);
+            const QString title = textUntil(text, pos, "</A>");
+            tree.folders[size_t(open.empty() ? 0 : open.back())].bookmarks.push_back(
+                {title, std::move(href)});
             pendingFolder.reset();
         }
     }

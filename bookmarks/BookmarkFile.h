@@ -8,6 +8,9 @@
 
 namespace zelm {
 
+/** The longest address a bookmark keeps, in UTF-16 units; a longer one is refused. */
+inline constexpr qsizetype kMaxBookmarkAddress = 64 * 1024;
+
 /**
  * Bookmarks and their folders as a browser keeps them. The folders lie flat, each after its
  * parent, so that no depth of nesting costs stack: folder 0 is the root.

@@ -318,6 +318,17 @@ SourceKind KindOfSource(const QByteArray& bytes)
         return SourceKind::ChromiumJson;
     if (bytes.contains("<DL") || bytes.contains("<dl"))
         return SourceKind::Export;
+    // Some Windows tools write their export in UTF-16, behind its byte-order mark.
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        for (const char* list : {"<DL", "<dl"}) {
+            QByteArray wide;
+            for (const char* c = list; *c; ++c)
+                wide += littleEndian ? QByteArray(1, *c) + '\0' : '\0' + QByteArray(1, *c);
+            if (bytes.contains(wide))
+                return SourceKind::Export;
+        }
+    }
     return SourceKind::Unknown;
 }
 

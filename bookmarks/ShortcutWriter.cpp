@@ -24,7 +24,6 @@ namespace {
 constexpr qsizetype kNameBytes = 255; // a file name on Linux, ".url" and " (n)" included
 constexpr qsizetype kFamilyBytes = kNameBytes - 4 - 8; // what every member keeps: " (99999)"
 constexpr int kMaxDepth = 100; // folders below DIR; deeper ones are reported, not made
-constexpr qsizetype kMaxAddress = 64 * 1024;  // longer ones the readers would refuse
 constexpr qsizetype kParsesForHelpers = 2000; // fewer are parsed sooner than a thread starts
 
 // The threads that write shortcuts at once. The writes wait for no disk until the one flush at
@@ -182,7 +181,7 @@ BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
             parsed.scheme = QStringLiteral("no scheme");
         return parsed;
     }
-    if (address.size() > kMaxAddress) {
+    if (address.size() > kMaxBookmarkAddress) {
         parsed.kind = AddressKind::TooLong;
         return parsed;
     }
@@ -812,12 +811,23 @@ QStringList ImportReport::summary(const QString& dir) const
 }
 
 namespace {
-// Each character Windows forbids in its full-width form, control and format characters "_".
+// Each character Windows forbids in its full-width form, control and format characters "_", a
+// lone surrogate, which no file system can spell, U+FFFD.
 QString withSafeCharacters(const QString& title)
 {
     QString name;
     name.reserve(title.size());
-    for (const QChar c : title) {
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title[i];
+        if (c.isHighSurrogate() && i + 1 < title.size() && title[i + 1].isLowSurrogate()) {
+            name += c;
+            name += title[++i];
+            continue;
+        }
+        if (c.isSurrogate()) {
+            name += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
         const auto wide = std::find_if(std::begin(kFullWidth), std::end(kFullWidth),
                                        [c](const auto& pair) { return pair.first == c; });
         if (wide != std::end(kFullWidth))

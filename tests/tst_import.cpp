@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -187,6 +188,13 @@ private Q_SLOTS:
     void settingsFilesThatAreFifosHangNothing();
 };
 
+// An export's text in UTF-16 behind its byte-order mark.
+QByteArray utf16(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
 void TestImport::parsesOddMarkup_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -233,6 +241,30 @@ void TestImport::parsesOddMarkup_data()
     QTest::newRow("a < with no > after it stays in the title")
         << QByteArray("<DL><p><DT><A HREF=\"http://a/\">a < b</A></DL>") << "a < b"
         << "http://a/";
+    QTest::newRow("UTF-16LE behind its mark")
+        << utf16(u"<DL><p><DT><A HREF=\"http://a/\">日本</A></DL>"_qs, QStringConverter::Utf16LE)
+        << u"日本"_qs << "http://a/";
+    QTest::newRow("UTF-16BE behind its mark")
+        << utf16(u"<DL><p><DT><A HREF=\"http://a/\">日本</A></DL>"_qs, QStringConverter::Utf16BE)
+        << u"日本"_qs << "http://a/";
+    QTest::newRow("UTF-16, a lone surrogate becomes U+FFFD")
+        << utf16(u"<DL><p><DT><A HREF=\"http://a/\">a"_qs + QChar(0xD800) + u"b</A></DL>"_qs,
+                 QStringConverter::Utf16LE)
+        << u"a\uFFFDb"_qs << "http://a/";
+    // The text is converted a mebibyte at a time: this pair has its halves in two of them.
+    const QString head = u"<DL><p><DT><A HREF=\"http://a/\">a"_qs;
+    QTest::newRow("UTF-16, a pair across two converted pieces")
+        << utf16(head + QString(512 * 1024 - 1 - head.size(), u' ') + u"\U0001F600</A></DL>"_qs,
+                 QStringConverter::Utf16LE)
+        << u"a \U0001F600"_qs << "http://a/";
+    QTest::newRow("a title is kept to 65,536 bytes that are not blanks")
+        << "<DL><p><DT><A HREF=\"http://a/\">" + QByteArray(1000000, ' ') + QByteArray(70000, 'x') +
+               "</A></DL>"
+        << QString(65536, u'x') << "http://a/";
+    QTest::newRow("an address too long is kept one character longer than a bookmark keeps")
+        << "<DL><p><DT><A HREF=\"  http://a/" + QByteArray(100000, 'q') + "\">T</A></DL>"
+        << "T"
+        << "http://a/" + QString(kMaxBookmarkAddress + 1 - 9, u'q');
 }
 
 void TestImport::parsesOddMarkup()
@@ -528,6 +560,10 @@ void TestImport::titlesAsTheUserSawThem_data()
     QTest::newRow("300 bytes of Japanese") << QString(100, u'語') << QString(83, u'語') + ".url";
     QTest::newRow("a million characters, cut once")
         << QString(1000000, u'x') << QString(251, u'x') + ".url";
+    QTest::newRow("a lone high surrogate") << "a" + QString(QChar(0xD83D)) + "b"
+                                           << "a\uFFFDb.url";
+    QTest::newRow("a lone low surrogate first") << QString(QChar(0xDE00)) + "b"
+                                                << "\uFFFDb.url";
     QTest::newRow("a pair of surrogates is not split at the cut")
         << QString(249, u'x') + QString::fromUtf8("\U0001F600") + "tail"
         << QString(249, u'x') + ".url";
@@ -546,6 +582,9 @@ void TestImport::titlesAsTheUserSawThem()
     QTemporaryDir dir;
     QCOMPARE(WriteShortcuts(tree, dir.path(), false).written, 1);
     QCOMPARE(test::filesUnder(dir.path()), QStringList{file});
+    // The name itself, before a file system's encoding could mend it.
+    if (!SafeFileName(title).isEmpty())
+        QCOMPARE(ShortcutFileName(SafeFileName(title), 1), file);
 }
 
 void TestImport::folderNamesLoseTrailingDotsAndBlanks()
@@ -723,6 +762,12 @@ void TestImport::eachSourceReachesThePageOnce_data()
     QTest::newRow("bookmark export")
         << "export" << QStringList{"http://news.example/", "https://www.debian.org/"}
         << QStringList{"Bookmarks bar/News/News site.url", "Bookmarks bar/その他/Debian.url"};
+    QTest::newRow("bookmark export in UTF-16LE")
+        << "utf16le" << QStringList{"http://news.example/", "https://www.debian.org/"}
+        << QStringList{"Bookmarks bar/News/News site.url", "Bookmarks bar/その他/Debian.url"};
+    QTest::newRow("bookmark export in UTF-16BE")
+        << "utf16be" << QStringList{"http://news.example/", "https://www.debian.org/"}
+        << QStringList{"Bookmarks bar/News/News site.url", "Bookmarks bar/その他/Debian.url"};
     QTest::newRow("Chromium Bookmarks")
         << "chromium"
         << QStringList{"http://news.example/", "https://other.example/", "https://www.debian.org/"}
@@ -743,14 +788,17 @@ void TestImport::eachSourceReachesThePageOnce()
     QFETCH(QStringList, files);
     QTemporaryDir dir;
     QString path;
-    if (source == "export") {
+    if (source == "export" || source.startsWith("utf16")) {
+        const QString text = u"<DL><p><DT><H3>Bookmarks bar</H3><DL><p>"
+                             "<DT><A HREF=\"https://www.debian.org/\">Debian</A>"
+                             "<DT><H3>News</H3><DL><p>"
+                             "<DT><A HREF=\"http://news.example/\">News site</A></DL><p>"
+                             "<DT><A HREF=\"javascript:x()\">Script</A></DL><p></DL>"_qs;
         path = dir.filePath("bookmarks.html");
         QVERIFY(test::writeBytes(dir.path(), "bookmarks.html",
-                                 "<DL><p><DT><H3>Bookmarks bar</H3><DL><p>"
-                                 "<DT><A HREF=\"https://www.debian.org/\">Debian</A>"
-                                 "<DT><H3>News</H3><DL><p>"
-                                 "<DT><A HREF=\"http://news.example/\">News site</A></DL><p>"
-                                 "<DT><A HREF=\"javascript:x()\">Script</A></DL><p></DL>"));
+                                 source == "export"    ? text.toUtf8()
+                                 : source == "utf16le" ? utf16(text, QStringConverter::Utf16LE)
+                                                       : utf16(text, QStringConverter::Utf16BE)));
     } else if (source == "chromium") {
         path = dir.filePath("Bookmarks");
         QVERIFY(test::writeBytes(dir.path(), "Bookmarks", chromiumBookmarks()));
