@@ -4,15 +4,38 @@
 #include "platform/SystemError.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace zelm {
 namespace {
 // Held in memory up to this, its room doubling as it grows; spooled to a file beyond.
 constexpr qsizetype kHeldInMemory = 2 * 1024 * 1024;
-constexpr qint64 kCopyPiece = 256 * 1024;
+
+// Where what waits for standard output may be spooled, the first that takes it first.
+QList<QByteArray> spoolFolders()
+{
+    // TMPDIR as the user named it: QDir::tempPath() makes a missing one empty.
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    QList<QByteArray> folders{tmpdir.isEmpty() ? QByteArrayLiteral("/tmp") : tmpdir};
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); !runtime.isEmpty())
+        folders << runtime;
+    // Standard output redirected to a file: that file's folder.
+    const QFileInfo out(QStringLiteral("/proc/self/fd/1"));
+    if (out.isSymLink() && QFileInfo(out.symLinkTarget()).isFile())
+        folders << QFile::encodeName(QFileInfo(out.symLinkTarget()).absolutePath());
+    return folders;
+}
+
+// Whatever stdio holds for standard output goes first.
+Result<> toStandardOutput(QByteArrayView bytes)
+{
+    std::fflush(stdout);
+    return WriteAll(STDOUT_FILENO, bytes);
+}
 } // namespace
 
 ToolOutput::ToolOutput(QString path) : m_path(std::move(path))
@@ -32,9 +55,15 @@ bool ToolOutput::write(QByteArrayView bytes)
         return false;
     if (!m_path.isEmpty()) {
         m_result = m_file.write(bytes);
-    } else if (m_spooling) {
-        if (m_spool.write(bytes.data(), bytes.size()) != bytes.size())
-            m_result = Fail(0, m_spool.errorString());
+    } else if (m_where == Held::NotHeld) {
+        m_result = toStandardOutput(bytes);
+    } else if (m_where == Held::InSpool) {
+        if (const Result<> spooled = m_spool.write(bytes); !spooled) {
+            m_result =
+                goStraight(m_spoolFolder + QStringLiteral(": ") + ReasonText(spooled.failure()));
+            if (m_result)
+                m_result = toStandardOutput(bytes);
+        }
     } else {
         m_held += bytes;
         if (m_held.size() > kHeldInMemory)
@@ -45,13 +74,34 @@ bool ToolOutput::write(QByteArrayView bytes)
 
 Result<> ToolOutput::spill()
 {
-    if (!m_spool.open())
-        return Fail(0, m_spool.errorString());
-    m_spooling = true;
-    if (m_spool.write(m_held) != m_held.size())
-        return Fail(0, m_spool.errorString());
+    QString why;
+    for (const QByteArray& folder : spoolFolders()) {
+        Result<> spooled = m_spool.open(folder);
+        if (spooled)
+            spooled = m_spool.write(m_held);
+        if (spooled) {
+            m_spoolFolder = QFile::decodeName(folder);
+            m_where = Held::InSpool;
+            m_held = QByteArray();
+            return {};
+        }
+        if (why.isEmpty())
+            why = QFile::decodeName(folder) + QStringLiteral(": ") + ReasonText(spooled.failure());
+    }
+    return goStraight(why);
+}
+
+Result<> ToolOutput::goStraight(const QString& why)
+{
+    Warn(QStringLiteral("standard output is written as it is made, as no temporary file can "
+                        "hold it (%1)")
+             .arg(why));
+    std::fflush(stdout);
+    Result<> written =
+        m_where == Held::InSpool ? m_spool.copyTo(STDOUT_FILENO) : toStandardOutput(m_held);
+    m_where = Held::NotHeld;
     m_held = QByteArray();
-    return {};
+    return written;
 }
 
 Result<> ToolOutput::finish()
@@ -60,25 +110,15 @@ Result<> ToolOutput::finish()
         return m_result;
     if (!m_path.isEmpty())
         return m_result = m_file.commit();
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly))
-        return m_result = Fail(EBADF);
-    if (!m_spooling) {
-        if (out.write(m_held) != m_held.size() || !out.flush())
-            return m_result = Fail(0, out.errorString());
-        return m_result;
+    switch (m_where) {
+    case Held::InMemory:
+        return m_result = toStandardOutput(m_held);
+    case Held::InSpool:
+        std::fflush(stdout);
+        return m_result = m_spool.copyTo(STDOUT_FILENO);
+    case Held::NotHeld:
+        break;
     }
-    if (!m_spool.seek(0))
-        return m_result = Fail(0, m_spool.errorString());
-    for (;;) {
-        const QByteArray piece = m_spool.read(kCopyPiece);
-        if (piece.isEmpty())
-            break;
-        if (out.write(piece) != piece.size())
-            return m_result = Fail(0, out.errorString());
-    }
-    if (!m_spool.atEnd() || !out.flush())
-        return m_result = Fail(0, out.errorString());
     return m_result;
 }
 

@@ -2,11 +2,11 @@
 
 #include "platform/FileAccess.h"
 #include "platform/Result.h"
+#include "platform/Spool.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QTemporaryFile>
 
 namespace zelm {
 
@@ -15,7 +15,9 @@ namespace zelm {
  * beside it, put in place by finish()), or standard output, which gets the result only whole,
  * so that a run that fails half-way writes nothing there. What is held for standard output
  * waits in memory up to a few MiB and in a temporary file beyond, so a large result costs no
- * more memory than a small one.
+ * more memory than a small one: in TMPDIR, else the runtime folder, else the folder standard
+ * output is a file in. Where none of them holds it, the result goes straight to standard
+ * output as it is made, and a warning says why.
  */
 class ToolOutput
 {
@@ -37,13 +39,22 @@ public:
     int end(const Result<>& listing);
 
 private:
+    enum class Held
+    {
+        InMemory,
+        InSpool,
+        NotHeld, // written straight to standard output
+    };
+
     Result<> spill();
+    Result<> goStraight(const QString& why);
 
     QString m_path;
     SafeFileWriter m_file;
     QByteArray m_held;
-    QTemporaryFile m_spool;
-    bool m_spooling = false;
+    SpoolFile m_spool;
+    QString m_spoolFolder; // for messages
+    Held m_where = Held::InMemory;
     Result<> m_result;
 };
 

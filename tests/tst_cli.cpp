@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace zelm;
 using test::FixedPageSource;
 using test::WindowFixture;
@@ -69,6 +72,8 @@ class TestCli : public QObject
 private Q_SLOTS:
     void pageIsTheWindowsSavedPage();
     void pageToStandardOutput();
+    void standardOutputWithoutATemporaryFolder_data();
+    void standardOutputWithoutATemporaryFolder();
     void largePagesAreTheSameEveryWay();
     void pageSelectsByCase();
     void pageKeepsListOrderPastEveryBatch();
@@ -205,6 +210,68 @@ void TestCli::largePagesAreTheSameEveryWay()
     QVERIFY(hugeOut.out.size() > 10 * 1000 * 1000);
     QVERIFY(hugeOut.out.endsWith("</Body></Html>\r\n"));
     QCOMPARE(hugeOut.out, test::readBytes(f.dir.path() + "/huge.html"));
+}
+
+void TestCli::standardOutputWithoutATemporaryFolder_data()
+{
+    QTest::addColumn<QString>("tmpdir");
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<int>("fileLimitMiB");
+    QTest::addColumn<QString>("warning");
+    const QString straight = "zelm-page: standard output is written as it is made, as no "
+                             "temporary file can hold it ";
+    QTest::newRow("TMPDIR gone: the runtime folder") << "missing"
+                                                     << "runtime" << 0 << "";
+    QTest::newRow("neither: straight out, and why")
+        << "missing"
+        << "missing" << 0 << straight + "(DIR/missing: No such file or directory)\n";
+    QTest::newRow("TMPDIR a file, no runtime folder")
+        << "file"
+        << "" << 0 << straight + "(DIR/file: Not a directory)\n";
+    QTest::newRow("the temporary file stops growing half-way")
+        << "runtime"
+        << "" << 3 << straight + "(DIR/runtime: File too large)\n";
+}
+
+void TestCli::standardOutputWithoutATemporaryFolder()
+{
+    QFETCH(QString, tmpdir);
+    QFETCH(QString, runtime);
+    QFETCH(int, fileLimitMiB);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("runtime"));
+    QVERIFY(test::writeBytes(dir.path(), "file", "not a folder"));
+    QByteArray pages;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(test::writeBytes(dir.path(), QStringLiteral("fav/L%1.url").arg(i),
+                                 test::shortcut("http://l/" + QByteArray::number(i))));
+    // A mebibyte a link: five are more than standard output is held in memory.
+    QVERIFY(test::writeBytes(dir.path(), "t.html",
+                             "<!--start-->#URL#" + QByteArray(1024 * 1024, 'h') + "<!--end-->"));
+    const QStringList arguments{"--folder", dir.filePath("fav"), "--template",
+                                dir.filePath("t.html")};
+    const Run toFile = page(arguments + QStringList{"-o", dir.filePath("page.html")});
+    QCOMPARE(toFile.status, 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", dir.filePath(tmpdir));
+    if (runtime.isEmpty())
+        environment.remove("XDG_RUNTIME_DIR");
+    else
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath(runtime));
+    // A file size limit stops the temporary file, never the pipe.
+    const auto limit = [fileLimitMiB] {
+        if (fileLimitMiB == 0)
+            return;
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{rlim_t(fileLimitMiB) << 20, rlim_t(fileLimitMiB) << 20};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    };
+    const Run out = test::runTool(ZELM_PAGE_EXE, arguments, limit, environment);
+    QCOMPARE(out.status, 0);
+    QCOMPARE(QString::fromUtf8(out.err), QString(warning).replace("DIR", dir.path()));
+    QVERIFY(out.out.size() > 5 * 1024 * 1024);
+    QCOMPARE(out.out, test::readBytes(dir.filePath("page.html")));
 }
 
 void TestCli::pageSelectsByCase()
