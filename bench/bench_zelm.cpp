@@ -213,21 +213,26 @@ ToolFigures measureDeepPage(int count, std::initializer_list<int> readers,
 }
 
 // A bookmark export of count bookmarks, 30 to a folder, as the browsers write it.
-QByteArray bookmarkExport(int count)
+QByteArray siteTitle(int i)
+{
+    return "Site " + QByteArray::number(i);
+}
+
+QByteArray bookmarkExport(int count, QByteArray (*titleOf)(int) = siteTitle)
 {
     QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
     for (int i = 0; i < count; ++i) {
         if (i % 30 == 0)
             html += (i ? "</DL><p>\n" : "") + QByteArray("<DT><H3>Folder ") +
                     QByteArray::number(i / 30) + "</H3>\n<DL><p>\n";
-        html += "<DT><A HREF=\"https://www.example.com/page/" + QByteArray::number(i) + "\">Site " +
-                QByteArray::number(i) + "</A>\n";
+        html += "<DT><A HREF=\"https://www.example.com/page/" + QByteArray::number(i) + "\">" +
+                titleOf(i) + "</A>\n";
     }
     return html + "</DL><p>\n</DL><p>\n";
 }
 
 // The same bookmarks as a Chromium-family "Bookmarks" file.
-QByteArray chromiumBookmarks(int count)
+QByteArray chromiumBookmarks(int count, QByteArray (*titleOf)(int) = siteTitle)
 {
     QByteArray json = "{\"roots\":{\"bookmark_bar\":{\"type\":\"folder\",\"name\":\"Bar\","
                       "\"children\":[";
@@ -235,9 +240,8 @@ QByteArray chromiumBookmarks(int count)
         json += (i ? "," : "") + QByteArray("{\"type\":\"folder\",\"name\":\"Folder ") +
                 QByteArray::number(i / 30) + "\",\"children\":[";
         for (int j = i; j < i + 30 && j < count; ++j)
-            json += (j > i ? "," : "") + QByteArray("{\"type\":\"url\",\"name\":\"Site ") +
-                    QByteArray::number(j) + "\",\"url\":\"https://www.example.com/page/" +
-                    QByteArray::number(j) + "\"}";
+            json += (j > i ? "," : "") + QByteArray("{\"type\":\"url\",\"name\":\"") + titleOf(j) +
+                    "\",\"url\":\"https://www.example.com/page/" + QByteArray::number(j) + "\"}";
         json += "]}";
     }
     return json + "]}}}";
@@ -519,6 +523,39 @@ void measureHostile()
         printHostile("zelm-check, one link, 2,500,000 old cache entries",
                      {ZELM_CHECK_EXE, "--cache", (root + "/links.cache").toUtf8(),
                       (root + "/one").toUtf8()});
+    }
+
+    // Titles alike in their first 600 bytes, past what a name keeps; then exports of 512 MiB,
+    // of 200,000 such titles, and one title of 500 MB.
+    {
+        QByteArray (*const alikeTitle)(int) = [](int i) {
+            return QString(200, QChar(0x3042)).toUtf8() + QByteArray::number(i);
+        };
+        for (const int count : {10000, 100000}) {
+            writeOrExit(root + "/alike.html", bookmarkExport(count, alikeTitle));
+            const QByteArray what =
+                "zelm-import, " + QByteArray::number(count) + " titles alike up to the cut";
+            printHostile(what.constData(),
+                         {ZELM_IMPORT_EXE, "--force", (root + "/alike.html").toUtf8(),
+                          (root + "/alike" + QString::number(count)).toUtf8()});
+        }
+        QByteArray (*const longTitle)(int) = [](int i) {
+            return QByteArray::number(i) + ' ' + QString(880, QChar(0x3042)).toUtf8();
+        };
+        writeOrExit(root + "/big.html", bookmarkExport(200000, longTitle));
+        printHostile("zelm-import, an export of 512 MiB",
+                     {ZELM_IMPORT_EXE, (root + "/big.html").toUtf8(), (root + "/big").toUtf8()});
+        QFile::remove(root + "/big.html");
+        writeOrExit(root + "/Bookmarks", chromiumBookmarks(200000, longTitle));
+        printHostile(
+            "zelm-import, a Chromium Bookmarks file of 512 MiB",
+            {ZELM_IMPORT_EXE, (root + "/Bookmarks").toUtf8(), (root + "/bigjson").toUtf8()});
+        QFile::remove(root + "/Bookmarks");
+        writeOrExit(root + "/huge.html", "<DL><p><DT><A HREF=\"http://a.example/\">" +
+                                             QByteArray(500000000, 'x') + "</A>\n</DL><p>\n");
+        printHostile("zelm-import, a title of 500 MB",
+                     {ZELM_IMPORT_EXE, (root + "/huge.html").toUtf8(), (root + "/huge").toUtf8()});
+        QFile::remove(root + "/huge.html");
     }
 
     // A places.sqlite whose title is a generated column of 300 MB.
