@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -268,24 +269,48 @@ QByteArray cacheLine(const QString& url, qint64 checkedAt, const char* verdict, 
            QByteArray::number(status) + "\t\t" + url.toUtf8() + "\t1\n";
 }
 
-// Catches Qt's messages of this process while it lives.
+// Catches Qt's messages of this process while it lives, from whichever thread they come.
 class QtMessages
 {
 public:
-    QtMessages() { m_old = qInstallMessageHandler(&QtMessages::take); }
+    QtMessages()
+    {
+        clear();
+        m_old = qInstallMessageHandler(&QtMessages::take);
+    }
     ~QtMessages() { qInstallMessageHandler(m_old); }
     QtMessages(const QtMessages&) = delete;
     QtMessages& operator=(const QtMessages&) = delete;
-    static QStringList& caught()
+    static QStringList caught()
     {
-        static QStringList messages;
-        return messages;
+        const QMutexLocker lock(&mutex());
+        return messages();
     }
+    static void clear()
+    {
+        const QMutexLocker lock(&mutex());
+        messages().clear();
+    }
+    /** The messages, one a line, for a failure to show. */
+    static QByteArray text() { return caught().join(u'\n').toUtf8(); }
 
 private:
-    static void take(QtMsgType, const QMessageLogContext&, const QString& message)
+    static QMutex& mutex()
     {
-        caught() << message;
+        static QMutex m;
+        return m;
+    }
+    static QStringList& messages()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        const QMutexLocker lock(&mutex());
+        messages() << QStringLiteral("%1 (%2:%3)")
+                          .arg(message, QString::fromUtf8(context.file ? context.file : "?"))
+                          .arg(context.line);
     }
     QtMessageHandler m_old = nullptr;
 };
@@ -443,7 +468,6 @@ void TestCheck::checksEachKindOfAnswer()
     TestSite site;
     QVERIFY(site.ok);
     const QtMessages messages;
-    QtMessages::caught().clear();
     LinkChecker checker(quickOptions());
     std::optional<CheckResult> result;
     checker.check(QUrl(site.server.base() + path), [&](const CheckResult& r) { result = r; });
@@ -453,7 +477,7 @@ void TestCheck::checksEachKindOfAnswer()
     QCOMPARE(result->finalUrl, QUrl(site.server.base() + finalPath));
     QCOMPARE(site.server.log(), asked);
     QCOMPARE(checker.pending(), 0);
-    QCOMPARE(QtMessages::caught(), QStringList());
+    QVERIFY2(QtMessages::caught().isEmpty(), QtMessages::text().constData());
 }
 
 void TestCheck::retryAfterHoldsBackTheHost()
