@@ -2,11 +2,15 @@
 # The zsh completion of the tools, as zsh asks it: an interactive zsh on a pseudo-terminal is
 # typed each line and a Tab, and every word its completion offers is caught on the way to
 # compadd. Run by CTest with the built tools first on PATH; skipped (77) where zsh is not
-# installed.
+# installed or no pseudo-terminal can be opened.
 set -uo pipefail
 completion=$1
 tools=$2
 command -v zsh >/dev/null || { echo "skipped: no zsh here"; exit 77; }
+if ! why=$(zsh -f -c 'zmodload zsh/zpty && zpty probe true && zpty -d probe' 2>&1); then
+    echo "skipped: no pseudo-terminal opens here (${why:-zpty failed})"
+    exit 77
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/functions" "$scratch/Favorites" "$scratch/Fonts"
