@@ -29,7 +29,38 @@ QString findChromium()
 }
 
 // The page as the browser's DOM holds it once loaded and its scripts have run.
-QString domOf(const QString& chromium, const QString& page, const QString& profile)
+// What the browser made of a page: its DOM, or why there is none.
+struct BrowserRun
+{
+    QString dom;
+    QString why;
+};
+
+BrowserRun runBrowser(const QString& chromium, const QStringList& arguments)
+{
+    QProcess browser;
+    browser.start(chromium, arguments);
+    const bool ended = browser.waitForFinished(120000);
+    BrowserRun run;
+    if (ended && browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0)
+        run.dom = QString::fromUtf8(browser.readAllStandardOutput());
+    if (run.dom.isEmpty()) {
+        const QString status = !ended ? QStringLiteral("still running after 120 s")
+                               : browser.exitStatus() == QProcess::CrashExit
+                                   ? QStringLiteral("killed")
+                                   : QStringLiteral("exit status %1").arg(browser.exitCode());
+        const QStringList words =
+            QString::fromUtf8(browser.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        run.why = QStringLiteral("the browser gave no page back (%1); its last words:\n%2")
+                      .arg(status, words.mid(std::max<qsizetype>(0, words.size() - 8)).join(u'\n'));
+    }
+    return run;
+}
+
+// The DOM the headless browser makes of the page. It runs in a throwaway profile and loads only
+// this local page, so where its sandbox cannot start (a chroot, no user namespaces), it runs
+// without it.
+BrowserRun domOf(const QString& chromium, const QString& page, const QString& profile)
 {
     QStringList arguments{"--headless",
                           "--disable-gpu",
@@ -43,11 +74,12 @@ QString domOf(const QString& chromium, const QString& page, const QString& profi
                           QUrl::fromLocalFile(page).toString()};
     if (::geteuid() == 0)
         arguments.prepend(QStringLiteral("--no-sandbox")); // Chromium refuses root otherwise
-    QProcess browser;
-    browser.start(chromium, arguments);
-    if (!browser.waitForFinished(120000) || browser.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(browser.readAllStandardOutput());
+    BrowserRun run = runBrowser(chromium, arguments);
+    static const QRegularExpression sandbox(QStringLiteral("sandbox|namespace|zygote"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (run.dom.isEmpty() && ::geteuid() != 0 && run.why.contains(sandbox))
+        run = runBrowser(chromium, QStringList{"--no-sandbox"} + arguments);
+    return run;
 }
 
 // The page of the shipped template for the entries, with the colours.
@@ -120,7 +152,9 @@ void TestBrowser::browserReadsThePageBack()
     QVERIFY(!page.isEmpty());
     const QString path = dir.filePath("page.html");
     QVERIFY(WriteTextFile(path, page).ok());
-    const QString dom = domOf(m_chromium, path, dir.filePath("profile"));
+    const BrowserRun run = domOf(m_chromium, path, dir.filePath("profile"));
+    QVERIFY2(!run.dom.isEmpty(), qPrintable(run.why));
+    const QString& dom = run.dom;
     QVERIFY2(dom.contains(QStringLiteral("<title>リンク一覧</title>")), qPrintable(dom.left(500)));
 
     static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
@@ -198,7 +232,9 @@ window.addEventListener('load', function () {
 </script>)");
     const QString path = dir.filePath("page.html");
     QVERIFY(WriteTextFile(path, page + typist).ok());
-    const QString dom = domOf(m_chromium, path, dir.filePath("profile"));
+    const BrowserRun run = domOf(m_chromium, path, dir.filePath("profile"));
+    QVERIFY2(!run.dom.isEmpty(), qPrintable(run.why));
+    const QString& dom = run.dom;
     static const QRegularExpression typed(QStringLiteral("<pre id=\"typed\">([^<]*)</pre>"));
     const QRegularExpressionMatch m = typed.match(dom);
     QVERIFY2(m.hasMatch(), qPrintable(dom.right(800)));
