@@ -355,8 +355,10 @@ struct FolderState
     QString path;                           // for messages
     QSet<QString> namesOnDisk;              // every name there, case folded
     QSet<QString> taken;                    // names this run gave, case folded
-    QHash<QString, Family> families;        // shortcut files by their title's stem
+    std::vector<QByteArray> shortcutNames;  // its ".url" files, read when its turn comes
+    QHash<QString, Family> families;        // those files by their title's stem, once read
     QHash<QString, int> nextMember;         // the next " (n)" to try, by the name it gives
+    QHash<QString, int> nextFolder;         // the same for subfolders
     QHash<QString, QByteArray> folderBytes; // subfolders whose names are not UTF-8, by text
 };
 
@@ -534,11 +536,18 @@ private:
         return freshFolderName(here, name);
     }
 
-    QString freshFolderName(FolderState& here, const QString& name)
+    // The name, or "name (n)" for the first n free; numbered on from where the name's
+    // numbering stands, so that a thousand folders of one name cost a thousand looks.
+    static QString freshFolderName(FolderState& here, const QString& name)
     {
         QString candidate = name;
-        for (int n = 2; here.taken.contains(candidate.toCaseFolded()); ++n)
-            candidate = name + QStringLiteral(" (%1)").arg(n);
+        if (here.taken.contains(candidate.toCaseFolded())) {
+            int& n = here.nextFolder[name.toCaseFolded()];
+            n = std::max(n, 2);
+            do
+                candidate = name + QStringLiteral(" (%1)").arg(n++);
+            while (here.taken.contains(candidate.toCaseFolded()));
+        }
         here.taken.insert(candidate.toCaseFolded());
         return candidate;
     }
@@ -584,14 +593,8 @@ private:
                 state->folderBytes.insert(entry.shown(), entry.name);
         }
         for (const FolderEntry& entry : contents->files) {
-            const QString shown = entry.shown();
-            if (!shown.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
-                continue;
-            const QString stem = shown.chopped(4);
-            const std::optional<QString> address = addressIn(*state->handle, entry.name);
-            // A link or a hard link is never taken for ours.
-            state->families[familyOf(stem)].add(
-                {stem, address.value_or(QString()), !address, entry.name});
+            if (entry.shown().endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
+                state->shortcutNames.push_back(entry.name);
         }
         return state;
     }
@@ -625,6 +628,7 @@ public:
             ImportReport& mine = reports[size_t(started++)];
             for (size_t job = next++; job < jobs.size(); job = next++) {
                 const size_t folder = size_t(jobs[job].folder);
+                readShortcuts(*jobs[job].target);
                 const auto& bookmarks = m_tree.folders[folder].bookmarks;
                 for (size_t i = 0; i < bookmarks.size(); ++i) {
                     if (m_addresses[folder][i].kind == AddressKind::Web)
@@ -646,6 +650,19 @@ public:
     }
 
 private:
+    // What the folder's shortcut files hold, read by the thread that writes into it, so that
+    // only the folders being written have theirs in memory.
+    static void readShortcuts(FolderState& here)
+    {
+        for (const QByteArray& name : here.shortcutNames) {
+            const QString stem = NameText(name).chopped(4);
+            const std::optional<QString> address = addressIn(*here.handle, name);
+            // A link or a hard link is never taken for ours.
+            here.families[familyOf(stem)].add({stem, address.value_or(QString()), !address, name});
+        }
+        here.shortcutNames = {};
+    }
+
     void refuse(const FolderState& here, const QString& name, const QString& why, ImportReport& out)
     {
         ++out.refused;
