@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace zelm {
 namespace {
@@ -34,7 +33,7 @@ QList<QByteArray> spoolFolders()
 Result<> toStandardOutput(QByteArrayView bytes)
 {
     std::fflush(stdout);
-    return WriteAll(STDOUT_FILENO, bytes);
+    return WriteAll(StandardOutput(), bytes);
 }
 } // namespace
 
@@ -98,7 +97,7 @@ Result<> ToolOutput::goStraight(const QString& why)
              .arg(why));
     std::fflush(stdout);
     Result<> written =
-        m_where == Held::InSpool ? m_spool.copyTo(STDOUT_FILENO) : toStandardOutput(m_held);
+        m_where == Held::InSpool ? m_spool.copyTo(StandardOutput()) : toStandardOutput(m_held);
     m_where = Held::NotHeld;
     m_held = QByteArray();
     return written;
@@ -115,7 +114,7 @@ Result<> ToolOutput::finish()
         return m_result = toStandardOutput(m_held);
     case Held::InSpool:
         std::fflush(stdout);
-        return m_result = m_spool.copyTo(STDOUT_FILENO);
+        return m_result = m_spool.copyTo(StandardOutput());
     case Held::NotHeld:
         break;
     }

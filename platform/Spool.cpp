@@ -80,4 +80,9 @@ Result<> WriteAll(int fd, QByteArrayView bytes)
     return {};
 }
 
+int StandardOutput()
+{
+    return STDOUT_FILENO;
+}
+
 } // namespace zelm

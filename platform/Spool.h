@@ -35,4 +35,7 @@ private:
 /** Writes all of bytes to the open descriptor fd, however many calls it takes. */
 Result<> WriteAll(int fd, QByteArrayView bytes);
 
+/** The descriptor of standard output, for WriteAll and SpoolFile::copyTo. */
+int StandardOutput();
+
 } // namespace zelm
