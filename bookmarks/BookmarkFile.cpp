@@ -11,9 +11,15 @@ namespace {
 
 using Bytes = QByteArrayView;
 
-// A title keeps this many bytes that are not blanks, far more than a file name can hold, so that
-// a title of hundreds of megabytes costs no more memory than one of a line.
-constexpr qsizetype kTitleKeep = 64 * 1024;
+// A title is read up to this many bytes that are not blanks, so that one of hundreds of megabytes
+// costs no more memory than one of a line: far more than the 255 bytes a file name keeps.
+constexpr qsizetype kTitleKeep = 1024;
+// What a title cut so must still hold, in UTF-8, after its entities and blanks are folded; one
+// that holds less (entities or wide blanks by the thousand) is read whole.
+constexpr qsizetype kTitleEnough = 512;
+// Stands for the cut-off rest: a title cut after dots still ends in what is no dot or blank, as
+// a folder's name loses its trailing ones.
+constexpr QChar kCutOff(0x2026);
 // The bytes of an address read at most: each character takes at most ten ("&#1114111;"), so this
 // many always give one more character than a bookmark keeps.
 constexpr qsizetype kAddressBytes = 10 * (kMaxBookmarkAddress + 2);
@@ -223,8 +229,8 @@ qsizetype nextItem(Bytes text, qsizetype from, qsizetype until)
 
 // The text of a title or a folder's name: each "<" up to the next ">" left out (a "<" with none
 // after it stays), blanks folded, entities decoded; of a title of any length, no more than
-// kTitleKeep bytes that are not blanks.
-QString titleText(Bytes raw)
+// keep bytes that are not blanks, and then kCutOff.
+QString titleText(Bytes raw, qsizetype keep = kTitleKeep)
 {
     QByteArray kept;
     qsizetype letters = 0;
@@ -246,8 +252,12 @@ QString titleText(Bytes raw)
         }
         // Cut between whole characters: a UTF-8 sequence's later bytes go with its first.
         const bool continues = (uchar(c) & 0xC0) == 0x80;
-        if (letters >= kTitleKeep && !continues)
-            break;
+        if (letters >= keep && !continues) {
+            const QString cut = DecodeEntities(QString::fromUtf8(kept)).simplified();
+            if (cut.size() < kTitleEnough && cut.toUtf8().size() < kTitleEnough)
+                return titleText(raw, raw.size());
+            return cut + kCutOff;
+        }
         if (blank && !kept.isEmpty())
             kept += ' ';
         blank = false;

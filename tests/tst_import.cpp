@@ -175,6 +175,7 @@ private Q_SLOTS:
     void aNumberedTitleLeavesThePlainNameFree();
     void manyBookmarksOfOneTitle();
     void longTitlesAlikeUpToTheCut();
+    void foldersOfOneNameAreNumbered();
     void writesIntoAFuseHome();
     void eachSourceReachesThePageOnce_data();
     void eachSourceReachesThePageOnce();
@@ -257,10 +258,20 @@ void TestImport::parsesOddMarkup_data()
         << utf16(head + QString(512 * 1024 - 1 - head.size(), u' ') + u"\U0001F600</A></DL>"_qs,
                  QStringConverter::Utf16LE)
         << u"a \U0001F600"_qs << "http://a/";
-    QTest::newRow("a title is kept to 65,536 bytes that are not blanks")
+    // Far more than a name keeps is kept of a long title, and "…" for the rest.
+    QTest::newRow("a title is cut after 1,024 bytes that are not blanks")
         << "<DL><p><DT><A HREF=\"http://a/\">" + QByteArray(1000000, ' ') + QByteArray(70000, 'x') +
                "</A></DL>"
-        << QString(65536, u'x') << "http://a/";
+        << QString(1024, u'x') + u'…' << "http://a/";
+    QTest::newRow("a title cut after dots ends in no dot")
+        << "<DL><p><DT><A HREF=\"http://a/\">a" + QByteArray(2000, '.') + "b</A></DL>"
+        << "a" + QString(1023, u'.') + u'…' << "http://a/";
+    QTest::newRow("a title that its cut would leave short is read whole")
+        << "<DL><p><DT><A HREF=\"http://a/\">" + QByteArray("&amp;").repeated(2000) + "</A></DL>"
+        << QString(2000, u'&') << "http://a/";
+    QTest::newRow("a cut falls between whole characters")
+        << "<DL><p><DT><A HREF=\"http://a/\">x" + QString(600, u'あ').toUtf8() + "</A></DL>"
+        << "x" + QString(341, u'あ') + u'…' << "http://a/";
     QTest::newRow("an address too long is kept one character longer than a bookmark keeps")
         << "<DL><p><DT><A HREF=\"  http://a/" + QByteArray(100000, 'q') + "\">T</A></DL>"
         << "T"
@@ -722,6 +733,19 @@ void TestImport::longTitlesAlikeUpToTheCut()
     QCOMPARE(again.written, 1);
     QCOMPARE(test::readBytes(dir.filePath(cut + " (4).url")), test::shortcut("http://four.test/"));
     QCOMPARE(test::filesUnder(dir.path()).size(), 4);
+}
+
+void TestImport::foldersOfOneNameAreNumbered()
+{
+    QByteArray html = "<DL><p>";
+    for (const char* name : {"Dup", "dup", "Dup (2)", "Dup"})
+        html += "<DT><H3>" + QByteArray(name) + "</H3><DL><p><DT><A HREF=\"http://x.test/" +
+                QByteArray(name).toPercentEncoding() + "\">L</A></DL><p>";
+    QTemporaryDir dir;
+    QCOMPARE(WriteShortcuts(ParseBookmarkFile(html + "</DL>"), dir.path(), false).written, 4);
+    QCOMPARE(test::filesUnder(dir.path()),
+             (QStringList{"Dup (2) (2)/L.url", "Dup (3)/L.url", "Dup/L.url", "dup (2)/L.url"}));
+    QCOMPARE(test::readBytes(dir.filePath("Dup (3)/L.url")), test::shortcut("http://x.test/Dup"));
 }
 
 void TestImport::writesIntoAFuseHome()
