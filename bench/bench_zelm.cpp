@@ -526,7 +526,7 @@ void measureHostile()
     }
 
     // Titles alike in their first 600 bytes, past what a name keeps; then exports of 512 MiB,
-    // of 200,000 such titles, and one title of 500 MB.
+    // of 195,000 such titles, and one title of 500 MB.
     {
         QByteArray (*const alikeTitle)(int) = [](int i) {
             return QString(200, QChar(0x3042)).toUtf8() + QByteArray::number(i);
@@ -542,11 +542,11 @@ void measureHostile()
         QByteArray (*const longTitle)(int) = [](int i) {
             return QByteArray::number(i) + ' ' + QString(880, QChar(0x3042)).toUtf8();
         };
-        writeOrExit(root + "/big.html", bookmarkExport(200000, longTitle));
+        writeOrExit(root + "/big.html", bookmarkExport(195000, longTitle));
         printHostile("zelm-import, an export of 512 MiB",
                      {ZELM_IMPORT_EXE, (root + "/big.html").toUtf8(), (root + "/big").toUtf8()});
         QFile::remove(root + "/big.html");
-        writeOrExit(root + "/Bookmarks", chromiumBookmarks(200000, longTitle));
+        writeOrExit(root + "/Bookmarks", chromiumBookmarks(195000, longTitle));
         printHostile(
             "zelm-import, a Chromium Bookmarks file of 512 MiB",
             {ZELM_IMPORT_EXE, (root + "/Bookmarks").toUtf8(), (root + "/bigjson").toUtf8()});
