@@ -267,7 +267,8 @@ public:
         QString name; // without ".url"
         QString address;
         bool claimed = false;
-        QByteArray bytes; // the file's name on the disk, which the name need not spell
+        QByteArray bytes;         // the file's name on the disk, which the name need not spell
+        bool replaceable = false; // may be written over: with --force, or as debris
     };
 
     void add(Existing existing)
@@ -275,9 +276,12 @@ public:
         const size_t index = m_members.size();
         if (!existing.claimed) {
             const QString fileName = (existing.name + QStringLiteral(".url")).toCaseFolded();
-            (existing.address.isEmpty() ? m_debris[fileName]
-                                        : m_byAddress[addressKey(existing.address)])
-                .indices.push_back(index);
+            if (!existing.address.isEmpty())
+                m_byAddress[addressKey(existing.address)].indices.push_back(index);
+            else if (existing.replaceable)
+                m_debris[fileName].indices.push_back(index);
+            if (existing.replaceable)
+                m_replaceable.push_back(index);
         }
         m_members.push_back(std::move(existing));
     }
@@ -302,14 +306,14 @@ public:
         return claimFirst(m_debris, fileName, [](const Existing&) { return true; });
     }
 
-    // The first unclaimed file, whatever it holds; claimed.
+    // The first unclaimed file that may be written over, whatever it holds; claimed.
     Existing* claimAny()
     {
-        while (m_unclaimedFrom < m_members.size() && m_members[m_unclaimedFrom].claimed)
-            ++m_unclaimedFrom;
-        if (m_unclaimedFrom == m_members.size())
+        while (m_anyFrom < m_replaceable.size() && m_members[m_replaceable[m_anyFrom]].claimed)
+            ++m_anyFrom;
+        if (m_anyFrom == m_replaceable.size())
             return nullptr;
-        Existing& e = m_members[m_unclaimedFrom++];
+        Existing& e = m_members[m_replaceable[m_anyFrom++]];
         e.claimed = true;
         return &e;
     }
@@ -345,7 +349,8 @@ private:
     std::vector<Existing> m_members;
     QHash<QString, Bucket> m_byAddress; // unclaimed holders by addressKey
     QHash<QString, Bucket> m_debris;    // unclaimed files holding nothing, by file name
-    size_t m_unclaimedFrom = 0;
+    std::vector<size_t> m_replaceable;  // unclaimed files that may be written over, in order
+    size_t m_anyFrom = 0;               // those before it are claimed
 };
 
 // One folder being written: what its files are, what this run has taken of them.
@@ -362,17 +367,25 @@ struct FolderState
     QHash<QString, QByteArray> folderBytes; // subfolders whose names are not UTF-8, by text
 };
 
-// The address a shortcut file of a folder holds, read only when it is a file of one name alone;
-// nothing for a link, a hard link, anything else, or a file without an address.
-std::optional<QString> addressIn(const FolderHandle& folder, const QByteArray& name)
+// What a shortcut file of a folder holds: its address, empty where it has none, and whether
+// it may be written into; nothing for a link or anything but a file.
+struct Held
+{
+    QString address;
+    bool replaceable; // a file of one name alone, never a hard link
+};
+
+// A file is known for a shortcut by what it holds, never by its link count: FUSE caches a count
+// of two for a while after a file was linked in and its temporary name dropped.
+std::optional<Held> heldIn(const FolderHandle& folder, const QByteArray& name)
 {
     const EntryStat stat = StatEntryAt(folder, name);
-    if (stat.type != EntryType::File || stat.links != 1)
+    if (stat.type != EntryType::File)
         return std::nullopt;
     // Read as the export reads it, so that a store exported from these shortcuts finds them.
     const ShortcutUrl read = ReadShortcutAddressAt(folder, name);
     const QString* url = FoundUrl(read);
-    return url ? url->trimmed() : QString();
+    return Held{url ? url->trimmed() : QString(), stat.links == 1};
 }
 
 // A shortcut's title family: its name without ".url" and without a " (n)" behind it.
@@ -656,9 +669,10 @@ private:
     {
         for (const QByteArray& name : here.shortcutNames) {
             const QString stem = NameText(name).chopped(4);
-            const std::optional<QString> address = addressIn(*here.handle, name);
-            // A link or a hard link is never taken for ours.
-            here.families[familyOf(stem)].add({stem, address.value_or(QString()), !address, name});
+            const std::optional<Held> held = heldIn(*here.handle, name);
+            // A link is never taken for ours.
+            here.families[familyOf(stem)].add(
+                {stem, held ? held->address : QString(), !held, name, held && held->replaceable});
         }
         here.shortcutNames = {};
     }
@@ -742,8 +756,9 @@ private:
                 return;
             // Something holds this name: another run's shortcut, whose address decides, or
             // anything else, which takes no part.
-            if (addressIn(*here.handle, QFile::encodeName(name + QStringLiteral(".url"))) ==
-                address) {
+            const std::optional<Held> held =
+                heldIn(*here.handle, QFile::encodeName(name + QStringLiteral(".url")));
+            if (held && held->address == address) {
                 ++out.existing;
                 return;
             }

@@ -177,6 +177,7 @@ private Q_SLOTS:
     void longTitlesAlikeUpToTheCut();
     void foldersOfOneNameAreNumbered();
     void writesIntoAFuseHome();
+    void aKilledImportOnFuseLeavesNoDuplicate();
     void eachSourceReachesThePageOnce_data();
     void eachSourceReachesThePageOnce();
     void placesHeldByARunningBrowser();
@@ -767,6 +768,13 @@ void TestImport::writesIntoAFuseHome()
         QCOMPARE(test::filesUnder(target), (QStringList{"One.url", "Two (2).url", "Two.url"}));
         QCOMPARE(test::readBytes(target + "/Two (2).url"),
                  test::shortcut("http://two.example/other"));
+        // At once again, while the mount's cached attributes still show the hard link each
+        // file was made by for a moment: the files are known by what they hold.
+        const test::ToolRun second = importTool({source, target});
+        QCOMPARE(second.status, 0);
+        QVERIFY2(second.out.contains("skipped 3 bookmarks: 3 already there"),
+                 second.out.constData());
+        QCOMPARE(test::filesUnder(target), (QStringList{"One.url", "Two (2).url", "Two.url"}));
     }
     // The next night's run, on a mount whose cached attributes no longer show the hard link
     // the files were made by for a moment.
@@ -776,6 +784,36 @@ void TestImport::writesIntoAFuseHome()
     QCOMPARE(again.status, 0);
     QVERIFY2(again.out.contains("skipped 3 bookmarks: 3 already there"), again.out.constData());
     QCOMPARE(test::filesUnder(target), (QStringList{"One.url", "Two (2).url", "Two.url"}));
+}
+
+void TestImport::aKilledImportOnFuseLeavesNoDuplicate()
+{
+    QTemporaryDir dir;
+    constexpr int kCount = 3000;
+    QList<QPair<QByteArray, QByteArray>> bookmarks;
+    for (int i = 0; i < kCount; ++i)
+        bookmarks.append({"Same", "http://e.test/" + QByteArray::number(i)});
+    QVERIFY(test::writeBytes(dir.path(), "bookmarks.html", exportOf(bookmarks)));
+    const QString source = dir.filePath("bookmarks.html");
+    const QString target = dir.filePath("home/Favorites");
+    test::FuseMount mount(dir.filePath("disk"), dir.filePath("home"));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    for (int round = 0; round < 3; ++round) {
+        QProcess killed;
+        killed.start(QStringLiteral(ZELM_IMPORT_EXE), {source, target});
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(target).entryList({"*.url"}).size() > 100 * (round + 1) ||
+                                     killed.state() == QProcess::NotRunning,
+                                 20000);
+        killed.kill();
+        killed.waitForFinished();
+    }
+    const test::ToolRun clean = importTool({source, target});
+    QCOMPARE(clean.status, 0);
+    const QStringList addresses = addressesUnder(target);
+    QCOMPARE(addresses.size(), kCount);
+    QCOMPARE(QSet<QString>(addresses.begin(), addresses.end()).size(), kCount);
 }
 
 void TestImport::eachSourceReachesThePageOnce_data()
