@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderBudget.h"
 #include "platform/Paths.h"
 #include "platform/Workers.h"
 
@@ -301,11 +302,16 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
                 WalkPath& folderPath)
 {
     report(walk.walking, folderPath.shown);
-    const auto handle = std::make_shared<FolderHandle>();
+    const std::shared_ptr<FolderHandle> handle = TakeFolderRoom(walk.list.KeepsFolders());
+    if (!handle) {
+        walk.result = TooManyFolders(openable(folderPath.shown));
+        return false;
+    }
     Result<FolderContents> folder =
         ReadFolderAt(parent, entry.name, handle.get(), walk.files->order());
     if (!folder) {
-        walk.result = FailAt(folder.error(), openable(folderPath.shown));
+        walk.result = folder.error() == EMFILE ? TooManyFolders(openable(folderPath.shown))
+                                               : FailAt(folder.error(), openable(folderPath.shown));
         return false;
     }
     walk.ancestors.push_back(folder->id);
@@ -384,7 +390,7 @@ ListingResult listFiles(ListTarget& list, const QString& root, const QString& su
         return FailAt(ENOENT, root);
     const QString rootText = NativePath(withoutTrailingSeparators(root));
     WalkPath rootPath{rootText, {}};
-    const auto handle = std::make_shared<FolderHandle>();
+    const std::shared_ptr<FolderHandle> handle = TakeFolderRoom(false);
     const Result<FolderContents> folder =
         ReadFolder(openable(QFile::encodeName(rootText)), handle.get());
     if (!folder)

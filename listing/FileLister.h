@@ -78,6 +78,11 @@ public:
         AddItem(entry);
     }
     virtual void SetVisible(bool visible) = 0;
+    /**
+     * Whether the target keeps each file's folder open to its end. The listing then stops
+     * where more would be open than this process may hold, rather than wait for one to close.
+     */
+    virtual bool KeepsFolders() const { return false; }
 };
 
 /** A list that only collects the items, for callers without a window. */

@@ -1,6 +1,7 @@
 #include "listing/ShortcutStream.h"
 
 #include "platform/FileAccess.h"
+#include "platform/FolderBudget.h"
 #include "platform/Workers.h"
 
 #include <algorithm>
@@ -170,14 +171,15 @@ private:
 class ListingTarget final : public ListTarget
 {
 public:
-    ListingTarget(Pipeline& pipeline, const EntryFilter& picked)
-        : m_pipeline(pipeline), m_picked(picked)
+    ListingTarget(Pipeline& pipeline, const EntryFilter& picked, bool keepFolders)
+        : m_pipeline(pipeline), m_picked(picked), m_keepFolders(keepFolders)
     {}
     ListingTarget(const ListingTarget&) = delete;
     ListingTarget& operator=(const ListingTarget&) = delete;
 
     void Clear() override {}
     void SetVisible(bool) override {}
+    bool KeepsFolders() const override { return m_keepFolders; }
     void AddItem(const ListedEntry& entry) override
     {
         // Only reached for a target used without folder handles; nothing to read it by.
@@ -206,15 +208,24 @@ private:
         if (!m_batch) {
             m_batch = std::make_shared<Batch>();
             m_batch->shortcuts.reserve(kBatchLength);
+            m_folders = 0;
         }
+        if (m_batch->shortcuts.empty() || m_batch->shortcuts.back().folder != shortcut.folder)
+            ++m_folders;
         m_batch->shortcuts.push_back(std::move(shortcut));
-        if (m_batch->shortcuts.size() >= kBatchLength)
+        if (m_batch->shortcuts.size() >= kBatchLength || m_folders >= m_foldersPerBatch)
             send();
     }
 
     Pipeline& m_pipeline;
     const EntryFilter& m_picked;
     std::shared_ptr<Batch> m_batch;
+    size_t m_folders = 0; // in the batch: each holds its folder open until it is read
+    // A wide tree has a folder a shortcut: so many batches on their way must hold no more folders
+    // than may be open, the walk's own and those waiting to be listed aside.
+    const size_t m_foldersPerBatch =
+        size_t(std::clamp<long>(FolderRoom() / long(kBatchesAhead + 8), 1, long(kBatchLength)));
+    bool m_keepFolders;
     bool m_stopped = false;
 };
 
@@ -394,11 +405,14 @@ void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink)
 ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter& picked,
                               const ShortcutSink& sink, StreamOptions options)
 {
+    // Each shortcut's folder is open until it is read: the bound the system allows, not the
+    // smaller one a session starts with.
+    AllowManyOpenFiles();
     Pipeline pipeline;
     ListingResult listing;
     Workers workers;
     workers.start([&] {
-        ListingTarget target(pipeline, picked);
+        ListingTarget target(pipeline, picked, options.keepFolders);
         const int rootLength = RootLengthOf(favouritesFolder);
         // The walk hands each folder's files to a thread of their own, so that it only walks.
         const ListingThreads threads = ListingThreads::FilesApart;

@@ -668,6 +668,15 @@ void AllowManyOpenFiles()
     }
 }
 
+OpenFileLimit OpenFileLimits()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return {1024, 1024};
+    const auto bounded = [](rlim_t n) { return n == RLIM_INFINITY ? 1L << 20 : long(n); };
+    return {bounded(files.rlim_cur), bounded(files.rlim_max)};
+}
+
 Result<> SyncFileSystem(const QByteArray& nativePath)
 {
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

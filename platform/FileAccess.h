@@ -232,6 +232,14 @@ Result<> MoveFileIntoAt(const FolderHandle& from, const QByteArray& name,
  */
 void AllowManyOpenFiles();
 
+/** How many files this process may hold open: the bound it has now, and the most it may ask. */
+struct OpenFileLimit
+{
+    long soft;
+    long hard;
+};
+OpenFileLimit OpenFileLimits();
+
 /** Flushes everything written on the file system that holds path to the disk. */
 Result<> SyncFileSystem(const QByteArray& nativePath);
 

@@ -15,7 +15,7 @@ struct Reason
 };
 
 // The causes a user meets when saving or opening files; everything else keeps the system's text.
-constexpr std::array<Reason, 22> kReasons{{
+constexpr std::array<Reason, 23> kReasons{{
     {ENOENT, nullptr, "ファイルまたはフォルダがありません。"},
     {EACCES, nullptr, "アクセスが拒否されました。"},
     {EPERM, nullptr, "この操作は許可されていません。"},
@@ -32,6 +32,7 @@ constexpr std::array<Reason, 22> kReasons{{
     {EBUSY, nullptr, "使用中です。"},
     {ETXTBSY, nullptr, "使用中です。"},
     {EEXIST, nullptr, "既にあります。"},
+    {EMFILE, nullptr, "開いているファイルが多すぎます。"},
     {kNotRegularFile, "not a regular file", "通常のファイルではありません。"},
     {kLinkRefused, "a symbolic link is not accepted here", "シンボリックリンクは使えません。"},
     {kForeignOwner, "it belongs to another user", "ほかのユーザーのものです。"},
