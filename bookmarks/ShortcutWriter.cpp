@@ -2,6 +2,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderBudget.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
 #include "platform/Workers.h"
@@ -14,7 +15,10 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -405,6 +409,49 @@ struct FolderJob
     int folder;
 };
 
+// The folders planned and not yet written, handed from the planner to the writers in the order
+// planned: the writers start on the first while the planner makes the next, and a written
+// folder closes, so that a tree of any width holds only as many open as there is room for.
+class JobQueue
+{
+public:
+    void push(FolderJob job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_ready.notify_one();
+    }
+
+    void end()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        m_ready.notify_all();
+    }
+
+    /** The next job, or nothing once the plan is done and every job taken. */
+    std::optional<FolderJob> pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return !m_jobs.empty() || m_ended; });
+        if (m_jobs.empty())
+            return std::nullopt;
+        FolderJob job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        return job;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<FolderJob> m_jobs;
+    bool m_ended = false;
+};
+
 // The first half of an import, on one thread: the folders made or entered, in order, each
 // under a name of its own, and what each holds already; what is not written is counted here.
 class FolderPlanner
@@ -431,24 +478,39 @@ public:
         }
     }
 
-    std::vector<FolderJob> plan(const std::shared_ptr<FolderHandle>& root, const QString& dir)
+    /** Makes or enters the folders, each handed to jobs once its own links may be written. */
+    void plan(const std::shared_ptr<FolderHandle>& root, const QString& dir, JobQueue& jobs)
     {
+        m_jobs = &jobs;
         makeFolders(root, dir);
-        return std::move(m_jobs);
     }
 
 private:
     void makeFolders(const std::shared_ptr<FolderHandle>& root, const QString& dir)
     {
+        // A subfolder is made when its turn comes, not with its siblings: the stack holds only
+        // its parent open, which its siblings share.
         struct Frame
         {
             int folder;
-            std::shared_ptr<FolderState> state;
+            std::shared_ptr<FolderState> state; // once made or entered
+            std::shared_ptr<FolderState> parent;
+            QString name;
+            int links = 0;
         };
-        std::vector<Frame> stack{{0, enter(root, dir)}};
+        std::vector<Frame> stack{{0, enter(root, dir), nullptr, {}}};
         while (!stack.empty()) {
-            const Frame frame = stack.back();
+            Frame frame = std::move(stack.back());
             stack.pop_back();
+            if (!frame.state) {
+                // A folder that cannot be made takes the deep ones below it along.
+                frame.state = openChild(*frame.parent, frame.name, frame.links);
+                frame.parent.reset();
+                if (!frame.state) {
+                    skipSubtree(frame.folder);
+                    continue;
+                }
+            }
             const BookmarkTree::Folder& folder = m_tree.folders[size_t(frame.folder)];
             FolderState& here = *frame.state;
             countSkipped(frame.folder, here.path);
@@ -479,14 +541,10 @@ private:
             if (frame.folder != 0 && !children.empty() && ownLinks > 0)
                 target = openChild(here, freshFolderName(here, QStringLiteral("その他")), ownLinks);
             if (target)
-                m_jobs.push_back({std::move(target), frame.folder});
+                m_jobs->push({std::move(target), frame.folder});
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                // A folder that cannot be made takes the deep ones below it along.
                 const int links = m_links[size_t(it->first)] + m_tooDeep[size_t(it->first)];
-                if (std::shared_ptr<FolderState> child = openChild(here, it->second, links))
-                    stack.push_back({it->first, std::move(child)});
-                else
-                    skipSubtree(it->first);
+                stack.push_back({it->first, nullptr, frame.state, it->second, links});
             }
         }
     }
@@ -568,6 +626,8 @@ private:
     std::shared_ptr<FolderState> openChild(FolderState& parent, const QString& name, int links)
     {
         const QByteArray bytes = parent.folderBytes.value(name, QFile::encodeName(name));
+        // Room first: the writers close the folders they are done with.
+        std::shared_ptr<FolderHandle> counted = TakeFolderRoom(false);
         Result<MadeFolder> handle = MakeFolderAt(*parent.handle, bytes);
         const QString path = parent.path + u'/' + name;
         if (!handle) {
@@ -575,12 +635,14 @@ private:
             const bool refused = error == kLinkRefused || error == ENOTDIR;
             (refused ? m_report.refused : m_report.failed) += links;
             m_report.failures << path + QStringLiteral(": ") +
-                                     (error == ENOTDIR ? QStringLiteral("not a folder")
-                                                       : ReasonText(error));
+                                     (error == ENOTDIR  ? QStringLiteral("not a folder")
+                                      : error == EMFILE ? ReasonText(TooManyFolders(path))
+                                                        : ReasonText(error));
             return nullptr;
         }
         ++m_report.folders;
-        return enter(std::make_shared<FolderHandle>(std::move(handle->folder)), path, handle->made);
+        *counted = std::move(handle->folder);
+        return enter(std::move(counted), path, handle->made);
     }
 
     // Takes stock of what a folder holds already, once, so that each bookmark finds its file.
@@ -615,7 +677,7 @@ private:
     const BookmarkTree& m_tree;
     const TreeAddresses& m_addresses;
     ImportReport& m_report;
-    std::vector<FolderJob> m_jobs;
+    JobQueue* m_jobs = nullptr;
     std::vector<int> m_links;
     std::vector<int> m_tooDeep;
 };
@@ -628,32 +690,34 @@ public:
         : m_tree(tree), m_addresses(addresses), m_force(force)
     {}
 
-    // The folders are made first, in order, by one thread; their shortcuts are then written by
-    // several at once, each folder by one of them, as a disk takes many writes best together.
-    void writeAll(std::vector<FolderJob> jobs, ImportReport& report)
+    // The folders are made in order by one thread, the planner; their shortcuts are written
+    // by several at once as they come, each folder by one of them, as a disk takes many writes
+    // best together.
+    void start(JobQueue& jobs)
     {
         const int threads = writerCount();
-        std::atomic<size_t> next{0};
-        std::atomic<int> started{0};
-        std::vector<ImportReport> reports(static_cast<size_t>(threads));
-        Workers writers;
-        writers.startEach(threads, [&] {
-            ImportReport& mine = reports[size_t(started++)];
-            for (size_t job = next++; job < jobs.size(); job = next++) {
-                const size_t folder = size_t(jobs[job].folder);
-                readShortcuts(*jobs[job].target);
+        m_reports.resize(static_cast<size_t>(threads));
+        m_writers.startEach(threads, [this, &jobs] {
+            ImportReport& mine = m_reports[size_t(m_started++)];
+            while (std::optional<FolderJob> job = jobs.pop()) {
+                const size_t folder = size_t(job->folder);
+                readShortcuts(*job->target);
                 const auto& bookmarks = m_tree.folders[folder].bookmarks;
                 for (size_t i = 0; i < bookmarks.size(); ++i) {
                     if (m_addresses[folder][i].kind == AddressKind::Web)
-                        writeBookmark(*jobs[job].target, bookmarks[i], m_addresses[folder][i],
-                                      mine);
+                        writeBookmark(*job->target, bookmarks[i], m_addresses[folder][i], mine);
                 }
-                // The folder's state goes with its last job, on this thread, not all at the end.
-                jobs[job].target.reset();
+                // The folder closes here, on this thread, as soon as it is written.
+                job->target.reset();
             }
         });
-        writers.join();
-        for (const ImportReport& part : reports) {
+    }
+
+    /** Waits for the writers, once the jobs have ended, and counts what they did in report. */
+    void finish(ImportReport& report)
+    {
+        m_writers.join();
+        for (const ImportReport& part : m_reports) {
             report.written += part.written;
             report.existing += part.existing;
             report.refused += part.refused;
@@ -808,6 +872,9 @@ private:
     const BookmarkTree& m_tree;
     const TreeAddresses& m_addresses;
     const bool m_force;
+    std::vector<ImportReport> m_reports; // one for each writer
+    std::atomic<int> m_started{0};
+    Workers m_writers; // last, so that they are joined before the rest goes
 };
 
 } // namespace
@@ -914,10 +981,16 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
     report.refused += tree.refused;
     report.failures += tree.problems;
     const TreeAddresses addresses = parseAddresses(tree);
-    std::vector<FolderJob> jobs =
-        FolderPlanner(tree, addresses, report)
-            .plan(std::make_shared<FolderHandle>(std::move(*handle)), dir);
-    ShortcutFiles(tree, addresses, force).writeAll(std::move(jobs), report);
+    AllowManyOpenFiles();
+    std::shared_ptr<FolderHandle> rootFolder = TakeFolderRoom(false);
+    *rootFolder = std::move(*handle);
+    JobQueue jobs;
+    ShortcutFiles files(tree, addresses, force);
+    files.start(jobs);
+    FolderPlanner(tree, addresses, report).plan(rootFolder, dir, jobs);
+    rootFolder.reset();
+    jobs.end();
+    files.finish(report);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {
         report.synced = SyncFileSystem(root);
