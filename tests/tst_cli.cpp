@@ -72,6 +72,8 @@ class TestCli : public QObject
 private Q_SLOTS:
     void pageIsTheWindowsSavedPage();
     void pageToStandardOutput();
+    void toolsWithinFewOpenFiles_data();
+    void toolsWithinFewOpenFiles();
     void standardOutputWithoutATemporaryFolder_data();
     void standardOutputWithoutATemporaryFolder();
     void largePagesAreTheSameEveryWay();
@@ -210,6 +212,67 @@ void TestCli::largePagesAreTheSameEveryWay()
     QVERIFY(hugeOut.out.size() > 10 * 1000 * 1000);
     QVERIFY(hugeOut.out.endsWith("</Body></Html>\r\n"));
     QCOMPARE(hugeOut.out, test::readBytes(f.dir.path() + "/huge.html"));
+}
+
+void TestCli::toolsWithinFewOpenFiles_data()
+{
+    QTest::addColumn<int>("soft");
+    QTest::addColumn<int>("hard");
+    QTest::addColumn<bool>("moveTo");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("256 open files") << 256 << 256 << false << "";
+    QTest::newRow("64 open files") << 64 << 64 << false << "";
+    QTest::newRow("--move-to, more folders than the bound")
+        << 256 << 256 << true << "more folders than this system lets one program open (256)";
+    QTest::newRow("--move-to, a soft bound raised to the hard one") << 64 << 4096 << true << "";
+}
+
+void TestCli::toolsWithinFewOpenFiles()
+{
+    QFETCH(int, soft);
+    QFETCH(int, hard);
+    QFETCH(bool, moveTo);
+    QFETCH(QString, refusal);
+    // A wide tree: a folder for each shortcut, more folders than the bound.
+    QTemporaryDir dir;
+    const QString tree = dir.filePath("fav");
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(test::writeBytes(tree, QStringLiteral("F%1/L.url").arg(i, 3, 10, QChar(u'0')),
+                                 test::shortcut("http://127.0.0.1:9/" + QByteArray::number(i))));
+    QVERIFY(test::writeBytes(dir.path(), "t.html", "<!--start-->#URL#<!--end-->"));
+    const auto limit = [soft, hard] {
+        const rlimit files{rlim_t(soft), rlim_t(hard)};
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    };
+    const auto run = [&](const char* tool, const QStringList& arguments) {
+        return test::runTool(QString::fromUtf8(tool), arguments, limit);
+    };
+    if (moveTo) {
+        const Run check =
+            run(ZELM_CHECK_EXE, {"--timeout", "2", "--move-to", dir.filePath("moved"), tree});
+        QVERIFY2(
+            check.err.contains(refusal.isEmpty() ? "the network seems down" : refusal.toUtf8()),
+            check.err.constData());
+        if (!refusal.isEmpty())
+            QCOMPARE(check.status, 2);
+        QCOMPARE(test::filesUnder(tree).size(), 300); // nothing moved
+        return;
+    }
+    const Run page = run(ZELM_PAGE_EXE, {"--folder", tree, "--template", dir.filePath("t.html")});
+    QVERIFY2(page.status == 0, page.err.constData());
+    QCOMPARE(page.out.count("http://127.0.0.1:9/"), 300);
+    const Run exported = run(ZELM_EXPORT_EXE, {"-o", dir.filePath("export.html"), tree});
+    QVERIFY2(exported.status == 0, exported.err.constData());
+    for (int pass = 0; pass < 2; ++pass) {
+        const Run imported =
+            run(ZELM_IMPORT_EXE, {dir.filePath("export.html"), dir.filePath("in")});
+        QVERIFY2(imported.status == 0, imported.err.constData());
+        QVERIFY2(imported.out.contains(pass == 0 ? "wrote 300 shortcuts" : "300 already there"),
+                 imported.out.constData());
+    }
+    QCOMPARE(test::filesUnder(dir.filePath("in")).size(), 300);
+    const Run check = run(ZELM_CHECK_EXE, {"--timeout", "2", tree});
+    QVERIFY2(check.err.contains("not one of 300 addresses got an answer"), check.err.constData());
 }
 
 void TestCli::standardOutputWithoutATemporaryFolder_data()
