@@ -20,6 +20,8 @@
 #include <QHash>
 #include <QMap>
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 namespace zelm {
@@ -62,13 +64,15 @@ struct Listed
     int excludedLinks = 0;
 };
 
-ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
+// Hands on each shortcut of the folder with an http or https address, as text and as parsed,
+// and counts those excluded.
+ListingResult eachWebShortcut(
+    const CheckRunOptions& options, int& excludedLinks,
+    const std::function<void(const StreamedShortcut&, const QString&, const QUrl&)>& take)
 {
     StreamOptions stream;
     // A shortcut to fix or move is reached through the folder it was listed in.
     stream.keepFolders = options.fixMoved || options.fixArchived || !options.moveTo.isEmpty();
-    if (stream.keepFolders)
-        AllowManyOpenFiles();
     return StreamShortcuts(
         options.folder, {},
         [&](const StreamedShortcut& shortcut) {
@@ -79,15 +83,24 @@ ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
             if (!url.isValid() || !IsWebScheme(url))
                 return true;
             if (excluded(text, options.excludes)) {
-                ++listed.excludedLinks;
+                ++excludedLinks;
                 return true;
             }
-            listed.shortcuts.push_back(
-                {shortcut.entry, text, {}, false, shortcut.folder, shortcut.name});
-            listed.addresses.insert(text, url);
+            take(shortcut, text, url);
             return true;
         },
         stream);
+}
+
+ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
+{
+    return eachWebShortcut(
+        options, listed.excludedLinks,
+        [&](const StreamedShortcut& shortcut, const QString& text, const QUrl& url) {
+            listed.shortcuts.push_back(
+                {shortcut.entry, text, {}, false, shortcut.folder, shortcut.name});
+            listed.addresses.insert(text, url);
+        });
 }
 
 QString cannotList(const ListingResult& listing)
@@ -290,21 +303,41 @@ QHash<QString, QString> lookUpArchive(const CheckRunOptions& options,
 
 int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
 {
-    Listed listed;
-    const ListingResult listing = listShortcuts(options, listed);
+    // Two walks, so that a million shortcuts cost a number for each address, not the address and
+    // its entry: the first counts the keys by their 64-bit hash, the second keeps the shortcuts
+    // whose hash came twice. Those are grouped by the key itself, so that two keys of one hash
+    // make no group.
+    QHash<quint64, quint32> seen;
+    qsizetype links = 0;
+    int excludedLinks = 0;
+    const auto hashOf = [](const QString& text) { return quint64(qHash(SameAddressKey(text))); };
+    ListingResult listing = eachWebShortcut(
+        options, excludedLinks, [&](const StreamedShortcut&, const QString& text, const QUrl&) {
+            quint32& count = seen[hashOf(text)];
+            count = std::min<quint32>(count + 1, 2);
+            ++links;
+        });
+    std::deque<CheckedShortcut> kept;
+    QHash<QString, std::vector<const CheckedShortcut*>> groups;
+    QStringList order; // each key at its first shortcut
+    if (listing) {
+        listing = eachWebShortcut(
+            options, excludedLinks,
+            [&](const StreamedShortcut& shortcut, const QString& text, const QUrl&) {
+                if (seen.value(hashOf(text)) < 2)
+                    return;
+                kept.push_back({shortcut.entry, text, {}, false, {}, {}});
+                const QString key = SameAddressKey(text);
+                std::vector<const CheckedShortcut*>& group = groups[key];
+                if (group.empty())
+                    order << key;
+                group.push_back(&kept.back());
+            });
+    }
     if (!listing) {
         if (output.warn)
             output.warn(cannotList(listing));
         return kCheckUnusable;
-    }
-    QHash<QString, std::vector<const CheckedShortcut*>> groups;
-    QStringList order; // each key at its first shortcut
-    for (const CheckedShortcut& shortcut : listed.shortcuts) {
-        const QString key = SameAddressKey(shortcut.url);
-        std::vector<const CheckedShortcut*>& group = groups[key];
-        if (group.empty())
-            order << key;
-        group.push_back(&shortcut);
     }
     DuplicateReport report(output.report, options.json);
     for (const QString& key : std::as_const(order)) {
@@ -313,7 +346,7 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
             report.add(key, group);
     }
     if (output.summary)
-        output.summary(report.summary(qsizetype(listed.shortcuts.size())));
+        output.summary(report.summary(links));
     return kCheckAllWork;
 }
 
