@@ -24,9 +24,13 @@ QByteArray blanks(qsizetype level)
     return QByteArray(4 * (indented(level) + 1), ' ');
 }
 
+// The character's UTF-8 bytes, each as %XX, as an address spells what it cannot hold.
 QByteArray percentEncoded(char16_t c)
 {
-    return '%' + QByteArray::number(uint(c), 16).rightJustified(2, '0').toUpper();
+    QByteArray out;
+    for (const char byte : QString(QChar(c)).toUtf8())
+        out += '%' + QByteArray::number(uchar(byte), 16).rightJustified(2, '0').toUpper();
+    return out;
 }
 
 // Text for the places of a bookmark file: each UTF-16 unit as it is, or for the special ones,

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void deepTreesStopIndentingAtADepth();
     void otherFormats_data();
     void otherFormats();
+    void eachFormatsEscapes_data();
+    void eachFormatsEscapes();
     void xbelReadsBackEveryName();
     void markdownNestsBelowTheLastHeading();
     void leftOutShortcutsAreNamed();
@@ -276,6 +278,54 @@ void TestExport::otherFormats()
     const Result<QByteArray> bookmarks = ExportFavourites(root(), {}, ExportFormat(format));
     QVERIFY(bookmarks);
     QCOMPARE(*bookmarks, expected);
+}
+
+void TestExport::eachFormatsEscapes_data()
+{
+    using Files = QList<QPair<QString, QByteArray>>;
+    QTest::addColumn<int>("format");
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QByteArrayList>("pieces"); // each found in the export, in this order
+    const auto xbel = int(ExportFormat::Xbel);
+    const auto markdown = int(ExportFormat::Markdown);
+    QTest::newRow("XBEL: U+FFFE and U+FFFF, which XML does not allow")
+        << xbel << Files{{u"a\uFFFEb\uFFFF.url"_qs, test::shortcut("http://x/\xEF\xBF\xBE")}}
+        << QByteArrayList{"href=\"http://x/%EF%BF%BE\"", "<title>a\xEF\xBF\xBD"
+                                                         "b\xEF\xBF\xBD</title>"};
+    QTest::newRow("Markdown: a \\ in a title and in an address")
+        << markdown << Files{{u"a\\b.url"_qs, test::shortcut("http://x/a\\b")}}
+        << QByteArrayList{"- [a\\\\b](<http://x/a\\\\b>)\n"};
+    QTest::newRow("Markdown: control characters as references")
+        << markdown
+        << Files{{u"a\x01"
+                  "b\x7F.url"_qs,
+                  test::shortcut("http://x/\x01?\x7F")}}
+        << QByteArrayList{"- [a&#1;b&#127;](<http://x/%01?%7F>)\n"};
+    QTest::newRow("Markdown: folders \"A\" and \"a\" apart")
+        << markdown
+        << Files{{"A/x.url", test::shortcut("http://x/")},
+                 {"a/y.url", test::shortcut("http://y/")},
+                 {"A/z.url", test::shortcut("http://z/")}}
+        << QByteArrayList{"\n## A\n\n- [x](<http://x/>)\n- [z](<http://z/>)\n",
+                          "\n## a\n\n- [y](<http://y/>)\n"};
+}
+
+void TestExport::eachFormatsEscapes()
+{
+    using Files = QList<QPair<QString, QByteArray>>;
+    QFETCH(int, format);
+    QFETCH(Files, files);
+    QFETCH(QByteArrayList, pieces);
+    for (const auto& [path, bytes] : files)
+        QVERIFY(writeShortcut(root(), path, bytes));
+    const Result<QByteArray> bookmarks = ExportFavourites(root(), {}, ExportFormat(format));
+    QVERIFY(bookmarks);
+    qsizetype from = 0;
+    for (const QByteArray& piece : pieces) {
+        const qsizetype at = bookmarks->indexOf(piece, from);
+        QVERIFY2(at >= 0, (piece + " not in:\n" + *bookmarks).constData());
+        from = at + piece.size();
+    }
 }
 
 void TestExport::xbelReadsBackEveryName()
