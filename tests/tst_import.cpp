@@ -939,6 +939,11 @@ void TestImport::placesStoresOfEveryShape_data()
                " (11, 1, 2, 2, 1, '', 'x2');"
         << 0 << QStringList{"Bookmarks Menu/Page title.url", "Bookmarks Menu/b.test.url"}
         << QString();
+    QTest::newRow("an empty bookmark title beside its page's title")
+        << schema + roots +
+               "INSERT INTO moz_places VALUES (1, 'http://a.test/', 'Page title');"
+               "INSERT INTO moz_bookmarks VALUES (10, 1, 1, 2, 0, '', 'x1');"
+        << 0 << QStringList{"Bookmarks Menu/Page title.url"} << QString();
     QTest::newRow("a separator is no bookmark, whatever it points at")
         << schema + roots +
                "INSERT INTO moz_places VALUES (1, 'http://a.test/', 'A');"

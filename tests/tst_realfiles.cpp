@@ -368,6 +368,17 @@ void TestRealFiles::exactNamesReachThePage_data()
         << QByteArray("<a href=\"http://name/\">a</a>|\x83\x6a\x83\x85\x81\x5b\x83\x58\\"
                       "\x97\x5c\x92\xe8\x95\x5c\r\n<BR>\r\n")
         << QStringLiteral("/ニュース/予定表");
+    // Bytes no character of code page 932 starts with, as a damaged archive may leave.
+    for (const char* lone : {"\xfd", "\xfe", "\xff"}) {
+        QTest::addRow("code page 932 name with a lone %02X", uint(uchar(*lone)))
+            << QByteArray("\x93\xfa") + lone + ".url" << u"\uFFFD\uFFFD\uFFFD.url"_qs
+            << QByteArray("<a href=\"http://name/\">??"
+                          "?</a>|Favorites\r\n<BR>\r\n")
+            << QString();
+    }
+    QTest::newRow("a folder of a lone FF")
+        << QByteArray("\xff/a.url") << u"\uFFFD\\a.url"_qs
+        << QByteArray("<a href=\"http://name/\">a</a>|?\r\n<BR>\r\n") << u"/\uFFFD"_qs;
     QTest::newRow("backslash in the name")
         << QByteArray("a\\b.url") << QStringLiteral("a\\b.url")
         << QByteArray("<a href=\"http://name/\">b</a>|a\r\n<BR>\r\n") << QString();

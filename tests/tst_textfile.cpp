@@ -223,6 +223,8 @@ void TestTextFile::namesReadAsTheyWereWritten_data()
     QTest::newRow("a lone lead byte at the end")
         << QByteArray("\x93\xfa\x96") << u"\uFFFD\uFFFD\uFFFD"_qs << false;
     QTest::newRow("an unassigned pair") << QByteArray("\x85\x40") << u"\uFFFD@"_qs << false;
+    QTest::newRow("a lone FD, FE and FF")
+        << QByteArray("\xfd\xfe\xff") << u"\uFFFD\uFFFD\uFFFD"_qs << false;
     QTest::newRow("a single byte that stands for no character")
         << QByteArray("\x93\xfa\xa0") << u"\uFFFD\uFFFD\uFFFD"_qs << false;
 }
