@@ -156,9 +156,11 @@ int placeWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder,
         return ::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0);
     });
     if (error == 0) {
-        if (::unlinkat(fromFolder, from.constData(), 0) == 0)
+        error =
+            attempt(WriteCall::Unlink, [&] { return ::unlinkat(fromFolder, from.constData(), 0); });
+        if (error == 0)
             return 0;
-        error = errno; // not moved after all: the new name goes again
+        // Not moved after all: the new name goes again, and the old one stays.
         ::unlinkat(toFolder, to.constData(), 0);
         return error;
     }

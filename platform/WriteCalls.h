@@ -16,6 +16,7 @@ enum class WriteCall
     LinkThroughProc,  // linkat of /proc/self/fd/N: the same, for those who may not do the first
     RenameNoReplace,  // renameat2(RENAME_NOREPLACE): a temporary put in place of nothing
     Link,             // linkat without flags: the same, still exclusive, the old name removed after
+    Unlink,           // unlinkat of that old name
     Reserve,    // openat(O_CREAT | O_EXCL): the name taken by an empty file, then renamed onto
     Rename,     // renameat: a temporary put in place of the old file
     SyncFile,   // fsync of the new file, before its name is put in place

@@ -4,10 +4,12 @@
 #include "platform/Temporaries.h"
 #include "platform/WriteCalls.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@ const QHash<QString, WriteCall> kCalls = {
     {"LinkThroughProc", WriteCall::LinkThroughProc},
     {"RenameNoReplace", WriteCall::RenameNoReplace},
     {"Link", WriteCall::Link},
+    {"Unlink", WriteCall::Unlink},
     {"Reserve", WriteCall::Reserve},
     {"Rename", WriteCall::Rename},
     {"SyncFile", WriteCall::SyncFile},
@@ -100,10 +103,13 @@ private Q_SLOTS:
     void replacedFilesOnEveryFileSystem();
     void movesOnEveryFileSystem_data();
     void movesOnEveryFileSystem();
+    void aStepRefusedHalfWayLeavesNothing_data();
+    void aStepRefusedHalfWayLeavesNothing();
     void bytesReachTheDiskBeforeTheirName_data();
     void bytesReachTheDiskBeforeTheirName();
     void aFileWithoutANameIsLinkedThroughProc();
     void anOwnerOnlyFileWithoutANameIsTheOwnersAlone();
+    void aPrivateFolderIsNeverOpenToOthers();
     void theSweepLeavesAnotherUsersFileAlone();
     void onARealFuseMount();
 };
@@ -126,6 +132,8 @@ void TestSafeWrite::newFilesOnEveryFileSystem_data()
         << QStringList{"LinkByDescriptor"} << ENOENT << "LinkThroughProc";
     QTest::newRow("no link by descriptor, no /proc")
         << QStringList{"LinkByDescriptor", "LinkThroughProc"} << ENOENT << "RenameNoReplace";
+    QTest::newRow("no right to link through /proc either")
+        << QStringList{"LinkByDescriptor", "LinkThroughProc"} << EPERM << "RenameNoReplace";
     QTest::newRow("no link by descriptor, no /proc, no RENAME_NOREPLACE")
         << QStringList{"LinkByDescriptor", "LinkThroughProc", "RenameNoReplace"} << EOPNOTSUPP
         << "Link";
@@ -223,6 +231,41 @@ void TestSafeWrite::movesOnEveryFileSystem()
     QCOMPARE(test::readBytes(from + "/News/Again.url"), QByteArray("again"));
 }
 
+void TestSafeWrite::aStepRefusedHalfWayLeavesNothing_data()
+{
+    QTest::addColumn<QStringList>("refused"); // with EPERM: "not supported" where it may be
+    QTest::addColumn<QString>("lastAsked");
+    QTest::newRow("the old name cannot go after the hard link")
+        << QStringList{"OpenAnonymous", "RenameNoReplace", "Unlink"} << "Unlink";
+    QTest::newRow("the rename fails after the placeholder")
+        << QStringList{"OpenAnonymous", "RenameNoReplace", "Link", "Rename"} << "Rename";
+}
+
+void TestSafeWrite::aStepRefusedHalfWayLeavesNothing()
+{
+    QFETCH(QStringList, refused);
+    QFETCH(QString, lastAsked);
+    QTemporaryDir dir;
+    QVERIFY(test::writeBytes(dir.path(), "Favorites/Gone.url", "gone"));
+    QVERIFY(QDir(dir.path()).mkdir("Dead"));
+    SafeWriteOptions never;
+    never.replace = Replace::Never;
+    RefusingFileSystem fs(refused, EPERM);
+    // A new file: refused with the cause, and neither it nor its temporary is left.
+    const Result<> written =
+        WriteFileSafely(QFile::encodeName(dir.filePath("new.url")), "new", never);
+    QCOMPARE(written.error(), EPERM);
+    QVERIFY(fs.asked.contains(kCalls.value(lastAsked)));
+    // A move: refused, the file where it was, nothing where it was to go.
+    const Result<> moved = moveInto(dir.filePath("Favorites"), "Gone.url",
+                                    QFile::encodeName(dir.filePath("Dead")), "Gone.url");
+    QCOMPARE(moved.error(), EPERM);
+    QCOMPARE(test::entriesOf(dir.path()), (QStringList{"Dead", "Favorites"}));
+    QCOMPARE(test::filesUnder(dir.filePath("Favorites")), QStringList{"Gone.url"});
+    QCOMPARE(test::readBytes(dir.filePath("Favorites/Gone.url")), QByteArray("gone"));
+    QCOMPARE(test::entriesOf(dir.filePath("Dead")), QStringList{});
+}
+
 void TestSafeWrite::bytesReachTheDiskBeforeTheirName_data()
 {
     QTest::addColumn<int>("replace");
@@ -251,7 +294,12 @@ void TestSafeWrite::bytesReachTheDiskBeforeTheirName()
     // folder, which holds that name, after.
     const qsizetype placed = lastPlacing(fs.asked);
     QVERIFY(placed >= 0);
-    QVERIFY(fs.asked.lastIndexOf(WriteCall::SyncFile, placed) >= 0);
+    // A file without a name that could not be linked in is copied to a temporary: the copy is
+    // flushed too, after the last try to link, before it is placed.
+    const qsizetype lastLinkTry =
+        std::max(fs.asked.lastIndexOf(WriteCall::LinkByDescriptor, placed - 1),
+                 fs.asked.lastIndexOf(WriteCall::LinkThroughProc, placed - 1));
+    QVERIFY(fs.asked.lastIndexOf(WriteCall::SyncFile, placed) > lastLinkTry);
     QCOMPARE(fs.asked.last(), WriteCall::SyncFolder);
     QCOMPARE(fs.asked.count(WriteCall::SyncFolder), 1);
 }
@@ -288,6 +336,37 @@ void TestSafeWrite::anOwnerOnlyFileWithoutANameIsTheOwnersAlone()
     QCOMPARE(fs.asked.first(), WriteCall::OpenAnonymous);
     QVERIFY(!fs.wasAsked("RenameNoReplace")); // it had no name of its own on the way
     QCOMPARE(modeOf(dir.filePath("icon.png")), 0600u);
+}
+
+void TestSafeWrite::aPrivateFolderIsNeverOpenToOthers()
+{
+    QTemporaryDir dir;
+    const mode_t mask = ::umask(0); // a folder made 0755 first would show it now
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    const Result<FolderHandle> parent = OpenFolder(QFile::encodeName(dir.path()), false);
+    QVERIFY(parent);
+    // A change of mode after the folder was made would be an IN_ATTRIB of it.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+                                IN_CREATE | IN_ATTRIB) >= 0);
+    QVERIFY(OpenPrivateFolder(*parent, "icons"));
+    QCOMPARE(modeOf(dir.filePath("icons")), 0700u);
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    QStringList seen;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        seen << QStringLiteral("%1 %2").arg(event->mask & IN_ATTRIB ? "attrib" : "create",
+                                            QString::fromUtf8(event->name));
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    QCOMPARE(seen, QStringList{"create icons"});
+    // One there already, open to others, is closed to them.
+    QVERIFY(::mkdir(QFile::encodeName(dir.filePath("open")).constData(), 0755) == 0);
+    QVERIFY(OpenPrivateFolder(*parent, "open"));
+    QCOMPARE(modeOf(dir.filePath("open")), 0700u);
 }
 
 void TestSafeWrite::theSweepLeavesAnotherUsersFileAlone()
