@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -266,7 +267,13 @@ Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 
     // The size is a hint only: a file may grow while it is read, and some report 0. A read that
     // fills less than asked of a regular file has met its end, which saves a system call.
     const qint64 hint = qint64(st.st_size);
-    bytes.resize(qsizetype(std::max<qint64>(used, std::min<qint64>(limit, hint) + 1)));
+    const qsizetype room = qsizetype(std::max<qint64>(used, std::min<qint64>(limit, hint) + 1));
+    if (room > bytes.size()) {
+        // Made anew to the size the file has, not grown, which would round the room up.
+        QByteArray sized(room, Qt::Uninitialized);
+        std::memcpy(sized.data(), bytes.constData(), size_t(used));
+        bytes = std::move(sized);
+    }
     for (;;) {
         if (used == bytes.size()) {
             if (used > limit)
