@@ -264,7 +264,9 @@ QString titleText(Bytes raw, qsizetype keep = kTitleKeep)
         kept += c;
         ++letters;
     }
-    return DecodeEntities(QString::fromUtf8(kept)).simplified();
+    QString title = DecodeEntities(QString::fromUtf8(kept)).simplified();
+    title.squeeze(); // the tree keeps it: not the room made for a unit a byte
+    return title;
 }
 
 // The text up to the closing tag, as titleText reads it. A tag left open ends where the next
@@ -440,6 +442,7 @@ BookmarkTree ParseBookmarkFile(const QByteArray& bytes)
             // tells one too long.
             QString href = attribute(tag, QLatin1String("HREF")).trimmed();
             href.truncate(kMaxBookmarkAddress + 1);
+            href.squeeze();
             const QString title = textUntil(text, pos, "</A>");
             tree.folders[size_t(open.empty() ? 0 : open.back())].bookmarks.push_back(
                 {title, std::move(href)});

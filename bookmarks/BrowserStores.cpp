@@ -1,5 +1,7 @@
 #include "bookmarks/BrowserStores.h"
 
+#include "bookmarks/JsonText.h"
+
 #include "platform/FileAccess.h"
 #include "platform/SystemError.h"
 
@@ -7,9 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -105,13 +104,11 @@ void chromiumStores(const QString& home, const Family& family, std::vector<Brows
     QString lastUsed = QStringLiteral("Default");
     if (const std::optional<QByteArray> state =
             readSettings(base + QStringLiteral("/Local State"))) {
-        const QString named = QJsonDocument::fromJson(*state)
-                                  .object()
-                                  .value(QStringLiteral("profile"))
-                                  .toObject()
-                                  .value(QStringLiteral("last_used"))
-                                  .toString();
-        if (!named.isEmpty())
+        JsonText json;
+        const rapidjson::Value* profile =
+            json.parse(*state) ? JsonMember(json.root(), "profile") : nullptr;
+        if (const QString named = profile ? JsonString(*profile, "last_used") : QString();
+            !named.isEmpty())
             lastUsed = named;
     }
     QStringList profiles = QDir(base).entryList({QStringLiteral("Profile *")}, QDir::Dirs);
@@ -358,57 +355,63 @@ constexpr JsonSpelling kFirefoxSpelling{"text/x-moz-place", "text/x-moz-place-co
 
 // Fills the tree below its roots, given in order with the folder each became: without
 // recursion, each folder's children are taken from a stack of (node, folder).
-void addJsonChildren(BookmarkTree& tree, std::vector<std::pair<QJsonObject, int>> stack,
+void addJsonChildren(BookmarkTree& tree, std::vector<std::pair<const rapidjson::Value*, int>> stack,
                      const JsonSpelling& spelling)
 {
     std::reverse(stack.begin(), stack.end());
-    const QString title = QLatin1String(spelling.title);
     while (!stack.empty()) {
         const auto [node, folder] = stack.back();
         stack.pop_back();
-        std::vector<std::pair<QJsonObject, int>> subfolders;
-        for (const QJsonValue& value : node.value(QStringLiteral("children")).toArray()) {
-            const QJsonObject child = value.toObject();
-            const QString type = child.value(QStringLiteral("type")).toString();
-            if (type == QLatin1String(spelling.link))
-                tree.folders[size_t(folder)].bookmarks.push_back(
-                    {child.value(title).toString(),
-                     child.value(QLatin1String(spelling.address)).toString()});
-            else if (type == QLatin1String(spelling.folder))
-                subfolders.emplace_back(child,
-                                        tree.addFolder(folder, child.value(title).toString()));
+        std::vector<std::pair<const rapidjson::Value*, int>> subfolders;
+        if (const rapidjson::Value* children = JsonArray(*node, "children")) {
+            for (const rapidjson::Value& child : children->GetArray()) {
+                const QString type = JsonString(child, "type");
+                if (type == QLatin1String(spelling.link))
+                    tree.folders[size_t(folder)].bookmarks.push_back(
+                        {JsonString(child, spelling.title), JsonString(child, spelling.address)});
+                else if (type == QLatin1String(spelling.folder))
+                    subfolders.emplace_back(
+                        &child, tree.addFolder(folder, JsonString(child, spelling.title)));
+            }
         }
         stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
     }
 }
 
-bool isFolderNode(const QJsonObject& node)
+bool isFolderNode(const rapidjson::Value& node)
 {
-    return node.value(QStringLiteral("type")).toString() == u"folder" ||
-           node.contains(QStringLiteral("children"));
+    return JsonString(node, "type") == u"folder" || JsonMember(node, "children");
+}
+
+bool isTrash(const QString& key)
+{
+    return key.compare(QLatin1String("trash"), Qt::CaseInsensitive) == 0;
+}
+
+bool isEmptyObject(const rapidjson::Value& value)
+{
+    return !value.IsObject() || value.MemberCount() == 0;
 }
 
 // Every root folder of "roots", with its key, trash left out: the roots themselves, and the
 // roots of an object that holds roots, as Opera's "custom_root" does.
-std::vector<std::pair<QString, QJsonObject>> chromiumRoots(const QJsonObject& roots)
+std::vector<std::pair<QString, const rapidjson::Value*>>
+chromiumRoots(const rapidjson::Value& roots)
 {
-    std::vector<std::pair<QString, QJsonObject>> found;
-    for (auto it = roots.constBegin(); it != roots.constEnd(); ++it) {
-        const QJsonObject node = it.value().toObject();
-        if (it.key().compare(QLatin1String("trash"), Qt::CaseInsensitive) == 0 || node.isEmpty())
+    std::vector<std::pair<QString, const rapidjson::Value*>> found;
+    for (const auto& [key, node] : JsonMembersByKey(roots)) {
+        if (isTrash(key) || isEmptyObject(*node))
             continue;
-        if (isFolderNode(node)) {
-            found.emplace_back(it.key(), node);
+        if (isFolderNode(*node)) {
+            found.emplace_back(key, node);
             continue;
         }
-        for (auto inner = node.constBegin(); inner != node.constEnd(); ++inner) {
-            const QJsonObject child = inner.value().toObject();
-            if (inner.key().compare(QLatin1String("trash"), Qt::CaseInsensitive) != 0 &&
-                isFolderNode(child))
-                found.emplace_back(inner.key(), child);
+        for (const auto& [innerKey, child] : JsonMembersByKey(*node)) {
+            if (!isTrash(innerKey) && child->IsObject() && isFolderNode(*child))
+                found.emplace_back(innerKey, child);
         }
     }
-    // The known roots in their order, the others after them in the file's key order.
+    // The known roots in their order, the others after them in the order of their keys.
     const auto rank = [](const QString& key) {
         for (size_t i = 0; i < std::size(kChromiumRoots); ++i) {
             if (key == QLatin1String(kChromiumRoots[i].first))
@@ -432,51 +435,46 @@ QString rootName(const QString& key)
 
 } // namespace
 
-Result<BookmarkTree> ParseChromiumBookmarks(const QByteArray& bytes)
+Result<BookmarkTree> ParseChromiumBookmarks(QByteArray bytes)
 {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    const QJsonObject top = document.object().value(QStringLiteral("roots")).toObject();
-    if (parseError.error != QJsonParseError::NoError || top.isEmpty())
-        return Fail(0, parseError.error != QJsonParseError::NoError
-                           ? parseError.errorString()
-                           : QStringLiteral("no \"roots\""));
+    JsonText json;
+    if (Result<> parsed = json.parse(std::move(bytes)); !parsed)
+        return parsed.failure();
+    const rapidjson::Value* top = JsonMember(json.root(), "roots");
+    if (!top || isEmptyObject(*top))
+        return Fail(0, QStringLiteral("no \"roots\""));
     BookmarkTree tree;
-    std::vector<std::pair<QJsonObject, int>> roots;
-    for (const auto& [key, root] : chromiumRoots(top))
+    std::vector<std::pair<const rapidjson::Value*, int>> roots;
+    for (const auto& [key, root] : chromiumRoots(*top))
         roots.emplace_back(root, tree.addFolder(0, rootName(key)));
     addJsonChildren(tree, std::move(roots), kChromiumSpelling);
     return tree;
 }
 
-Result<BookmarkTree> ParseFirefoxBackup(const QByteArray& bytes)
+Result<BookmarkTree> ParseFirefoxBackup(QByteArray bytes)
 {
-    QByteArray json;
     if (bytes.startsWith(QByteArrayView(kMozLz4Magic, sizeof kMozLz4Magic))) {
         Result<QByteArray> unpacked = unpackMozLz4(bytes);
         if (!unpacked)
             return unpacked.failure();
-        json = std::move(*unpacked);
-    } else {
-        json = bytes;
+        bytes = std::move(*unpacked);
     }
-    QJsonParseError parseError{};
-    const QJsonObject top = QJsonDocument::fromJson(json, &parseError).object();
-    if (parseError.error != QJsonParseError::NoError ||
-        top.value(QStringLiteral("type")).toString() != QLatin1String(kFirefoxSpelling.folder))
-        return Fail(0, parseError.error != QJsonParseError::NoError
-                           ? parseError.errorString()
-                           : QStringLiteral("no Firefox bookmark backup"));
+    JsonText json;
+    if (Result<> parsed = json.parse(std::move(bytes)); !parsed)
+        return parsed.failure();
+    const rapidjson::Value& top = json.root();
+    if (JsonString(top, "type") != QLatin1String(kFirefoxSpelling.folder))
+        return Fail(0, QStringLiteral("no Firefox bookmark backup"));
     BookmarkTree tree;
-    std::vector<std::pair<QJsonObject, int>> roots;
-    for (const QJsonValue& value : top.value(QStringLiteral("children")).toArray()) {
-        const QJsonObject root = value.toObject();
-        if (root.value(QStringLiteral("type")).toString() != QLatin1String(kFirefoxSpelling.folder))
-            continue;
-        if (const std::optional<QString> name =
-                firefoxRootName(root.value(QStringLiteral("guid")).toString(),
-                                root.value(QStringLiteral("title")).toString()))
-            roots.emplace_back(root, tree.addFolder(0, *name));
+    std::vector<std::pair<const rapidjson::Value*, int>> roots;
+    if (const rapidjson::Value* children = JsonArray(top, "children")) {
+        for (const rapidjson::Value& root : children->GetArray()) {
+            if (JsonString(root, "type") != QLatin1String(kFirefoxSpelling.folder))
+                continue;
+            if (const std::optional<QString> name =
+                    firefoxRootName(JsonString(root, "guid"), JsonString(root, "title")))
+                roots.emplace_back(&root, tree.addFolder(0, *name));
+        }
     }
     addJsonChildren(tree, std::move(roots), kFirefoxSpelling);
     return tree;
@@ -593,16 +591,16 @@ std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& 
     return std::nullopt;
 }
 
-Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes,
+Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, QByteArray bytes,
                                         const QByteArray& nativePath)
 {
     switch (kind) {
     case SourceKind::Export:
         return ParseBookmarkFile(bytes);
     case SourceKind::ChromiumJson:
-        return ParseChromiumBookmarks(bytes);
+        return ParseChromiumBookmarks(std::move(bytes));
     case SourceKind::FirefoxBackup:
-        return ParseFirefoxBackup(bytes);
+        return ParseFirefoxBackup(std::move(bytes));
     case SourceKind::FirefoxPlaces:
         return ReadFirefoxPlaces(bytes, nativePath);
     case SourceKind::Unknown:
@@ -625,7 +623,7 @@ Result<QString> SourceFileOf(const QString& source, const QString& home)
 Result<BookmarkTree> ReadBookmarksOf(const QString& sourcePath)
 {
     const QByteArray path = QFile::encodeName(sourcePath);
-    const Result<QByteArray> bytes = ReadRegularFile(path, kSourceReadLimit);
+    Result<QByteArray> bytes = ReadRegularFile(path, kSourceReadLimit);
     if (!bytes)
         return Fail(
             bytes.error(),
@@ -635,7 +633,7 @@ Result<BookmarkTree> ReadBookmarksOf(const QString& sourcePath)
         return Fail(0, QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite "
                                       "or Firefox bookmark backup")
                            .arg(sourcePath));
-    Result<BookmarkTree> tree = ReadBookmarkSource(kind, *bytes, path);
+    Result<BookmarkTree> tree = ReadBookmarkSource(kind, std::move(*bytes), path);
     if (!tree)
         return Fail(tree.error(), QStringLiteral("cannot read the bookmarks of %1: %2")
                                       .arg(sourcePath, ReasonText(tree.failure())));

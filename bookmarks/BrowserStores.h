@@ -30,7 +30,7 @@ SourceKind KindOfSource(const QByteArray& bytes);
  * under its own name ("Bookmarks bar", "Other bookmarks", "Mobile bookmarks"), with their nested
  * folder and url nodes. A failure, with the reason, for a file that is no such JSON.
  */
-Result<BookmarkTree> ParseChromiumBookmarks(const QByteArray& bytes);
+Result<BookmarkTree> ParseChromiumBookmarks(QByteArray bytes);
 
 /**
  * A Firefox-family "places.sqlite": the bookmarks of the menu, toolbar, other and mobile roots
@@ -48,7 +48,7 @@ Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& database, const QByteAr
  * same roots as places.sqlite, tags and separators left out. A failure, with the reason, for a
  * file that is no such backup.
  */
-Result<BookmarkTree> ParseFirefoxBackup(const QByteArray& bytes);
+Result<BookmarkTree> ParseFirefoxBackup(QByteArray bytes);
 
 /** A bookmark store found in a home folder. */
 struct BrowserStore
@@ -87,7 +87,7 @@ std::optional<BrowserStore> DefaultStore(const QString& browser, const QString& 
  * Reads a source of the kind KindOfSource told of its bytes into the tree: the bytes, and the
  * file's path for places.sqlite, whose write-ahead log lies beside it.
  */
-Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, const QByteArray& bytes,
+Result<BookmarkTree> ReadBookmarkSource(SourceKind kind, QByteArray bytes,
                                         const QByteArray& nativePath);
 
 /** The browser names FindBrowserStores knows, for the command line. */

@@ -23,8 +23,8 @@ zelm_install_packages() {
         "${missing[@]}"
 }
 
-ZELM_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev liblz4-dev fonts-noto-cjk
-    xdg-utils qt6-translations-l10n)
+ZELM_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev liblz4-dev rapidjson-dev
+    fonts-noto-cjk xdg-utils qt6-translations-l10n)
 
 zelm_build() {
     cmake -S "$ZELM_ROOT" -B "$ZELM_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

@@ -183,6 +183,8 @@ private Q_SLOTS:
     void placesHeldByARunningBrowser();
     void placesStoresOfEveryShape_data();
     void chromiumRootsOfEveryBrowser();
+    void chromiumFilesOfEveryShape_data();
+    void chromiumFilesOfEveryShape();
     void firefoxBackups_data();
     void firefoxBackups();
     void placesStoresOfEveryShape();
@@ -1051,6 +1053,65 @@ void TestImport::chromiumRootsOfEveryBrowser()
                                           "My folders|Mine link|http://mine.test/",
                                           "Unsorted bookmarks|Unsorted link|http://unsorted.test/",
                                           "reading_list|Later link|http://later.test/"}));
+}
+
+void TestImport::chromiumFilesOfEveryShape_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("bookmarks"); // flattened; empty where the file is refused
+    QTest::addColumn<QString>("why");
+    const auto bar = [](const QByteArray& children) {
+        return "{\"roots\": {\"bookmark_bar\": {\"type\": \"folder\", \"children\": [" + children +
+               "]}}}";
+    };
+    const auto link = [](const QByteArray& name, const QByteArray& url) {
+        return "{\"type\": \"url\", \"name\": \"" + name + "\", \"url\": \"" + url + "\"}";
+    };
+    QTest::newRow("a key twice: the last counts")
+        << bar("{\"type\": \"url\", \"name\": \"A\", \"url\": \"http://first/\", "
+               "\"url\": \"http://last/\"}")
+        << QStringList{"Bookmarks bar|A|http://last/"} << QString();
+    QTest::newRow("an escaped NUL stays in the title")
+        << bar(link("a\\u0000b", "http://a/"))
+        << QStringList{"Bookmarks bar|a" + QString(QChar(0)) + "b|http://a/"} << QString();
+    QTest::newRow("a lone surrogate reads as U+FFFD, a pair as its character")
+        << bar(link("a\\ud83db\\ud83d\\ude00", "http://a/"))
+        << QStringList{u"Bookmarks bar|a\uFFFDb\U0001F600|http://a/"_qs} << QString();
+    QTest::newRow("an escaped backslash before u escapes nothing more")
+        << bar(link("a\\\\ud83d", "http://a/")) << QStringList{"Bookmarks bar|a\\ud83d|http://a/"}
+        << QString();
+    QTest::newRow("other roots after the known ones, by their keys")
+        << QByteArray("{\"roots\": {\"zeta\": {\"children\": [" + link("Z", "http://z/") +
+                      "]}, \"other\": {\"children\": [" + link("O", "http://o/") +
+                      "]}, \"alpha\": {\"children\": [" + link("A", "http://a/") + "]}}}")
+        << QStringList{"Other bookmarks|O|http://o/", "alpha|A|http://a/", "zeta|Z|http://z/"}
+        << QString();
+    QTest::newRow("invalid UTF-8 refuses the file")
+        << bar(link("caf\xe9", "http://a/")) << QStringList{} << "Invalid encoding";
+    QTest::newRow("nested deeper than 1024 refuses the file")
+        << bar(link("A", "http://a/") + ", " + QByteArray(1100, '[') + QByteArray(1100, ']'))
+        << QStringList{} << "too deeply nested document";
+    QTest::newRow("text after the value refuses the file")
+        << bar(link("A", "http://a/")) + " x" << QStringList{} << "not be followed by other values";
+    QTest::newRow("no roots") << QByteArray("[1, 2]") << QStringList{} << "no \"roots\"";
+    // Read past its end, the parser would take what follows in memory for the sequence's rest.
+    QTest::newRow("a UTF-8 sequence cut short by the end")
+        << QByteArray("{\"roots\": \"\xf4") << QStringList{} << "Invalid encoding";
+}
+
+void TestImport::chromiumFilesOfEveryShape()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, bookmarks);
+    QFETCH(QString, why);
+    const Result<BookmarkTree> tree = ParseChromiumBookmarks(json);
+    if (!why.isEmpty()) {
+        QVERIFY(!tree);
+        QVERIFY2(tree.reason().contains(why), qPrintable(tree.reason()));
+        return;
+    }
+    QVERIFY2(tree, qPrintable(tree.reason()));
+    QCOMPARE(flatten(*tree), bookmarks);
 }
 
 void TestImport::firefoxBackups_data()
