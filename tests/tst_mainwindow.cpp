@@ -48,6 +48,7 @@ class TestMainWindow : public QObject
 
 private Q_SLOTS:
     void stateAtLoad();
+    void eachPageTakesTheFocusWhereItsWorkIs();
     void windowIsFixedWithCloseBoxOnly();
     void controlsAreNamedForAScreenReader_data();
     void controlsAreNamedForAScreenReader();
@@ -86,6 +87,55 @@ void TestMainWindow::stateAtLoad()
     QVERIFY(!f.get("txtTitle")->isVisible());
     QCOMPARE(f.window->focusWidget(), static_cast<QWidget*>(f.lstFilePath()));
     QCOMPARE(f.get<QLabel>("Label1")->text(), QStringLiteral("お気に入りのフォルダ"));
+}
+
+// Counts the focus 終了 is given: a Space there ends the program.
+class FocusCount : public QObject
+{
+public:
+    int focusIns = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            ++focusIns;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void TestMainWindow::eachPageTakesTheFocusWhereItsWorkIs()
+{
+    WindowFixture f;
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
+    FocusCount ok;
+    f.button("cmdOK")->installEventFilter(&ok);
+    const auto focused = [&] { return f.window->focusWidget()->objectName(); };
+    const auto press = [&](const char* name, Qt::Key key) {
+        f.get(name)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.get(name), key);
+    };
+    QCOMPARE(focused(), "cmbMain");
+    // The keyboard alone: ←戻る by Space, then Space and Return again where the focus went.
+    press("cmdBack", Qt::Key_Space);
+    QCOMPARE(focused(), "lstFilePath");
+    QTest::keyClick(f.window->focusWidget(), Qt::Key_Space);
+    QTest::keyClick(f.window->focusWidget(), Qt::Key_Return);
+    QVERIFY(!f.window->isEnding());
+    press("cmdNext", Qt::Key_Return);
+    QCOMPARE(focused(), "cmbMain");
+    press("cmdExe", Qt::Key_Space);
+    QTRY_VERIFY(f.get("txtRes")->isVisible());
+    QCOMPARE(focused(), "txtRes");
+    // The find bar closed by Esc gives the focus back to the result box, not on the way by 終了.
+    QTest::keyClick(f.get("txtRes"), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(f.window->focusWidget(), Qt::Key_Escape);
+    QCOMPARE(focused(), "txtRes");
+    QTest::keyClick(f.window->focusWidget(), Qt::Key_Space);
+    press("cmdBack2", Qt::Key_Space);
+    QCOMPARE(focused(), "cmbMain");
+    QVERIFY(!f.window->isEnding());
+    QCOMPARE(ok.focusIns, 0);
 }
 
 void TestMainWindow::windowIsFixedWithCloseBoxOnly()

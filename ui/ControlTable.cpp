@@ -70,6 +70,13 @@ const std::array<ControlSpec, 54> kControls{{
     {"cmdOK",       -1, K::Button,    "終了",                 5880, 6240, 855,  300,  47, P::Every, false},
 }};
 
+// Never 終了, which the page's last control would leave the focus on: one Space would end it all.
+const std::array<PageFocus, 3> kPageFocus{{
+    {P::Selection, "lstFilePath"},
+    {P::Template, "cmbMain"},
+    {P::Result, "txtRes"},
+}};
+
 // The swatches' names are their captions above them, their descriptions their tags.
 const std::array<AccessibleName, 14> kAccessibleNames{{
     {{"txtFolder", -1},   {"Label1", -1},  nullptr, nullptr},

@@ -68,6 +68,14 @@ struct AccessibleName
 };
 extern const std::array<AccessibleName, 14> kAccessibleNames;
 
+/** Where the focus goes when a page is shown: the control the page's work starts in. */
+struct PageFocus
+{
+    Page page;
+    const char* control;
+};
+extern const std::array<PageFocus, 3> kPageFocus;
+
 /** The window's inner area in twips. */
 inline constexpr int kClientWidthTwips = 6840;
 inline constexpr int kClientHeightTwips = 6675;

@@ -215,14 +215,24 @@ void MainWindow::Form_Load()
     Label1->setText(captionOf("Label1"));
     Label2->setText(captionOf("Label2"));
     ShowPage(Page::Selection);
-    require<CheckList>("lstFilePath")->setFocus();
 }
 
 void MainWindow::ShowPage(Page page)
 {
+    // The page's first control takes the focus before the old page's controls go, so that the
+    // focus never passes through what is left, 終了 on every page.
+    const auto first = std::find_if(kPageFocus.begin(), kPageFocus.end(),
+                                    [page](const PageFocus& f) { return f.page == page; });
+    QWidget* focus = first == kPageFocus.end() ? nullptr : control(first->control, -1);
     for (const ControlSpec& spec : kControls) {
-        const bool visible = spec.page == page || spec.page == Page::Every;
-        control(QString::fromLatin1(spec.name), spec.index)->setVisible(visible);
+        if (spec.page == page || spec.page == Page::Every)
+            control(QString::fromLatin1(spec.name), spec.index)->setVisible(true);
+    }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    for (const ControlSpec& spec : kControls) {
+        if (spec.page != page && spec.page != Page::Every)
+            control(QString::fromLatin1(spec.name), spec.index)->setVisible(false);
     }
 }
 

@@ -439,9 +439,11 @@ bool PageView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_find && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
+            // The focus first: hidden while it holds it, the bar would pass it to the next
+            // control in the chain, and a screen reader would name that one first.
+            setFocus(Qt::OtherFocusReason);
             m_find->hide();
             updateScrollBars();
-            setFocus();
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
