@@ -365,7 +365,7 @@ QByteArray EntryNameBytes(const ListedEntry& entry)
 
 QByteArray EntryFilePath(const QString& root, const ListedEntry& entry)
 {
-    return QFile::encodeName(NativePath(root)) + '/' + EntryNameBytes(entry);
+    return ShownPathBytes(NativePath(root)) + '/' + EntryNameBytes(entry);
 }
 
 ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
@@ -392,7 +392,7 @@ ListingResult listFiles(ListTarget& list, const QString& root, const QString& su
     WalkPath rootPath{rootText, {}};
     const std::shared_ptr<FolderHandle> handle = TakeFolderRoom(false);
     const Result<FolderContents> folder =
-        ReadFolder(openable(QFile::encodeName(rootText)), handle.get());
+        ReadFolder(openable(ShownPathBytes(rootText)), handle.get());
     if (!folder)
         return FailAt(folder.error(), openable(rootText));
 

@@ -1,5 +1,9 @@
 #include "platform/FileSystem.h"
 
+#include <QFile>
+
+#include <optional>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -151,6 +155,61 @@ Result<FolderContents> readFolderFd(int fd, FolderHandle* keep, FileOrder order)
 }
 
 } // namespace
+
+namespace {
+// The entry of the folder at prefix whose name reads as part; nothing where none does.
+std::optional<QByteArray> entryShownAs(const QByteArray& prefix, const QString& part)
+{
+    const Result<FolderContents> folder = ReadFolder(prefix.isEmpty() ? "/" : prefix);
+    if (!folder)
+        return std::nullopt;
+    for (const auto* list : {&folder->subfolders, &folder->files}) {
+        for (const FolderEntry& entry : *list) {
+            if (!entry.isUtf8() && entry.shown() == part)
+                return entry.name;
+        }
+    }
+    return std::nullopt;
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat st
+    {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+} // namespace
+
+QByteArray ShownPathBytes(const QString& path)
+{
+    // The last path asked for, as a list's every entry asks for its root's.
+    thread_local QString lastPath;
+    thread_local QByteArray lastBytes;
+    if (!lastPath.isNull() && path == lastPath)
+        return lastBytes;
+    QByteArray bytes = QFile::encodeName(path);
+    if (!exists(bytes)) {
+        const QStringList parts = path.split(u'/');
+        QByteArray prefix = QFile::encodeName(parts.first());
+        bool found = true;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray utf8 = QFile::encodeName(parts[i]);
+            if (found && !parts[i].isEmpty() && !exists(prefix + '/' + utf8)) {
+                const std::optional<QByteArray> name = entryShownAs(prefix, parts[i]);
+                found = name.has_value();
+                prefix += '/' + (found ? *name : utf8);
+                continue;
+            }
+            prefix += '/' + utf8;
+        }
+        bytes = prefix;
+    }
+    if (exists(bytes)) { // a path that opens nothing is looked for again next time
+        lastPath = path;
+        lastBytes = bytes;
+    }
+    return bytes;
+}
 
 Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* keep, FileOrder files)
 {

@@ -73,4 +73,12 @@ Result<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray
 /** Puts entries in the order of ReadFolder. */
 void SortByName(std::vector<FolderEntry>& entries);
 
+/**
+ * The bytes of a path as the window shows it, "/" between its parts. A part whose UTF-8 names
+ * nothing there is the entry whose name reads as that text by FolderEntry::shown(), as a
+ * folder unpacked from a Windows archive keeps its code page 932 bytes; a part that matches
+ * nothing stays in UTF-8, so that opening it fails as it should.
+ */
+QByteArray ShownPathBytes(const QString& path);
+
 } // namespace zelm

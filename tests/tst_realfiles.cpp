@@ -90,6 +90,8 @@ private Q_SLOTS:
     void specialShortcutsAreSkipped();
     void specialTemplatesAreReported_data();
     void specialTemplatesAreReported();
+    void aFolderTypedAsTheWindowShowsIt_data();
+    void aFolderTypedAsTheWindowShowsIt();
     void exactNamesReachThePage_data();
     void exactNamesReachThePage();
     void emptyFolderTextWalksNothing_data();
@@ -333,6 +335,48 @@ void TestRealFiles::specialTemplatesAreReported()
     QCOMPARE(r.status, 2);
     QCOMPARE(QString::fromUtf8(r.err),
              "zelm-page: cannot read the template " + path + ": " + english + "\n");
+}
+
+void TestRealFiles::aFolderTypedAsTheWindowShowsIt_data()
+{
+    QTest::addColumn<QByteArray>("folder"); // its name's bytes, below the favourites
+    QTest::addColumn<QString>("typed");     // what the user types after the favourites' path
+    QTest::newRow("UTF-8") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << u"/日本"_qs;
+    QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b") << u"/日本"_qs;
+    QTest::newRow("code page 932, trail byte 5C")
+        << QByteArray("\x95\x5c\x8c\x76\x8e\x5a") << u"/表計算"_qs;
+    QTest::newRow("two code page 932 folders, one typed with a \\")
+        << QByteArray("\x83\x6a\x83\x85\x81\x5b\x83\x58/\x97\x5c\x92\xe8\x95\x5c")
+        << u"/ニュース\\予定表"_qs;
+    QTest::newRow("neither, as the list shows it") << QByteArray("caf\xe9") << u"/caf\uFFFD"_qs;
+}
+
+void TestRealFiles::aFolderTypedAsTheWindowShowsIt()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QString, typed);
+    WindowFixture f;
+    QVERIFY(QDir().mkpath(f.favourites()));
+    test::RawNames files(f.favourites());
+    QVERIFY(files.write(folder + "/a.url", test::shortcut("http://typed/")));
+    QVERIFY(f.writeTemplate("T.html", kTemplate));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favourites() + typed);
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 1);
+    QCOMPARE(f.lstFilePath()->item(0), QStringLiteral("a.url"));
+    f.click("cmdAll");
+    f.click("cmdAdd");
+    f.click("cmdNext");
+    QVERIFY(f.chooseTemplate("T.html"));
+    f.click("cmdExe");
+    QVERIFY2(f.window->state().PageText.contains("http://typed/"),
+             qPrintable(f.window->state().PageText));
+    // zelm-page takes the folder as typed too.
+    const test::ToolRun r =
+        page({"--folder", f.favourites() + typed, "--template", f.sampleFolder() + "/T.html"});
+    QVERIFY2(r.status == 0, r.err.constData());
+    QVERIFY(r.out.contains("http://typed/"));
 }
 
 void TestRealFiles::exactNamesReachThePage_data()
