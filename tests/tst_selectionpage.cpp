@@ -389,33 +389,51 @@ void TestSelectionPage::aFolderFromTheHomeFolder()
 
 void TestSelectionPage::aFolderDraggedFromAFileManager_data()
 {
-    QTest::addColumn<QString>("dragged"); // below the fixture: "" is the favourites folder
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("a folder") << "" << true;
-    QTest::newRow("a file") << "/Top.url" << false;
+    QTest::addColumn<QByteArrayList>("dragged"); // below the favourites, as their name bytes
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("taken"); // the box's text after, below the favourites; "-": kept
+    QTest::addColumn<int>("found");     // what 検索 lists then
+    QTest::newRow("a folder") << QByteArrayList{""} << true << "" << 5;
+    QTest::newRow("a code page 932 folder, as its escaped bytes")
+        << QByteArrayList{"/\x95\x5c\x8c\x76\x8e\x5a"} << true << u"/表計算"_qs << 1;
+    QTest::newRow("a file") << QByteArrayList{"/Top.url"} << true << "-" << 0;
+    QTest::newRow("two folders") << QByteArrayList{"", "/News"} << true << "-" << 0;
+    QTest::newRow("a folder on the disabled box") << QByteArrayList{""} << false << "-" << 0;
 }
 
 void TestSelectionPage::aFolderDraggedFromAFileManager()
 {
-    QFETCH(QString, dragged);
-    QFETCH(bool, taken);
+    QFETCH(QByteArrayList, dragged);
+    QFETCH(bool, enabled);
+    QFETCH(QString, taken);
+    QFETCH(int, found);
     WindowFixture f;
     QVERIFY(writeFavourites(f));
+    test::RawNames raw(f.favourites());
+    QVERIFY(raw.write("\x95\x5c\x8c\x76\x8e\x5a/a.url", test::shortcut("http://sjis/")));
     QVERIFY(f.open());
     f.txtFolder()->setText("/before");
+    f.txtFolder()->setEnabled(enabled);
+    // As a file manager drags: the addresses, their bytes escaped, and the same as text.
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(f.favourites() + dragged)});
+    QList<QUrl> urls;
+    for (const QByteArray& below : dragged)
+        urls << QUrl::fromEncoded(
+            "file://" + (QFile::encodeName(f.favourites()) + below).toPercentEncoding("/"));
+    data.setUrls(urls);
+    data.setText(QString::fromLatin1(urls.first().toEncoded()));
     const QPoint at = f.txtFolder()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.txtFolder(), &enter);
-    QCOMPARE(enter.isAccepted(), taken);
+    QCOMPARE(enter.isAccepted(), taken != "-");
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.txtFolder(), &drop);
-    QCOMPARE(f.txtFolder()->text(), taken ? f.favourites() : QStringLiteral("/before"));
-    if (!taken)
+    QCOMPARE(f.txtFolder()->text(),
+             taken == "-" ? QStringLiteral("/before") : f.favourites() + taken);
+    if (taken == "-")
         return;
     f.click("cmdSearch");
-    QCOMPARE(f.lstFilePath()->count(), 4);
+    QCOMPARE(f.lstFilePath()->count(), found);
 }
 
 QTEST_MAIN(TestSelectionPage)

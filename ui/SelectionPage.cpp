@@ -2,6 +2,8 @@
 
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
+#include "platform/CodePage.h"
+#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/gui/Desktop.h"
@@ -21,20 +23,28 @@
 namespace zelm {
 namespace {
 
-// The first local folder of what a file manager drags, as a path; nothing for anything else.
+// The one local folder a file manager drags, as the list shows its path; nothing for a file,
+// for more than one, or for anything else. The address's escapes are the name's bytes, which
+// a folder from a Windows archive keeps in code page 932: read as bytes, not as UTF-8.
 QString droppedFolder(const QMimeData* data)
 {
-    if (!data || !data->hasUrls())
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
         return {};
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
-            return url.toLocalFile();
-    }
-    return {};
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile())
+        return {};
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!OpenFolder(bytes, false))
+        return {};
+    QStringList shown;
+    for (const QByteArray& part : bytes.split('/'))
+        shown << NameText(part);
+    return shown.join(u'/');
 }
 
 // A folder dragged onto the folder box becomes its text whole, not "file:///…" typed in where
-// it fell.
+// it fell; anything else dragged there is refused, and the box keeps its text.
 class FolderDrop final : public QObject
 {
 public:
@@ -45,24 +55,20 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDropEvent*>(event);
-            if (droppedFolder(drag->mimeData()).isEmpty())
-                return false;
-            drag->acceptProposedAction();
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        // A disabled box is never asked: Qt hands a drag over it to the window behind.
+        auto* drag = static_cast<QDropEvent*>(event);
+        const QString folder = droppedFolder(drag->mimeData());
+        if (folder.isEmpty()) {
+            drag->ignore();
             return true;
         }
-        if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            const QString folder = droppedFolder(drop->mimeData());
-            if (folder.isEmpty())
-                return false;
-            if (m_box->isEnabled())
-                m_box->setText(folder);
-            drop->acceptProposedAction();
-            return true;
-        }
-        return false;
+        if (type == QEvent::Drop)
+            m_box->setText(folder);
+        drag->acceptProposedAction();
+        return true;
     }
 
 private:
