@@ -2,11 +2,13 @@
 #include "ui/ControlTable.h"
 #include "ui/PageView.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace zelm;
 using test::WindowFixture;
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void stateAtLoad();
     void eachPageTakesTheFocusWhereItsWorkIs();
     void windowIsFixedWithCloseBoxOnly();
+    void noPageHasANamelessControl();
     void controlsAreNamedForAScreenReader_data();
     void controlsAreNamedForAScreenReader();
     void theResultBoxReadsAsText();
@@ -148,6 +151,57 @@ void TestMainWindow::windowIsFixedWithCloseBoxOnly()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+// The controls a screen reader would meet on the window as it is now with no name to say: each
+// as "role of parent's name".
+QStringList namelessControls(QWidget* window)
+{
+    static const QList<QAccessible::Role> kWorking{QAccessible::Button,   QAccessible::EditableText,
+                                                   QAccessible::List,     QAccessible::ComboBox,
+                                                   QAccessible::CheckBox, QAccessible::ButtonMenu};
+    QStringList nameless;
+    std::vector<QAccessibleInterface*> stack{QAccessible::queryAccessibleInterface(window)};
+    while (!stack.empty()) {
+        QAccessibleInterface* at = stack.back();
+        stack.pop_back();
+        if (!at || at->state().invisible)
+            continue;
+        if (kWorking.contains(at->role()) && at->text(QAccessible::Name).trimmed().isEmpty())
+            nameless << QStringLiteral("%1 in %2")
+                            .arg(int(at->role()))
+                            .arg(at->parent() ? at->parent()->text(QAccessible::Name) : QString());
+        for (int i = 0; i < at->childCount(); ++i)
+            stack.push_back(at->child(i));
+    }
+    return nameless;
+}
+
+void TestMainWindow::noPageHasANamelessControl()
+{
+    WindowFixture f;
+    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
+    QCOMPARE(namelessControls(f.window.get()), QStringList());
+    // The template box's field, which takes the focus, and its list.
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(f.cmbMain()->lineEdit())->text(QAccessible::Name),
+        u"テンプレート"_qs);
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.cmbMain()->view())->text(QAccessible::Name),
+             u"テンプレートの一覧"_qs);
+    f.click("cmdBack");
+    QCOMPARE(namelessControls(f.window.get()), QStringList());
+    f.click("cmdNext");
+    QVERIFY(f.chooseTemplate("one.html"));
+    f.click("cmdExe");
+    QTRY_VERIFY(f.get("txtRes")->isVisible());
+    // The find bar open, with text, so that its clear button shows.
+    auto* view = f.get<PageView>("txtRes");
+    view->openFind();
+    QTest::keyClicks(view->findField(), QStringLiteral("x"));
+    QCOMPARE(namelessControls(f.window.get()), QStringList());
+    const auto clear = view->findField()->findChildren<QToolButton*>();
+    QCOMPARE(clear.size(), 1);
+    QCOMPARE(clear.first()->accessibleName(), u"検索語を消す"_qs);
 }
 
 void TestMainWindow::controlsAreNamedForAScreenReader_data()

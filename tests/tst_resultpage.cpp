@@ -416,6 +416,8 @@ void TestResultPage::findBarSaysWhenNothingMatches()
     QVERIFY(!view.findFailed());
     QTest::keyClick(view.findField(), Qt::Key_Return);
     QVERIFY(view.findFailed());
+    // Said to a screen reader too, as the find box's description.
+    QCOMPARE(view.findField()->accessibleDescription(), QStringLiteral("見つかりません"));
     const auto said = view.findField()->findChildren<QLabel*>();
     QCOMPARE(said.size(), 1);
     QCOMPARE(said.first()->text(), QStringLiteral("見つかりません"));
@@ -423,6 +425,7 @@ void TestResultPage::findBarSaysWhenNothingMatches()
     // Typing again takes it back; a match keeps it away.
     QTest::keyClick(view.findField(), Qt::Key_Backspace);
     QVERIFY(!view.findFailed());
+    QCOMPARE(view.findField()->accessibleDescription(), QString());
     view.findField()->setText(QStringLiteral("def"));
     QTest::keyClick(view.findField(), Qt::Key_Return);
     QVERIFY(!view.findFailed());

@@ -11,6 +11,7 @@
 #include "ui/TemplatePage.h"
 #include "ui/TextBox.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -197,6 +198,11 @@ void MainWindow::nameForAssistiveTechnology()
             widget->setToolTip(QString::fromUtf8(entry.description));
         }
     }
+    // The template box's field takes the focus, and its list opens: each says what it is.
+    auto* templates = require<QComboBox>("cmbMain");
+    if (templates->lineEdit())
+        templates->lineEdit()->setAccessibleName(templates->accessibleName());
+    templates->view()->setAccessibleName(templates->accessibleName() + QStringLiteral("の一覧"));
 }
 
 void MainWindow::connectCommands()

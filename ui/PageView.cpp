@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -33,6 +34,8 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
     m_find->setPlaceholderText(QStringLiteral("検索 (Enter: 次, Shift+Enter: 前, Esc: 閉じる)"));
     m_find->setClearButtonEnabled(true);
     m_find->setAccessibleName(QStringLiteral("ページ内の検索"));
+    for (QToolButton* clear : m_find->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("検索語を消す"));
     m_find->hide();
     m_find->installEventFilter(this);
     // Said in the bar itself, beside what was typed, for as long as nothing matches it.
@@ -357,8 +360,17 @@ bool PageView::findFailed() const
 
 void PageView::showFound(bool found)
 {
+    if (m_notFound->isHidden() == found)
+        return; // told once, not at each key
+
     m_notFound->setVisible(!found);
     m_find->setTextMargins(0, 0, found ? 0 : m_notFound->width() + 8, 0);
+    // Said, not only shown: the box's description changes, and the words go out as an alert.
+    m_find->setAccessibleDescription(found ? QString() : m_notFound->text());
+    if (!found) {
+        QAccessibleEvent alert(m_notFound, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 int PageView::linesClearOfTheFindBar() const
