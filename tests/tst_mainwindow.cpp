@@ -222,8 +222,8 @@ void TestMainWindow::controlsAreNamedForAScreenReader_data()
     row("cmdSearch", -1, u"検索"_qs, QAccessible::Button);
     row("txtTitle", -1, u"タイトル"_qs, QAccessible::EditableText);
     row("cmbMain", -1, u"テンプレート"_qs, QAccessible::ComboBox);
-    row("lblColor", 0, u"背景色"_qs, QAccessible::Button, "#BACK#");
-    row("lblColor", 4, "Visted", QAccessible::Button, "#VISITED#");
+    row("lblColor", 0, u"背景色 未選択"_qs, QAccessible::Button, "#BACK#");
+    row("lblColor", 4, u"Visted 未選択"_qs, QAccessible::Button, "#VISITED#");
     row("txtBody", -1, u"BODY＆スタイルシート"_qs, QAccessible::EditableText);
     row("txtMain", -1, u"メイン"_qs, QAccessible::EditableText);
     row("txtRes", -1, u"作成したページ"_qs, QAccessible::EditableText);

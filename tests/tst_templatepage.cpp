@@ -210,6 +210,9 @@ void TestTemplatePage::colourDialogCarriesItsColour()
     QTest::mouseClick(f.get("lblColor", 2), Qt::LeftButton);
     QCOMPARE(swatchColor(f, 2), QColor(255, 0, 0));
     QCOMPARE(f.window->state().colors.ColorLink, QStringLiteral("#FF0000"));
+    // A screen reader hears each swatch's colour, and of one not picked yet, that it is not.
+    QCOMPARE(f.get("lblColor", 2)->accessibleName(), u"リンク色 #FF0000"_qs);
+    QCOMPARE(f.get("lblColor", 1)->accessibleName(), u"文字色 未選択"_qs);
     QCOMPARE(f.desktop.colorInitials.last(), QColor(255, 0, 0));
     // After the result page's save dialog was cancelled, a colour Cancel still only cancels.
     f.desktop.colorAnswers << QColor(0x99, 0x66, 0x33);

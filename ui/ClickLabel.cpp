@@ -39,4 +39,11 @@ void ClickLabel::paintEvent(QPaintEvent* event)
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
+void ClickLabel::setSwatch(const QString& caption, const QString& color)
+{
+    if (!caption.isEmpty())
+        m_caption = caption;
+    setAccessibleName(m_caption + u' ' + (color.isEmpty() ? QStringLiteral("未選択") : color));
+}
+
 } // namespace zelm

@@ -15,6 +15,12 @@ class ClickLabel : public QLabel
 public:
     using QLabel::QLabel;
 
+    /**
+     * As a swatch: what it is for (its caption) and the colour it shows, "#RRGGBB", or none yet;
+     * its accessible name says both, 「背景色 #102030」 or 「背景色 未選択」.
+     */
+    void setSwatch(const QString& caption, const QString& color);
+
 Q_SIGNALS:
     void clicked();
 
@@ -22,6 +28,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_caption;
 };
 
 } // namespace zelm

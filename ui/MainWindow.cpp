@@ -187,8 +187,12 @@ void MainWindow::nameForAssistiveTechnology()
                                 control(QString::fromLatin1(entry.label.name), entry.label.index))
                           : nullptr;
         if (label) {
-            widget->setAccessibleName(
-                QString::fromUtf8(specOf(entry.label.name, entry.label.index).caption));
+            const QString caption =
+                QString::fromUtf8(specOf(entry.label.name, entry.label.index).caption);
+            if (auto* swatch = qobject_cast<ClickLabel*>(widget))
+                swatch->setSwatch(caption, {});
+            else
+                widget->setAccessibleName(caption);
             label->setBuddy(widget);
         } else {
             widget->setAccessibleName(QString::fromUtf8(entry.text));

@@ -227,6 +227,7 @@ void TemplatePage::lblColor_Click(int index)
     QPalette palette = swatch->palette();
     palette.setColor(QPalette::Window, DialogColor(color));
     swatch->setPalette(palette);
+    swatch->setSwatch({}, ColorString(color));
     m_window.state().colors.*kColorSlots[index].value = ColorString(color);
 }
 
