@@ -53,6 +53,7 @@ private Q_SLOTS:
     void eachPageTakesTheFocusWhereItsWorkIs();
     void windowIsFixedWithCloseBoxOnly();
     void noPageHasANamelessControl();
+    void everyListItemIsCheckableToAScreenReader();
     void controlsAreNamedForAScreenReader_data();
     void controlsAreNamedForAScreenReader();
     void theResultBoxReadsAsText();
@@ -175,6 +176,27 @@ QStringList namelessControls(QWidget* window)
             stack.push_back(at->child(i));
     }
     return nameless;
+}
+
+void TestMainWindow::everyListItemIsCheckableToAScreenReader()
+{
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.favourites(), "A.url", test::shortcut("http://a/")));
+    QVERIFY(test::writeBytes(f.favourites(), "B.url", test::shortcut("http://b/")));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favourites());
+    f.click("cmdSearch");
+    f.lstFilePath()->setTicked(1, true);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.lstFilePath());
+    QStringList items;
+    for (int i = 0; i < list->childCount(); ++i) {
+        const QAccessibleInterface* item = list->child(i);
+        items << QStringLiteral("%1 %2 %3")
+                     .arg(item->text(QAccessible::Name))
+                     .arg(item->state().checkable ? "checkable" : "-")
+                     .arg(item->state().checked ? "checked" : "-");
+    }
+    QCOMPARE(items, (QStringList{"A.url checkable -", "B.url checkable checked"}));
 }
 
 void TestMainWindow::noPageHasANamelessControl()

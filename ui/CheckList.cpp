@@ -1,5 +1,6 @@
 #include "ui/CheckList.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 
 namespace zelm {
@@ -95,6 +96,21 @@ CheckList::CheckList(QWidget* parent) : QListView(parent)
     // A tick is a click of the user's too, however it was made (a mend: the list of the design
     // told only of clicks, so a tick by Space left 「追加」 off).
     connect(&m_model, &CheckListModel::tickedByUser, this, &CheckList::Click);
+    // A box ticked or cleared is told to a screen reader as the item's checked state; a whole
+    // list ticked at once goes as the view's own change of its model.
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) {
+                if (top.row() != bottom.row() || !QAccessible::isActive())
+                    return;
+                QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+                QAccessibleInterface* item = list ? list->child(top.row()) : nullptr;
+                if (!item)
+                    return;
+                QAccessible::State changed;
+                changed.checked = true;
+                QAccessibleStateChangeEvent event(item, changed);
+                QAccessible::updateAccessibility(&event);
+            });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && !m_gainingFocus)
