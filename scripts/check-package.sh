@@ -71,6 +71,12 @@ for needed in libqt6widgets6 libsqlite3-0 liblz4-1 ca-certificates fonts-noto-cj
     qt6-translations-l10n xdg-utils; do
     grep -q "\b$needed\b" <<<"$depends" || { echo "Depends lacks $needed: $depends" >&2; exit 1; }
 done
+# A GNOME desktop gets its own dialogs and theme, and Wayland its own windows, not XWayland's.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for wanted in qt6-gtk-platformtheme qt6-wayland; do
+    grep -q "\b$wanted\b" <<<"$recommends" ||
+        { echo "Recommends lacks $wanted: $recommends" >&2; exit 1; }
+done
 
 # The source package too, as a Debian builder sees it.
 dsc=$(dirname "$deb")/debian-build/$(basename "$deb" | sed 's/_[^_]*\.deb$/.dsc/')
