@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QUrl>
 
 using namespace zelm;
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void aFolderFromTheHomeFolder();
     void aFolderDraggedFromAFileManager_data();
     void aFolderDraggedFromAFileManager();
+    void uncheckedBoxesShowInEveryPalette_data();
+    void uncheckedBoxesShowInEveryPalette();
 };
 
 void TestSelectionPage::folderTextEnablesSearch_data()
@@ -434,6 +438,53 @@ void TestSelectionPage::aFolderDraggedFromAFileManager()
         return;
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), found);
+}
+
+void TestSelectionPage::uncheckedBoxesShowInEveryPalette_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor("#efefef") << QColor("#ffffff") << QColor("#000000");
+    // As GNOME's Adwaita-dark gives it through the GTK platform theme.
+    QTest::newRow("dark") << QColor("#353535") << QColor("#2d2d2d") << QColor("#eeeeec");
+}
+
+void TestSelectionPage::uncheckedBoxesShowInEveryPalette()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    WindowFixture f;
+    QVERIFY(writeFavourites(f));
+    QVERIFY(f.open());
+    f.txtFolder()->setText(f.favourites());
+    f.click("cmdSearch");
+    CheckList* list = f.lstFilePath();
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Button, window);
+    list->setPalette(palette);
+    list->clearSelection();
+    list->setCurrentIndex({});
+    const QImage shot = list->viewport()->grab().toImage();
+    // The first entry's box: somewhere in it a line that stands out from the list's ground.
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualRect(list->model()->index(0, 0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QRect box =
+        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QVERIFY(!box.isEmpty());
+    int strongest = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            strongest = std::max(strongest, std::abs(qGray(shot.pixel(x, y)) - qGray(base.rgb())));
+    }
+    QVERIFY2(strongest >= 64, qPrintable(QString::number(strongest)));
 }
 
 QTEST_MAIN(TestSelectionPage)

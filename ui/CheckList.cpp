@@ -1,9 +1,46 @@
 #include "ui/CheckList.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace zelm {
+namespace {
+
+// Draws each entry as the style does, and in a dark palette an outline around its tick box:
+// Fusion draws the box's edge a shade darker than the window, which on a dark list is no edge.
+class TickBoxOutline final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QColor base = option.palette.color(QPalette::Base);
+        if (base.lightness() >= 128)
+            return;
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget* view = option.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, view);
+        const QColor text = option.palette.color(QPalette::Text);
+        const QColor edge =
+            QColor::fromRgbF((text.redF() + base.redF()) / 2, (text.greenF() + base.greenF()) / 2,
+                             (text.blueF() + base.blueF()) / 2);
+        painter->save();
+        painter->setPen(edge);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+} // namespace
 
 int CheckListModel::rowCount(const QModelIndex& parent) const
 {
@@ -90,6 +127,7 @@ void CheckListModel::setTickedWhere(const std::function<bool(const QString&)>& t
 CheckList::CheckList(QWidget* parent) : QListView(parent)
 {
     setModel(&m_model);
+    setItemDelegate(new TickBoxOutline(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListView::clicked, this, &CheckList::Click);
