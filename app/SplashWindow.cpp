@@ -103,7 +103,9 @@ SplashWindow::SplashWindow(std::function<void()> handOver, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_handOver(std::move(handOver))
 {
     setObjectName(QStringLiteral("frmSub"));
-    setWindowTitle(QStringLiteral("Form1"));
+    // Never shown on X11; a Wayland compositor or a task switcher shows it, so it names the
+    // program rather than the form it was drawn as.
+    setWindowTitle(QStringLiteral("Zelm"));
     setFixedSize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
     setFont(gothic(9, true));
     setAutoFillBackground(true);

@@ -97,6 +97,7 @@ void TestSplash::sequenceTickByTick()
     QVERIFY(QTest::qWaitForWindowExposed(&splash));
     QCOMPARE(splash.size(), QSize(141, 37));
     QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(splash.windowTitle(), QStringLiteral("Zelm"));
     QVERIFY(splash.timer()->isActive());
     QCOMPARE(splash.timer()->interval(), 1000);
     auto* picture = splash.findChild<QLabel*>(QStringLiteral("pctMain"));
