@@ -230,13 +230,20 @@ void TestTemplatePage::colourDialogCarriesItsColour()
 void TestTemplatePage::swatchesWorkFromTheKeyboard_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("Space") << int(Qt::Key_Space);
-    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens"); // the colour dialog
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    // With a modifier the key is another command's, never a press of the swatch.
+    QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false;
 }
 
 void TestTemplatePage::swatchesWorkFromTheKeyboard()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
     WindowFixture f;
     QVERIFY(openOnTemplatePage(f));
     f.window->activateWindow();
@@ -246,7 +253,13 @@ void TestTemplatePage::swatchesWorkFromTheKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.get("lblColor", 1));
     f.desktop.colorAnswers << QColor(0x12, 0x34, 0x56);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    const QString before = f.window->state().colors.ColorFont;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (!opens) {
+        QVERIFY(f.desktop.colorInitials.isEmpty());
+        QCOMPARE(f.window->state().colors.ColorFont, before);
+        return;
+    }
     QCOMPARE(f.window->state().colors.ColorFont, QStringLiteral("#123456"));
     QCOMPARE(swatchColor(f, 1), QColor(0x12, 0x34, 0x56));
     QCOMPARE(f.get("lblColor", 1)->toolTip(), QStringLiteral("#FONT#"));
