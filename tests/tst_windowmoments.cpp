@@ -92,6 +92,8 @@ private Q_SLOTS:
     void closingDuringCreateEndsAtTheNextPause();
     void createIsOffDuringItsPauses();
     void messagesShowTheirTextAsTyped();
+    void returnInTheReplaceQuestionAnswersNo_data();
+    void returnInTheReplaceQuestionAnswersNo();
     void splashTitleStaysLargerThanTheCredit();
     void messagesBreakOnlyAtTheirLineBreaks();
     void longMessagesFitTheScreen();
@@ -352,6 +354,41 @@ void TestWindowMoments::createIsOffDuringItsPauses()
     QVERIFY(enabledInAPause.has_value());
     QCOMPARE(*enabledInAPause, false);
     QVERIFY(f.get("txtRes")->isVisible());
+}
+
+void TestWindowMoments::returnInTheReplaceQuestionAnswersNo_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("yes");
+    // はい must be chosen: a Return pressed out of habit keeps the file.
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+    QTest::newRow("はい clicked") << 0 << true;
+}
+
+void TestWindowMoments::returnInTheReplaceQuestionAnswersNo()
+{
+    QFETCH(int, key);
+    QFETCH(bool, yes);
+    SystemDesktop desktop;
+    QObject context;
+    QTimer::singleShot(0, &context, [key] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* box = QApplication::activeModalWidget();
+        if (key == 0)
+            box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Yes)->click();
+        else
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(key));
+    });
+    // Whatever happens, no dialog is left open to hold the test.
+    QTimer::singleShot(10000, &context, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    QCOMPARE(
+        desktop.askYesNo(nullptr, QStringLiteral("Zelm"),
+                         QStringLiteral("「/tmp/page.html」は既にあります。\n置き換えますか？")),
+        yes);
 }
 
 void TestWindowMoments::messagesShowTheirTextAsTyped()
