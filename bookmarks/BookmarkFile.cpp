@@ -1,5 +1,7 @@
 #include "bookmarks/BookmarkFile.h"
 
+#include "platform/CodePage.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -155,12 +157,7 @@ QByteArray inUtf8(Bytes bytes, QStringDecoder& decoder)
             carried = piece.back();
             piece.chop(1);
         }
-        for (qsizetype i = 0; i < piece.size(); ++i) {
-            if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate())
-                ++i;
-            else if (piece[i].isSurrogate())
-                piece[i] = QChar::ReplacementCharacter;
-        }
+        ReplaceLoneSurrogates(piece);
         out += piece.toUtf8();
     }
     return out;

@@ -1,5 +1,6 @@
 #include "bookmarks/ShortcutWriter.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderBudget.h"
@@ -912,21 +913,12 @@ QStringList ImportReport::summary(const QString& dir) const
 namespace {
 // Each character Windows forbids in its full-width form, control and format characters "_", a
 // lone surrogate, which no file system can spell, U+FFFD.
-QString withSafeCharacters(const QString& title)
+QString withSafeCharacters(QString title)
 {
+    ReplaceLoneSurrogates(title);
     QString name;
     name.reserve(title.size());
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        const QChar c = title[i];
-        if (c.isHighSurrogate() && i + 1 < title.size() && title[i + 1].isLowSurrogate()) {
-            name += c;
-            name += title[++i];
-            continue;
-        }
-        if (c.isSurrogate()) {
-            name += QChar(QChar::ReplacementCharacter);
-            continue;
-        }
+    for (const QChar c : std::as_const(title)) {
         const auto wide = std::find_if(std::begin(kFullWidth), std::end(kFullWidth),
                                        [c](const auto& pair) { return pair.first == c; });
         if (wide != std::end(kFullWidth))

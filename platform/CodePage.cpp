@@ -281,6 +281,17 @@ QString utf8OrAnsi(QByteArrayView bytes, bool* clean)
 
 } // namespace
 
+void ReplaceLoneSurrogates(QString& text)
+{
+    // Read through at(), so that a text without one is never copied.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+}
+
 std::optional<QString> CleanAnsiText(QByteArrayView bytes)
 {
     bool clean = false;

@@ -27,6 +27,12 @@ QString DecodeAnsi(QByteArrayView bytes);
  */
 QString Utf8OrAnsiText(QByteArrayView bytes);
 
+/**
+ * Each surrogate of the text that has no partner made U+FFFD, in place: what UTF-16 from
+ * outside may hold, which no file system can spell and UTF-8 cannot write.
+ */
+void ReplaceLoneSurrogates(QString& text);
+
 /** The code page 932 text of bytes that read cleanly as that; nothing for others. */
 std::optional<QString> CleanAnsiText(QByteArrayView bytes);
 
