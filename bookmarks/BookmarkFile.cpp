@@ -176,24 +176,21 @@ Utf8Text utf8Text(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return {{}, Bytes(bytes).sliced(3)};
     std::optional<QStringDecoder> decoder;
+    qsizetype mark = 0;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         decoder.emplace(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                      : QStringConverter::Utf16BE);
-        Utf8Text out{inUtf8(Bytes(bytes).sliced(2), *decoder), {}};
-        out.text = out.converted;
-        return out;
-    }
-    const QByteArray charset = metaCharset(bytes);
-    if (!charset.isEmpty() &&
-        QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8) {
+        mark = 2;
+    } else if (const QByteArray charset = metaCharset(bytes);
+               !charset.isEmpty() &&
+               QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8) {
         decoder.emplace(charset.constData());
-        if (decoder->isValid()) {
-            Utf8Text out{inUtf8(bytes, *decoder), {}};
-            out.text = out.converted;
-            return out;
-        }
     }
-    return {{}, Bytes(bytes)};
+    if (!decoder || !decoder->isValid())
+        return {{}, Bytes(bytes)};
+    Utf8Text out{inUtf8(Bytes(bytes).sliced(mark), *decoder), {}};
+    out.text = out.converted;
+    return out;
 }
 
 // Where needle, which starts with "<", is found from from on in any letter case; -1 if not.
@@ -233,6 +230,7 @@ QString titleText(Bytes raw, qsizetype keep = kTitleKeep)
     qsizetype letters = 0;
     bool blank = false;
     bool closes = true; // whether a ">" is left to end a tag
+    bool cut = false;
     for (qsizetype at = 0; at < raw.size(); ++at) {
         const char c = raw[at];
         if (c == '<' && closes) {
@@ -250,10 +248,8 @@ QString titleText(Bytes raw, qsizetype keep = kTitleKeep)
         // Cut between whole characters: a UTF-8 sequence's later bytes go with its first.
         const bool continues = (uchar(c) & 0xC0) == 0x80;
         if (letters >= keep && !continues) {
-            const QString cut = DecodeEntities(QString::fromUtf8(kept)).simplified();
-            if (cut.size() < kTitleEnough && cut.toUtf8().size() < kTitleEnough)
-                return titleText(raw, raw.size());
-            return cut + kCutOff;
+            cut = true;
+            break;
         }
         if (blank && !kept.isEmpty())
             kept += ' ';
@@ -262,6 +258,10 @@ QString titleText(Bytes raw, qsizetype keep = kTitleKeep)
         ++letters;
     }
     QString title = DecodeEntities(QString::fromUtf8(kept)).simplified();
+    if (cut && title.size() < kTitleEnough && title.toUtf8().size() < kTitleEnough)
+        return titleText(raw, raw.size());
+    if (cut)
+        title += kCutOff;
     title.squeeze(); // the tree keeps it: not the room made for a unit a byte
     return title;
 }
