@@ -95,12 +95,17 @@ Result<> ToolOutput::goStraight(const QString& why)
     Warn(QStringLiteral("standard output is written as it is made, as no temporary file can "
                         "hold it (%1)")
              .arg(why));
-    std::fflush(stdout);
-    Result<> written =
-        m_where == Held::InSpool ? m_spool.copyTo(StandardOutput()) : toStandardOutput(m_held);
+    Result<> written = sendHeld();
     m_where = Held::NotHeld;
     m_held = QByteArray();
     return written;
+}
+
+Result<> ToolOutput::sendHeld()
+{
+    std::fflush(stdout); // whatever stdio holds for standard output goes first
+    return m_where == Held::InSpool ? m_spool.copyTo(StandardOutput())
+                                    : WriteAll(StandardOutput(), m_held);
 }
 
 Result<> ToolOutput::finish()
@@ -109,15 +114,8 @@ Result<> ToolOutput::finish()
         return m_result;
     if (!m_path.isEmpty())
         return m_result = m_file.commit();
-    switch (m_where) {
-    case Held::InMemory:
-        return m_result = toStandardOutput(m_held);
-    case Held::InSpool:
-        std::fflush(stdout);
-        return m_result = m_spool.copyTo(StandardOutput());
-    case Held::NotHeld:
-        break;
-    }
+    if (m_where != Held::NotHeld)
+        m_result = sendHeld();
     return m_result;
 }
 

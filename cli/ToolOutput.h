@@ -48,6 +48,8 @@ private:
 
     Result<> spill();
     Result<> goStraight(const QString& why);
+    /** What is held, in memory or spooled, to standard output. */
+    Result<> sendHeld();
 
     QString m_path;
     SafeFileWriter m_file;
