@@ -310,10 +310,9 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
     QHash<quint64, quint32> seen;
     qsizetype links = 0;
     int excludedLinks = 0;
-    const auto hashOf = [](const QString& text) { return quint64(qHash(SameAddressKey(text))); };
     ListingResult listing = eachWebShortcut(
         options, excludedLinks, [&](const StreamedShortcut&, const QString& text, const QUrl&) {
-            quint32& count = seen[hashOf(text)];
+            quint32& count = seen[quint64(qHash(SameAddressKey(text)))];
             count = std::min<quint32>(count + 1, 2);
             ++links;
         });
@@ -324,10 +323,10 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
         listing = eachWebShortcut(
             options, excludedLinks,
             [&](const StreamedShortcut& shortcut, const QString& text, const QUrl&) {
-                if (seen.value(hashOf(text)) < 2)
+                const QString key = SameAddressKey(text);
+                if (seen.value(quint64(qHash(key))) < 2)
                     return;
                 kept.push_back({shortcut.entry, text, {}, false, {}, {}});
-                const QString key = SameAddressKey(text);
                 std::vector<const CheckedShortcut*>& group = groups[key];
                 if (group.empty())
                     order << key;
