@@ -636,9 +636,9 @@ private:
             const bool refused = error == kLinkRefused || error == ENOTDIR;
             (refused ? m_report.refused : m_report.failed) += links;
             m_report.failures << path + QStringLiteral(": ") +
-                                     (error == ENOTDIR  ? QStringLiteral("not a folder")
-                                      : error == EMFILE ? ReasonText(TooManyFolders(path))
-                                                        : ReasonText(error));
+                                     (error == ENOTDIR
+                                          ? QStringLiteral("not a folder")
+                                          : ReasonText(FolderOpenFailure(error, path)));
             return nullptr;
         }
         ++m_report.folders;

@@ -310,8 +310,7 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
     Result<FolderContents> folder =
         ReadFolderAt(parent, entry.name, handle.get(), walk.files->order());
     if (!folder) {
-        walk.result = folder.error() == EMFILE ? TooManyFolders(openable(folderPath.shown))
-                                               : FailAt(folder.error(), openable(folderPath.shown));
+        walk.result = FolderOpenFailure(folder.error(), openable(folderPath.shown));
         return false;
     }
     walk.ancestors.push_back(folder->id);
@@ -394,7 +393,7 @@ ListingResult listFiles(ListTarget& list, const QString& root, const QString& su
     const Result<FolderContents> folder =
         ReadFolder(openable(ShownPathBytes(rootText)), handle.get());
     if (!folder)
-        return FailAt(folder.error(), openable(rootText));
+        return FolderOpenFailure(folder.error(), openable(rootText));
 
     list.Clear();
     list.SetVisible(false);

@@ -77,4 +77,9 @@ Failure TooManyFolders(const QString& path)
     return failure;
 }
 
+Failure FolderOpenFailure(int error, const QString& path)
+{
+    return error == EMFILE ? TooManyFolders(path) : FailAt(error, path);
+}
+
 } // namespace zelm

@@ -30,4 +30,7 @@ long FolderRoom();
 /** The failure of a walk that met the bound at path, in words that name the bound. */
 Failure TooManyFolders(const QString& path);
 
+/** Why the folder at path could not be opened: TooManyFolders for EMFILE, else error itself. */
+Failure FolderOpenFailure(int error, const QString& path);
+
 } // namespace zelm
