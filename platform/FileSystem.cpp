@@ -188,10 +188,11 @@ QByteArray ShownPathBytes(const QString& path)
     if (!lastPath.isNull() && path == lastPath)
         return lastBytes;
     QByteArray bytes = QFile::encodeName(path);
-    if (!exists(bytes)) {
+    bool found = exists(bytes);
+    if (!found) {
         const QStringList parts = path.split(u'/');
         QByteArray prefix = QFile::encodeName(parts.first());
-        bool found = true;
+        found = true; // till a part matches nothing
         for (qsizetype i = 1; i < parts.size(); ++i) {
             const QByteArray utf8 = QFile::encodeName(parts[i]);
             if (found && !parts[i].isEmpty() && !exists(prefix + '/' + utf8)) {
@@ -204,7 +205,7 @@ QByteArray ShownPathBytes(const QString& path)
         }
         bytes = prefix;
     }
-    if (exists(bytes)) { // a path that opens nothing is looked for again next time
+    if (found) { // a path that opens nothing is looked for again next time
         lastPath = path;
         lastBytes = bytes;
     }
