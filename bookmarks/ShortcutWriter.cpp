@@ -280,11 +280,11 @@ public:
     {
         const size_t index = m_members.size();
         if (!existing.claimed) {
-            const QString fileName = (existing.name + QStringLiteral(".url")).toCaseFolded();
             if (!existing.address.isEmpty())
                 m_byAddress[addressKey(existing.address)].indices.push_back(index);
             else if (existing.replaceable)
-                m_debris[fileName].indices.push_back(index);
+                m_debris[(existing.name + QStringLiteral(".url")).toCaseFolded()].indices.push_back(
+                    index);
             if (existing.replaceable)
                 m_replaceable.push_back(index);
         }
