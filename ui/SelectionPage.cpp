@@ -2,7 +2,6 @@
 
 #include "listing/FileLister.h"
 #include "pagegen/FavouriteEntry.h"
-#include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -37,10 +36,7 @@ QString droppedFolder(const QMimeData* data)
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     if (!OpenFolder(bytes, false))
         return {};
-    QStringList shown;
-    for (const QByteArray& part : bytes.split('/'))
-        shown << NameText(part);
-    return shown.join(u'/');
+    return ReportedEntryPath({QString(), bytes}); // each name as the list shows it
 }
 
 // A folder dragged onto the folder box becomes its text whole, not "file:///…" typed in where
