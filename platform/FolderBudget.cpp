@@ -18,7 +18,6 @@ public:
         return *budget;
     }
 
-    // Asked each time, as a tool may raise its bound (AllowManyOpenFiles) after it started.
     static long bound()
     {
         const long soft = OpenFileLimits().soft;
@@ -28,7 +27,11 @@ public:
     std::shared_ptr<FolderHandle> take(bool keeping)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_open >= bound()) {
+        // Asked again only when reached, as a tool may raise its bound (AllowManyOpenFiles)
+        // after it started: not a system call for every folder.
+        if (m_open >= m_bound)
+            m_bound = bound();
+        while (m_open >= m_bound) {
             if (keeping)
                 return nullptr;
             const long before = m_open;
@@ -55,6 +58,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_closed;
     long m_open = 0;
+    long m_bound = 0; // bound() when last asked
 };
 
 } // namespace
