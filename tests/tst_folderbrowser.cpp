@@ -1,5 +1,7 @@
 #include "Fixture.h"
+#include "platform/FileSystem.h"
 #include "platform/gui/FolderBrowser.h"
+#include "platform/gui/FolderTree.h"
 #include "platform/gui/SystemDesktop.h"
 
 #include <QApplication>
@@ -84,6 +86,10 @@ private Q_SLOTS:
     void otherMessagesDoNothing();
     void compactPath_data();
     void compactPath();
+    void folderTreeShowsFoldersByTheListsNames_data();
+    void folderTreeShowsFoldersByTheListsNames();
+    void folderTreeShowsAHiddenFolderOnlyOnTheWay();
+    void realDialogStartsAtTheFolderAndReturnsTheChoice_data();
     void realDialogStartsAtTheFolderAndReturnsTheChoice();
     void realDialogCancelReturnsEmpty();
 };
@@ -179,11 +185,83 @@ void TestFolderBrowser::compactPath()
     QVERIFY(shortened.size() <= qMax(width, 3));
 }
 
-void TestFolderBrowser::realDialogStartsAtTheFolderAndReturnsTheChoice()
+void TestFolderBrowser::folderTreeShowsFoldersByTheListsNames_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the folder's real bytes
+    QTest::addColumn<QString>("shown");   // as the list of shortcuts shows it
+    QTest::newRow("UTF-8") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << u"日本"_qs;
+    QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b") << u"日本"_qs;
+    QTest::newRow("code page 932, trail byte 5C")
+        << QByteArray("\x95\x5c\x8c\x76\x8e\x5a") << u"表計算"_qs;
+    QTest::newRow("neither") << QByteArray("caf\xe9") << u"caf\uFFFD"_qs;
+}
+
+void TestFolderBrowser::folderTreeShowsFoldersByTheListsNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    test::RawNames files(dir.path());
+    QVERIFY(files.write(name + "/inner.url", "x"));
+    QVERIFY(files.write("file.url", "x"));
+    QVERIFY(files.write(".hidden/inner.url", "x"));
+    FolderTree tree;
+    const QModelIndex root = tree.indexOfPath(dir.path());
+    QVERIFY(root.isValid());
+    QCOMPARE(tree.shownPath(root), dir.path());
+    QVERIFY(tree.canFetchMore(root));
+    tree.fetchMore(root);
+    // The one folder, by its shown name: no file, nothing hidden.
+    QCOMPARE(tree.rowCount(root), 1);
+    const QModelIndex folder = tree.index(0, 0, root);
+    QCOMPARE(folder.data().toString(), shown);
+    QCOMPARE(tree.pathBytes(folder), QFile::encodeName(dir.path()) + '/' + name);
+    QCOMPARE(tree.shownPath(folder), dir.path() + '/' + shown);
+    // The path the dialog hands back opens the same folder, typed or looked up again.
+    QCOMPARE(ShownPathBytes(tree.shownPath(folder)), tree.pathBytes(folder));
+    QCOMPARE(tree.indexOfPath(dir.path() + '/' + shown), folder);
+    // Its only entry is a file: once read, it has no arrow.
+    QVERIFY(tree.hasChildren(folder));
+    tree.fetchMore(folder);
+    QVERIFY(!tree.hasChildren(folder));
+}
+
+void TestFolderBrowser::folderTreeShowsAHiddenFolderOnlyOnTheWay()
 {
     QTemporaryDir dir;
-    const QString start = dir.path() + "/Favorites/News";
-    QVERIFY(QDir().mkpath(start));
+    test::RawNames files(dir.path());
+    QVERIFY(files.write("b/x.url", "x"));
+    QVERIFY(files.write(".favourites/News/x.url", "x"));
+    FolderTree tree;
+    const QModelIndex root = tree.indexOfPath(dir.path());
+    tree.fetchMore(root);
+    QCOMPARE(tree.rowCount(root), 1);
+    const QModelIndex news = tree.indexOfPath(dir.path() + "/.favourites/News");
+    QVERIFY(news.isValid());
+    QCOMPARE(tree.shownPath(news), dir.path() + "/.favourites/News");
+    QCOMPARE(tree.rowCount(root), 2);
+    QCOMPARE(tree.index(1, 0, root).data().toString(), QStringLiteral(".favourites"));
+    QVERIFY(!tree.indexOfPath(dir.path() + "/missing").isValid());
+}
+
+void TestFolderBrowser::realDialogStartsAtTheFolderAndReturnsTheChoice_data()
+{
+    QTest::addColumn<QByteArray>("below"); // the start folder's bytes, below a new folder
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTF-8") << QByteArray("Favorites/News") << u"Favorites/News"_qs;
+    QTest::newRow("code page 932, trail byte 5C")
+        << QByteArray("\x95\x5c\x8c\x76\x8e\x5a") << u"表計算"_qs;
+}
+
+void TestFolderBrowser::realDialogStartsAtTheFolderAndReturnsTheChoice()
+{
+    QFETCH(QByteArray, below);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    test::RawNames files(dir.path());
+    QVERIFY(files.write(below + "/x.url", "x"));
+    const QString start = dir.path() + '/' + shown;
+    const QString last = shown.section(u'/', -1);
     FolderBrowserState state;
     QString selected;
     QString status;
@@ -194,17 +272,17 @@ void TestFolderBrowser::realDialogStartsAtTheFolderAndReturnsTheChoice()
         auto* tree = dialog->findChild<QTreeView*>("folders");
         auto* line = dialog->findChild<QLabel*>("status");
         // The start folder is selected once the dialog has come up.
-        QTRY_COMPARE(tree->currentIndex().data(Qt::DisplayRole).toString(), QStringLiteral("News"));
+        QTRY_COMPARE(tree->currentIndex().data(Qt::DisplayRole).toString(), last);
         selected = tree->currentIndex().data(Qt::DisplayRole).toString();
-        QTRY_VERIFY(line->text().endsWith(QStringLiteral("News")));
+        QTRY_VERIFY(line->text().endsWith(last));
         status = line->text();
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     const QString chosen = BrowseForFolder(nullptr, QStringLiteral("フォルダを選択してください"),
                                            start, BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT, state);
     QCOMPARE(chosen, start);
-    QCOMPARE(selected, QStringLiteral("News"));
-    QVERIFY2(status.endsWith(QStringLiteral("News")), qPrintable(status));
+    QCOMPARE(selected, last);
+    QVERIFY2(status.endsWith(last), qPrintable(status));
     QVERIFY(state.StatusWidth > 0);
     QCOMPARE(state.InitialFolder, start);
 }

@@ -1,14 +1,13 @@
 #include "platform/gui/FolderBrowser.h"
 
+#include "platform/gui/FolderTree.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QEvent>
-#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -81,14 +80,11 @@ public:
             m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             layout->addWidget(m_status);
         }
-        m_model.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-        m_model.setRootPath(QDir::rootPath());
         m_tree = new QTreeView(this);
         m_tree->setObjectName(QStringLiteral("folders"));
         m_tree->setModel(&m_model);
         m_tree->setHeaderHidden(true);
-        for (int column = 1; column < m_model.columnCount(); ++column)
-            m_tree->hideColumn(column);
+        m_tree->setAccessibleName(prompt);
         layout->addWidget(m_tree, 1);
         m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         layout->addWidget(m_buttons);
@@ -101,24 +97,6 @@ public:
                     BrowseCallbackProc(*this, m_state, BFFM_SELCHANGED, path);
                 });
         m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
-        // The model reads and sorts the folders on the way in the background, and each time
-        // the rows above the start folder move. Keep it in view until the user takes over.
-        m_keepInView.setSingleShot(true);
-        m_keepInView.setInterval(0);
-        connect(&m_keepInView, &QTimer::timeout, this, [this] {
-            if (m_selected.isValid() && m_tree->currentIndex() == m_selected)
-                m_tree->scrollTo(m_selected, QAbstractItemView::PositionAtCenter);
-        });
-        const auto keepInView = [this] {
-            if (m_selected.isValid())
-                m_keepInView.start();
-        };
-        connect(&m_model, &QFileSystemModel::directoryLoaded, this, keepInView);
-        connect(&m_model, &QAbstractItemModel::layoutChanged, this, keepInView);
-        connect(&m_model, &QAbstractItemModel::rowsInserted, this, keepInView);
-        m_tree->viewport()->installEventFilter(this);
-        m_tree->verticalScrollBar()->installEventFilter(this);
-        m_tree->installEventFilter(this);
         resize(360, 420);
     }
 
@@ -126,12 +104,11 @@ public:
 
     void setSelection(const QString& path) override
     {
-        const QModelIndex index = m_model.index(QDir::cleanPath(path));
+        const QModelIndex index = m_model.indexOfPath(QDir::cleanPath(path));
         if (!index.isValid())
             return;
         m_tree->setCurrentIndex(index);
         m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
-        m_selected = QPersistentModelIndex(index);
     }
 
     void setStatusText(const std::optional<QString>& text) override
@@ -155,14 +132,6 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel)
-            m_selected = QPersistentModelIndex(); // the user takes over
-        return QDialog::eventFilter(watched, event);
-    }
-
     void showEvent(QShowEvent* event) override
     {
         QDialog::showEvent(event);
@@ -180,19 +149,17 @@ private:
     {
         if (!index.isValid())
             return std::nullopt;
-        const QString path = m_model.filePath(index);
+        const QString path = m_model.shownPath(index);
         if (path.isEmpty())
             return std::nullopt;
-        return QDir::toNativeSeparators(path);
+        return path;
     }
 
     FolderBrowserState& m_state;
-    QFileSystemModel m_model;
+    FolderTree m_model;
     QTreeView* m_tree = nullptr;
     QLabel* m_status = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
-    QPersistentModelIndex m_selected; // the start folder, kept in view while it is set
-    QTimer m_keepInView;
     bool m_initialized = false;
 };
 
