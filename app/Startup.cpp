@@ -53,6 +53,28 @@ std::optional<QByteArray> CommandLineAnswer(int argc, const char* const* argv)
     return std::nullopt;
 }
 
+SessionEnvironment CurrentSession()
+{
+    return {qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"),
+            qgetenv("DISPLAY")};
+}
+
+std::optional<QByteArray> PreferredWindowSystem(const SessionEnvironment& session, int argc,
+                                                const char* const* argv)
+{
+    if (!session.qtPlatform.isEmpty())
+        return std::nullopt;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform")
+            return std::nullopt;
+    }
+    const bool wayland = !session.waylandDisplay.isEmpty() || session.sessionType == "wayland";
+    if (!wayland || session.x11Display.isEmpty())
+        return std::nullopt;
+    return QByteArray("xcb;wayland"); // Wayland still, should XWayland refuse the connection
+}
+
 void NameApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("zelm"));

@@ -18,6 +18,29 @@ inline constexpr char kDesktopFileName[] = "io.github.zelm.Zelm";
  */
 std::optional<QByteArray> CommandLineAnswer(int argc, const char* const* argv);
 
+/** What start-up reads of the environment to choose Qt's window system by. */
+struct SessionEnvironment
+{
+    QByteArray qtPlatform;     // QT_QPA_PLATFORM
+    QByteArray sessionType;    // XDG_SESSION_TYPE
+    QByteArray waylandDisplay; // WAYLAND_DISPLAY
+    QByteArray x11Display;     // DISPLAY
+};
+
+/** The session's environment as the process has it. */
+SessionEnvironment CurrentSession();
+
+/**
+ * The window systems to ask Qt for, in order, or nothing to leave Qt its own choice. On a
+ * Wayland session that runs XWayland too, X11 comes first: there the desktop honours the
+ * window's buttons (a close box, no minimise, no maximise) and lets the splash centre itself,
+ * whereas Qt's own Wayland title bar draws all three buttons on every window and the
+ * compositor places the splash. A platform the user chose, by QT_QPA_PLATFORM or -platform,
+ * stands.
+ */
+std::optional<QByteArray> PreferredWindowSystem(const SessionEnvironment& session, int argc,
+                                                const char* const* argv);
+
 /**
  * Names the running program for the desktop: "zelm", which X11 gives the window as its class
  * (the desktop file's StartupWMClass), and the desktop file io.github.zelm.Zelm, which Wayland

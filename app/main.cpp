@@ -17,7 +17,13 @@ int main(int argc, char** argv)
         std::fwrite(answer->constData(), 1, size_t(answer->size()), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    const std::optional<QByteArray> platform =
+        zelm::PreferredWindowSystem(zelm::CurrentSession(), argc, argv);
+    if (platform)
+        qputenv("QT_QPA_PLATFORM", *platform);
     QApplication app(argc, argv);
+    if (platform) // the browser the page opens in makes its own choice
+        qunsetenv("QT_QPA_PLATFORM");
     zelm::NameApplication();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelm.xpm")));
     zelm::InstallQtTranslations();

@@ -28,7 +28,51 @@ private Q_SLOTS:
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
     void theDockKnowsTheWindowByItsMenuEntry();
+    void waylandSessionsRunThroughXWayland_data();
+    void waylandSessionsRunThroughXWayland();
 };
+
+void TestSplash::waylandSessionsRunThroughXWayland_data()
+{
+    QTest::addColumn<QByteArrayList>("environment"); // QT_QPA_PLATFORM, XDG_SESSION_TYPE,
+                                                     // WAYLAND_DISPLAY, DISPLAY
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("chosen"); // empty: Qt's own choice
+    QTest::newRow("GNOME on Wayland, with XWayland")
+        << QByteArrayList{"", "wayland", "wayland-0", ":0"} << QByteArrayList{}
+        << QByteArray("xcb;wayland");
+    QTest::newRow("a Wayland display, no session type")
+        << QByteArrayList{"", "", "wayland-0", ":1"} << QByteArrayList{}
+        << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland without XWayland")
+        << QByteArrayList{"", "wayland", "wayland-0", ""} << QByteArrayList{} << QByteArray();
+    QTest::newRow("an X11 session")
+        << QByteArrayList{"", "x11", "", ":0"} << QByteArrayList{} << QByteArray();
+    QTest::newRow("the user's platform") << QByteArrayList{"wayland", "wayland", "wayland-0", ":0"}
+                                         << QByteArrayList{} << QByteArray();
+    QTest::newRow("the user's -platform") << QByteArrayList{"", "wayland", "wayland-0", ":0"}
+                                          << QByteArrayList{"-platform", "wayland"} << QByteArray();
+    QTest::newRow("the user's --platform")
+        << QByteArrayList{"", "wayland", "wayland-0", ":0"}
+        << QByteArrayList{"--platform", "wayland"} << QByteArray();
+    QTest::newRow("another argument") << QByteArrayList{"", "wayland", "wayland-0", ":0"}
+                                      << QByteArrayList{"-reverse"} << QByteArray("xcb;wayland");
+}
+
+void TestSplash::waylandSessionsRunThroughXWayland()
+{
+    QFETCH(QByteArrayList, environment);
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, chosen);
+    const SessionEnvironment session{environment[0], environment[1], environment[2],
+                                     environment[3]};
+    std::vector<const char*> argv{"zelm"};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(argument.constData());
+    const std::optional<QByteArray> platform =
+        PreferredWindowSystem(session, int(argv.size()), argv.data());
+    QCOMPARE(platform.value_or(QByteArray()), chosen);
+}
 
 void TestSplash::helpAndVersionNeedNoDisplay_data()
 {
