@@ -66,6 +66,8 @@ private Q_SLOTS:
     void mouseSelects_data();
     void mouseSelects();
     void findsForwardBackwardAndRound();
+    void backwardSearchSkipsWhatOverlapsTheSelection_data();
+    void backwardSearchSkipsWhatOverlapsTheSelection();
     void findBarOpensSearchesAndCloses();
     void aMatchShowsWholeClearOfTheFindBar();
     void findBarSaysWhenNothingMatches();
@@ -345,6 +347,38 @@ void TestResultPage::findsForwardBackwardAndRound()
     QCOMPARE(view.selectedText(), QStringLiteral("日本"));
     QVERIFY(!view.find(QStringLiteral("nowhere")));
     QCOMPARE(view.selectedText(), QStringLiteral("日本")); // left as it was
+}
+
+void TestResultPage::backwardSearchSkipsWhatOverlapsTheSelection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor"); // the selection before, made backwards: anchor after caret
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("sought");
+    QTest::addColumn<int>("found"); // where the new selection starts
+    // "aa_aaa": "aa" at 0, 3 and 4.
+    QTest::newRow("over the selection's start, to the one before")
+        << "aa_aaa" << 6 << 4 << "aa" << 0;
+    QTest::newRow("just before the selection") << "aa_aaa" << 5 << 3 << "aa" << 0;
+    QTest::newRow("a match ending where the selection starts") << "aaaa" << 4 << 2 << "aa" << 0;
+    QTest::newRow("nothing before: round to the last") << "aa_aaa" << 2 << 0 << "aa" << 4;
+    QTest::newRow("a caret alone, inside a match") << "xabcx" << 2 << 2 << "abc" << 1;
+}
+
+void TestResultPage::backwardSearchSkipsWhatOverlapsTheSelection()
+{
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, sought);
+    QFETCH(int, found);
+    PageView view;
+    view.setPlainText(text);
+    view.setCursorPosition(anchor);
+    view.setCursorPosition(caret, true);
+    QVERIFY(view.find(sought, false));
+    QCOMPARE(view.anchorPosition(), found);
+    QCOMPARE(view.cursorPosition(), found + sought.size());
 }
 
 void TestResultPage::findBarOpensSearchesAndCloses()

@@ -428,9 +428,12 @@ bool PageView::find(const QString& text, bool forward)
         if (at < 0)
             at = m_text.indexOf(text, 0, Qt::CaseInsensitive); // round from the start
     } else {
-        at = selectionStart > 0 ? m_text.lastIndexOf(text, selectionStart - 1, Qt::CaseInsensitive)
-                                : -1;
-        if (at < 0 || at + text.size() > selectionStart)
+        // The last match that ends where the selection starts or before, as a forward search
+        // takes the first that starts where it ends: one overlapping the selection would only
+        // find the selection again.
+        const qsizetype from = selectionStart - text.size();
+        at = from >= 0 ? m_text.lastIndexOf(text, from, Qt::CaseInsensitive) : -1;
+        if (at < 0)
             at = m_text.lastIndexOf(text, -1, Qt::CaseInsensitive); // round from the end
     }
     if (at < 0) {
