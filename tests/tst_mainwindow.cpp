@@ -233,22 +233,27 @@ void TestMainWindow::controlsAreNamedForAScreenReader_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("caption"); // the label naming it, "name index"; "" for none
     const auto row = [](const char* control, int index, const QString& name, QAccessible::Role role,
-                        const QString& description = {}) {
-        QTest::newRow(qPrintable(name)) << control << index << name << int(role) << description;
+                        const QString& caption, const QString& description = {}) {
+        QTest::newRow(qPrintable(name))
+            << control << index << name << int(role) << description << caption;
     };
-    row("txtFolder", -1, u"お気に入りのフォルダ"_qs, QAccessible::EditableText);
-    row("lstFilePath", -1, u"見つかったお気に入り"_qs, QAccessible::List);
-    row("txtSearch", -1, u"検索する文字列"_qs, QAccessible::EditableText);
-    row("lstEdit", -1, u"ページに載せるお気に入り"_qs, QAccessible::List);
-    row("cmdSearch", -1, u"検索"_qs, QAccessible::Button);
-    row("txtTitle", -1, u"タイトル"_qs, QAccessible::EditableText);
-    row("cmbMain", -1, u"テンプレート"_qs, QAccessible::ComboBox);
-    row("lblColor", 0, u"背景色 未選択"_qs, QAccessible::Button, "#BACK#");
-    row("lblColor", 4, u"Visted 未選択"_qs, QAccessible::Button, "#VISITED#");
-    row("txtBody", -1, u"BODY＆スタイルシート"_qs, QAccessible::EditableText);
-    row("txtMain", -1, u"メイン"_qs, QAccessible::EditableText);
-    row("txtRes", -1, u"作成したページ"_qs, QAccessible::EditableText);
+    row("txtFolder", -1, u"お気に入りのフォルダ"_qs, QAccessible::EditableText, "Label1 -1");
+    row("lstFilePath", -1, u"見つかったお気に入り"_qs, QAccessible::List, "");
+    row("txtSearch", -1, u"検索する文字列"_qs, QAccessible::EditableText, "Label2 -1");
+    row("lstEdit", -1, u"ページに載せるお気に入り"_qs, QAccessible::List, "");
+    row("cmdSearch", -1, u"検索"_qs, QAccessible::Button, "");
+    row("txtTitle", -1, u"タイトル"_qs, QAccessible::EditableText, "lblSec 0");
+    row("cmbMain", -1, u"テンプレート"_qs, QAccessible::ComboBox, "lblSec 6");
+    row("lblColor", 0, u"背景色 未選択"_qs, QAccessible::Button, "lblSec 1", "#BACK#");
+    row("lblColor", 1, u"文字色 未選択"_qs, QAccessible::Button, "lblSec 2", "#FONT#");
+    row("lblColor", 2, u"リンク色 未選択"_qs, QAccessible::Button, "lblSec 3", "#LINK#");
+    row("lblColor", 3, u"ホバー 未選択"_qs, QAccessible::Button, "lblSec 4", "#HOVER#");
+    row("lblColor", 4, u"Visted 未選択"_qs, QAccessible::Button, "lblSec 5", "#VISITED#");
+    row("txtBody", -1, u"BODY＆スタイルシート"_qs, QAccessible::EditableText, "lblSec 7");
+    row("txtMain", -1, u"メイン"_qs, QAccessible::EditableText, "lblSec 8");
+    row("txtRes", -1, u"作成したページ"_qs, QAccessible::EditableText, "");
 }
 
 void TestMainWindow::controlsAreNamedForAScreenReader()
@@ -258,14 +263,28 @@ void TestMainWindow::controlsAreNamedForAScreenReader()
     QFETCH(QString, name);
     QFETCH(int, role);
     QFETCH(QString, description);
+    QFETCH(QString, caption);
     WindowFixture f;
     QVERIFY(f.open());
-    QAccessibleInterface* widget =
-        QAccessible::queryAccessibleInterface(f.get(qPrintable(control), index));
+    QWidget* box = f.get(qPrintable(control), index);
+    QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(box);
     QVERIFY(widget);
     QCOMPARE(widget->text(QAccessible::Name), name);
     QCOMPARE(int(widget->role()), role);
     QCOMPARE(widget->text(QAccessible::Description), description);
+    // The caption is the box's buddy, so that its mnemonic and a screen reader's label lead
+    // there; and no other label claims the box.
+    QList<QLabel*> claiming;
+    for (QLabel* label : f.window->findChildren<QLabel*>()) {
+        if (label->buddy() == box)
+            claiming << label;
+    }
+    if (caption.isEmpty()) {
+        QVERIFY(claiming.isEmpty());
+        return;
+    }
+    const QStringList parts = caption.split(u' ');
+    QCOMPARE(claiming, QList<QLabel*>{f.get<QLabel>(qPrintable(parts[0]), parts[1].toInt())});
 }
 
 void TestMainWindow::theResultBoxReadsAsText()
@@ -296,6 +315,13 @@ void TestMainWindow::theResultBoxReadsAsText()
     box->setCursorPosition(6, true);
     QCOMPARE(text->cursorPosition(), 6);
     QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 3);
+    QCOMPARE(end, 6);
+    // Made backwards, from its end, it still reads from its start to its end.
+    box->setCursorPosition(6);
+    box->setCursorPosition(3, true);
+    QCOMPARE(text->cursorPosition(), 3);
     text->selection(0, &start, &end);
     QCOMPARE(start, 3);
     QCOMPARE(end, 6);
