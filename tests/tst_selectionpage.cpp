@@ -84,6 +84,7 @@ private Q_SLOTS:
     void listsMoreThanTheOldLimit();
     void theKeyboardAloneSearchesAndSelects();
     void aFolderFromTheHomeFolder();
+    void aTildeBeforeANameIsNoHomeFolder();
     void aFolderDraggedFromAFileManager_data();
     void aFolderDraggedFromAFileManager();
     void uncheckedBoxesShowInEveryPalette_data();
@@ -389,6 +390,26 @@ void TestSelectionPage::aFolderFromTheHomeFolder()
     f.click("cmdSearch");
     QCOMPARE(f.lstFilePath()->count(), 4);
     QCOMPARE(f.txtFolder()->text(), f.favourites()); // as it was opened, for 作成 too
+}
+
+void TestSelectionPage::aTildeBeforeANameIsNoHomeFolder()
+{
+    // "~bob" is another user's home in a shell, which Zelm does not look up; "~" typed first
+    // has 検索 on, so 検索 must take the text as it stands, not as the home folder's "bob".
+    WindowFixture f;
+    QVERIFY(test::writeBytes(f.dir.path() + "/homebob/x", "a.url", test::shortcut("http://b/")));
+    QVERIFY(QDir().mkpath(f.dir.path() + "/home"));
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+    qputenv("HOME", QFile::encodeName(f.dir.path() + "/home"));
+    QVERIFY(f.open());
+    QTest::keyClicks(f.txtFolder(), "~bob/x");
+    QVERIFY(f.button("cmdSearch")->isEnabled());
+    f.click("cmdSearch");
+    QCOMPARE(f.lstFilePath()->count(), 0);
+    QCOMPARE(f.desktop.warnings.size(), 1);
+    QVERIFY2(f.desktop.warnings.first().contains(u"「~bob/x」"_qs),
+             qPrintable(f.desktop.warnings.first()));
 }
 
 void TestSelectionPage::aFolderDraggedFromAFileManager_data()
