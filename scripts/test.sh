@@ -8,10 +8,11 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 # bindfs and fuse3: a FUSE home, as NFS refuses the same calls, for the tests of safe writes;
-# Xvfb, xprop and xdotool: the window on a real X display, for its class; fish and zsh, for
-# their completions.
+# Xvfb, xprop and xdotool: the window on a real X display, for its class; D-Bus, AT-SPI and
+# pyatspi: the window as a screen reader hears it; fish and zsh, for their completions.
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium python3 bindfs fuse3 \
-    xvfb xauth x11-utils xdotool qt6-qpa-plugins fish zsh
+    xvfb xauth x11-utils xdotool qt6-qpa-plugins dbus-daemon at-spi2-core libglib2.0-bin \
+    python3-pyatspi fish zsh
 
 ci=false
 [ "${CI:-}" = true ] && ci=true
