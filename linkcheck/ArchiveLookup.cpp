@@ -138,10 +138,9 @@ struct ArchiveLookup::Lookup
 
 ArchiveLookup::ArchiveLookup(QUrl service, CheckOptions options, QObject* parent)
     : QObject(parent), m_service(std::move(service)), m_host(m_service.host().toLower()),
-      m_options(std::move(options)), m_queue(m_options.jobs, m_options.perHost)
-{
-    UseSystemProxiesButForLoopback(m_network);
-}
+      m_options(std::move(options)), m_network(m_options.jobs, m_options.perHost, SetUpForChecks),
+      m_queue(m_options.jobs, m_options.perHost)
+{}
 
 ArchiveLookup::~ArchiveLookup() = default;
 

@@ -5,7 +5,6 @@
 #include "platform/Result.h"
 
 #include <QByteArrayView>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -86,7 +85,7 @@ private:
     QUrl m_service;
     QString m_host; // the service's, as the queue counts it
     CheckOptions m_options;
-    QNetworkAccessManager m_network;
+    NetworkPool m_network;
     RequestQueue m_queue;
     QString m_outOfReach; // why the service could not be reached, once it could not
     int m_pending = 0;

@@ -171,10 +171,9 @@ struct IconFetcher::Fetch
 
 IconFetcher::IconFetcher(QString folder, CheckOptions options, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_options(std::move(options)),
+      m_network(kFetchesAtOnce, m_options.perHost, SetUpForChecks),
       m_queue(kFetchesAtOnce, m_options.perHost)
-{
-    UseSystemProxiesButForLoopback(m_network);
-}
+{}
 
 IconFetcher::~IconFetcher() = default;
 

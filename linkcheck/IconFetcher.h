@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -87,7 +86,7 @@ private:
 
     QString m_folder;
     CheckOptions m_options;
-    QNetworkAccessManager m_network;
+    NetworkPool m_network;
     RequestQueue m_queue;
     int m_pending = 0;
 };

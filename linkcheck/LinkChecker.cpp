@@ -137,8 +137,9 @@ bool HasTrustStore()
     return !QSslConfiguration::systemCaCertificates().isEmpty();
 }
 
-void UseSystemProxiesButForLoopback(QNetworkAccessManager& network)
+void SetUpForChecks(QNetworkAccessManager& network)
 {
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     network.setProxyFactory(new LoopbackWithoutProxy); // the manager owns it
 }
 
@@ -157,7 +158,7 @@ namespace {
 // One GetBounded on its way through its redirects.
 struct BoundedRun
 {
-    QNetworkAccessManager& network;
+    NetworkPool& network;
     BoundedGet get;
     QPointer<QObject> context;
     std::function<void(const BoundedAnswer&)> done;
@@ -218,7 +219,7 @@ void sendBounded(const std::shared_ptr<BoundedRun>& run, const QUrl& url)
 
 } // namespace
 
-void GetBounded(QNetworkAccessManager& network, BoundedGet get, QObject* context,
+void GetBounded(NetworkPool& network, BoundedGet get, QObject* context,
                 std::function<void(const BoundedAnswer&)> done)
 {
     const QDeadlineTimer deadline(get.timeoutMs);
@@ -228,11 +229,10 @@ void GetBounded(QNetworkAccessManager& network, BoundedGet get, QObject* context
 }
 
 LinkChecker::LinkChecker(CheckOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_queue(m_options.jobs, m_options.perHost)
-{
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    UseSystemProxiesButForLoopback(m_network);
-}
+    : QObject(parent), m_options(std::move(options)),
+      m_network(m_options.jobs, m_options.perHost, SetUpForChecks),
+      m_queue(m_options.jobs, m_options.perHost)
+{}
 
 LinkChecker::~LinkChecker() = default;
 

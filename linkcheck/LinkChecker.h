@@ -4,7 +4,9 @@
 #include "linkcheck/RequestQueue.h"
 #include "platform/Result.h"
 
+#include "linkcheck/NetworkPool.h"
 #include <QList>
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
@@ -25,8 +27,11 @@ namespace zelm {
 inline constexpr const char* kBrowserUserAgent =
     "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0";
 
-/** The system's proxies for the web, and none for this machine's own addresses. */
-void UseSystemProxiesButForLoopback(QNetworkAccessManager& network);
+/**
+ * Sets a manager up for checks: redirects left to the caller, the system's proxies for the web
+ * and none for this machine's own addresses.
+ */
+void SetUpForChecks(QNetworkAccessManager& network);
 
 /** Aborts the reply once timeoutMs have passed, however steadily its answer comes. */
 void AbortAtDeadline(QNetworkReply* reply, int timeoutMs);
@@ -62,7 +67,7 @@ struct BoundedGet
  * and https, the user's headers dropped once one leads to another host. done hears what came,
  * on the event loop of context's thread.
  */
-void GetBounded(QNetworkAccessManager& network, BoundedGet get, QObject* context,
+void GetBounded(NetworkPool& network, BoundedGet get, QObject* context,
                 std::function<void(const BoundedAnswer&)> done);
 
 /**
@@ -133,7 +138,7 @@ private:
     void queueFirst(const std::shared_ptr<Check>& check);
 
     CheckOptions m_options;
-    QNetworkAccessManager m_network;
+    NetworkPool m_network;
     RequestQueue m_queue;
     int m_pending = 0;
 };

@@ -125,9 +125,9 @@ HttpAnswer answerFor(const QByteArray& method, const QByteArray& path, int asked
     }
     if (path == "/bad400")
         return answerWith(400);
-    if (path.startsWith("/three")) {
+    if (path.startsWith("/gate")) { // "/gate<N>/<i>": answered once N are open together
         HttpAnswer held = answerWith(200);
-        held.gate = 3;
+        held.gate = path.mid(5, path.indexOf('/', 1) - 5).toInt();
         return held;
     }
     return answerWith(404);
@@ -325,6 +325,7 @@ private Q_SLOTS:
     void checksEachKindOfAnswer_data();
     void checksEachKindOfAnswer();
     void retryAfterHoldsBackTheHost();
+    void keepsToTheLimitForEachHost_data();
     void keepsToTheLimitForEachHost();
     void retryAfterIsSafeForAnyValue_data();
     void retryAfterIsSafeForAnyValue();
@@ -495,21 +496,35 @@ void TestCheck::retryAfterHoldsBackTheHost()
     QCOMPARE(site.server.log(), (QByteArrayList{"HEAD /busy429", "HEAD /busy429", "HEAD /ok"}));
 }
 
+void TestCheck::keepsToTheLimitForEachHost_data()
+{
+    QTest::addColumn<int>("perHost");
+    QTest::newRow("3") << 3;
+    QTest::newRow("6, what one network manager opens") << 6;
+    QTest::newRow("7, one past it") << 7;
+    QTest::newRow("16") << 16;
+    QTest::newRow("50") << 50;
+}
+
 void TestCheck::keepsToTheLimitForEachHost()
 {
+    QFETCH(int, perHost);
     TestSite site;
     QVERIFY(site.ok);
     CheckOptions options = quickOptions();
-    options.perHost = 3;
+    options.perHost = perHost;
+    options.jobs = 2 * perHost;
+    options.timeoutMs = 10000;
     LinkChecker checker(options);
     int done = 0;
-    // The server answers only when three are open together: fewer never finish, more show.
-    for (int i = 0; i < 24; ++i)
-        checker.check(QUrl(site.server.base() + QStringLiteral("/three%1").arg(i)),
+    // The server answers only when perHost are open together: fewer never finish, more show.
+    const int links = 3 * perHost;
+    for (int i = 0; i < links; ++i)
+        checker.check(QUrl(site.server.base() + QStringLiteral("/gate%1/%2").arg(perHost).arg(i)),
                       [&](const CheckResult& r) { done += r.kind == CheckResult::Kind::Works; });
-    QTRY_COMPARE_WITH_TIMEOUT(done, 24, 20000);
-    QCOMPARE(site.server.requests(), 24);
-    QCOMPARE(site.server.mostAtOnce(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(done, links, 30000);
+    QCOMPARE(site.server.requests(), links);
+    QCOMPARE(site.server.mostAtOnce(), perHost);
 }
 
 void TestCheck::retryAfterIsSafeForAnyValue_data()

@@ -1,6 +1,7 @@
 // The one queue under the checker, the icons and the archive: a host's pauses, alone and beside
 // another host's.
 
+#include "linkcheck/NetworkPool.h"
 #include "linkcheck/RequestQueue.h"
 
 #include <QDateTime>
@@ -29,7 +30,32 @@ class TestRequestQueue : public QObject
 private Q_SLOTS:
     void pausesHoldBackTheirHostAlone_data();
     void pausesHoldBackTheirHostAlone();
+    void enoughManagersForEachHostsShare_data();
+    void enoughManagersForEachHostsShare();
 };
+
+void TestRequestQueue::enoughManagersForEachHostsShare_data()
+{
+    QTest::addColumn<int>("perHost");
+    QTest::addColumn<int>("managers"); // Qt opens six to a host on each
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("6") << 6 << 1;
+    QTest::newRow("7") << 7 << 2;
+    QTest::newRow("12") << 12 << 2;
+    QTest::newRow("13") << 13 << 3;
+    QTest::newRow("50") << 50 << 9;
+}
+
+void TestRequestQueue::enoughManagersForEachHostsShare()
+{
+    QFETCH(int, perHost);
+    QFETCH(int, managers);
+    QCOMPARE(ManagersFor(perHost), managers);
+    const auto plain = [](QNetworkAccessManager&) {};
+    QCOMPARE(NetworkPool(100, perHost, plain).size(), size_t(managers));
+    // No more than the requests that run at once in all can use.
+    QCOMPARE(NetworkPool(4, perHost, plain).size(), size_t(1));
+}
 
 void TestRequestQueue::pausesHoldBackTheirHostAlone_data()
 {
