@@ -15,6 +15,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,6 +86,128 @@ inline qint64 makeDeepFavourites(const QString& root, qint64 count)
         }
     }
     return written;
+}
+
+/** A shortcut of the given address, written at path; false when it could not be. */
+inline bool writeShortcut(const QByteArray& path, const QByteArray& address)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray bytes = "[InternetShortcut]\r\nURL=" + address + "\r\n";
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+/**
+ * Names and addresses as users keep them, from a fixed seed: two words and a number, six in
+ * ten in code page 932 bytes (four in ten wholly Japanese); files of 60 to 120 bytes; the
+ * addresses on 1,000 hosts, a few of them holding most.
+ */
+class UserShapes
+{
+public:
+    QByteArray name(qint64 serial)
+    {
+        static const char* const kJapanese[] = {"\x93\x56\x8b\x43",
+                                                "\x97\x5c\x95\xf1",
+                                                "\x97\xbf\x97\x9d",
+                                                "\x97\xb7\x8d\x73",
+                                                "\x8e\xef\x96\xa1",
+                                                "\x8e\x64\x8e\x96",
+                                                "\x8e\xca\x90\x5e",
+                                                "\x89\xb9\x8a\x79",
+                                                "\x89\x66\x89\xe6",
+                                                "\x90\x56\x95\xb7",
+                                                "\x92\x6e\x90\x7d",
+                                                "\x8e\xab\x8f\x91",
+                                                "\x94\x83\x95\xa8",
+                                                "\x8b\xe2\x8d\x73",
+                                                "\x8a\x77\x8d\x5a",
+                                                "\x95\x61\x89\x40",
+                                                "\x83\x6a\x83\x85\x81\x5b\x83\x58",
+                                                "\x83\x75\x83\x8d\x83\x4f",
+                                                "\x83\x51\x81\x5b\x83\x80",
+                                                "\x83\x5c\x83\x74\x83\x67",
+                                                "\x83\x56\x83\x87\x83\x62\x83\x76",
+                                                "\x83\x8c\x83\x56\x83\x73",
+                                                "\x95\x5c\x8c\x76\x8e\x5a",
+                                                "\x94\x5c\x97\xcd"}; // 天気 … 能力
+        static const char* const kAscii[] = {"Blog",  "News",    "Shop",  "Tech",  "Travel",
+                                             "Music", "Photo",   "Games", "Maps",  "Bank",
+                                             "Daily", "Weather", "Notes", "Tools", "Recipes"};
+        const auto japanese = [&] { return QByteArray(kJapanese[next() % std::size(kJapanese)]); };
+        const auto ascii = [&] { return QByteArray(kAscii[next() % std::size(kAscii)]); };
+        const unsigned kind = next() % 10;
+        const QByteArray first = kind < 6 ? japanese() : ascii();
+        const QByteArray second = kind < 4 ? japanese() : ascii();
+        return first + ' ' + second + ' ' + QByteArray::number(serial);
+    }
+
+    QByteArray address(qint64 serial)
+    {
+        // A host's rank by a cube of a uniform draw: the first few hosts hold most links.
+        const double u = double(next() % 1000000) / 1000000.0;
+        const int host = int(1000 * u * u * u);
+        QByteArray address =
+            "https://site" + QByteArray::number(host) + ".example.jp/" + QByteArray::number(serial);
+        // The file is 26 bytes more than its address; pad the path to 60 to 120 in all.
+        const int total = 60 + int(next() % 61);
+        while (address.size() + 26 < total)
+            address += address.size() % 9 == 0 ? '/' : char('a' + next() % 26);
+        return address;
+    }
+
+private:
+    unsigned next() { return m_state = m_state * 1103515245u + 12345u, m_state >> 8; }
+    unsigned m_state = 46;
+};
+
+/**
+ * Writes count shortcuts in a tree shaped as users keep theirs: below the root as many folders
+ * as it takes, each holding three levels of 22 to 33 entries (folders, then folders, then
+ * shortcuts), names and addresses by UserShapes. Returns the shortcuts written.
+ */
+inline qint64 makeUserShapedFavourites(const QString& root, qint64 count)
+{
+    UserShapes shapes;
+    unsigned draw = 7;
+    const auto entries = [&draw] { return 22 + int((draw = draw * 69069u + 1u) >> 16) % 12; };
+    const QByteArray base = QFile::encodeName(root);
+    ::mkdir(base.constData(), 0755);
+    qint64 written = 0;
+    qint64 folders = 0;
+    while (written < count) {
+        const QByteArray top = base + '/' + shapes.name(folders++);
+        ::mkdir(top.constData(), 0755);
+        for (int a = entries(); a > 0 && written < count; --a) {
+            const QByteArray middle = top + '/' + shapes.name(folders++);
+            ::mkdir(middle.constData(), 0755);
+            for (int b = entries(); b > 0 && written < count; --b) {
+                const QByteArray leaf = middle + '/' + shapes.name(folders++);
+                ::mkdir(leaf.constData(), 0755);
+                for (int c = entries(); c > 0 && written < count; --c, ++written) {
+                    if (!writeShortcut(leaf + '/' + shapes.name(written) + ".url",
+                                       shapes.address(written)))
+                        return written;
+                }
+            }
+        }
+    }
+    return written;
+}
+
+/** Writes count shortcuts into the one folder root, names and addresses by UserShapes. */
+inline qint64 makeOneFolder(const QString& root, qint64 count)
+{
+    UserShapes shapes;
+    const QByteArray base = QFile::encodeName(root);
+    ::mkdir(base.constData(), 0755);
+    for (qint64 i = 0; i < count; ++i) {
+        if (!writeShortcut(base + '/' + shapes.name(i) + ".url", shapes.address(i)))
+            return i;
+    }
+    return count;
 }
 
 /** Median wall time of runs calls, in milliseconds. */

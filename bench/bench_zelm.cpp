@@ -42,11 +42,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,22 +120,39 @@ ToolFigures inTurns(const std::vector<QByteArray>& tool,
         }
         return r;
     };
-    run(tool);
+    // ZELM_BENCH_PRELOAD puts a library before the tool alone, as an allocator is tried.
+    std::vector<QByteArray> timed = tool;
+    const QByteArray preload = qgetenv("ZELM_BENCH_PRELOAD");
+    if (!preload.isEmpty())
+        timed.insert(timed.begin(), {"/usr/bin/env", "LD_PRELOAD=" + preload});
+    run(timed);
     for (const auto& floor : floors)
         run(floor);
     std::vector<double> toolMs, cpuMs, switches;
     std::vector<std::vector<double>> floorMs(floors.size()), ratios(floors.size());
     ToolFigures figures;
+    // Each pair in an order of its own, so that neither the tool nor a floor always runs on
+    // what the one before left in the caches.
+    std::mt19937 order(46);
+    std::vector<size_t> turns(floors.size() + 1);
+    std::iota(turns.begin(), turns.end(), 0);
     for (int i = 0; i < kPairs; ++i) {
-        const bench::ChildRun a = run(tool);
+        std::shuffle(turns.begin(), turns.end(), order);
+        bench::ChildRun a;
+        std::vector<bench::ChildRun> b(floors.size());
+        for (const size_t turn : turns) {
+            if (turn == 0)
+                a = run(timed);
+            else
+                b[turn - 1] = run(floors[turn - 1]);
+        }
         toolMs.push_back(a.ms);
         cpuMs.push_back(a.cpuMs);
         switches.push_back(a.switches);
         figures.peakMiB = std::max(figures.peakMiB, a.peakMiB);
         for (size_t f = 0; f < floors.size(); ++f) {
-            const bench::ChildRun b = run(floors[f]);
-            floorMs[f].push_back(b.ms);
-            ratios[f].push_back(a.ms / b.ms);
+            floorMs[f].push_back(b[f].ms);
+            ratios[f].push_back(a.ms / b[f].ms);
         }
     }
     figures.tool = spreadOf(toolMs);
@@ -413,6 +433,80 @@ void printTool(const char* tool, int count, const ToolFigures& f, const char* la
     std::fflush(stdout);
 }
 
+// The tree shapes zelm-page and zelm-export are measured on, each written by a function that
+// returns the shortcuts it wrote.
+struct TreeShape
+{
+    const char* label;
+    qint64 (*make)(const QString& root, qint64 count);
+    std::vector<int> sizes;
+};
+
+qint64 makeFlat(const QString& root, qint64 count)
+{
+    return bench::makeFavourites(root, int(count), 30).size();
+}
+
+const TreeShape kTrees[] = {
+    {"flat, 30 a folder", makeFlat, {30000, 300000}},
+    {"deep, 10 a level", bench::makeDeepFavourites, {30000, 300000}},
+    {"as users keep them", bench::makeUserShapedFavourites, {30000, 300000}},
+    {"one folder", bench::makeOneFolder, {100000}},
+};
+
+// The readers' floor: n processes reading the first two lines of each shortcut.
+std::vector<QByteArray> readers(const QString& favourites, int n)
+{
+    return {"/bin/sh", "-c",
+            "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 -P" +
+                QByteArray::number(n) + " -n 2000 head -q -n2"};
+}
+
+// zelm-page and zelm-export on each tree and size, against three and four readers warm and,
+// where this user may empty the page cache, the page against eight readers cold.
+void measureTrees()
+{
+    std::printf("zelm-page and zelm-export on each tree against reading processes (whole "
+                "processes, %d pairs in turns, each pair in its own order; median [min-max])\n"
+                "%-20s | %-26s | %-26s %-18s | %-26s %-18s | %s | %8s %8s\n",
+                kPairs, "tool, shortcuts", "tool ms", "three readers ms", "ratio",
+                "four readers ms", "ratio", "peak MiB", "cpu ms", "switches");
+    for (const TreeShape& shape : kTrees) {
+        for (const int count : shape.sizes) {
+            QTemporaryDir dir;
+            const QString favourites = dir.path() + QStringLiteral("/Favorites");
+            if (shape.make(favourites, count) != count)
+                std::exit(1);
+            const QByteArray out = (dir.path() + QStringLiteral("/out.html")).toUtf8();
+            const std::vector<QByteArray> page{ZELM_PAGE_EXE,
+                                               "--folder",
+                                               favourites.toUtf8(),
+                                               "--template",
+                                               ZELM_SAMPLE_DIR "/Table.html",
+                                               "-o",
+                                               out};
+            const std::vector<QByteArray> exported{ZELM_EXPORT_EXE, "-o", out, favourites.toUtf8()};
+            const std::vector<std::vector<QByteArray>> floors{readers(favourites, 3),
+                                                              readers(favourites, 4)};
+            printTool("zelm-page", count, inTurns(page, floors), shape.label);
+            printTool("zelm-export", count, inTurns(exported, floors), shape.label);
+            if (count == 300000 && shape.make == bench::makeUserShapedFavourites) {
+                if (dropCaches())
+                    printTool("zelm-page", count,
+                              inTurns(page, {readers(favourites, 8)}, [] { (void)dropCaches(); }),
+                              "as users keep them, cold, against eight readers");
+                else
+                    std::printf("(the cold row is left out: only root may empty the page "
+                                "cache)\n");
+            }
+            // Names that are no UTF-8 are lost to QDir's removal; rm takes them by their bytes.
+            const QByteArray remove = "rm -rf -- '" + favourites.toUtf8() + "'";
+            if (std::system(remove.constData()) != 0)
+                std::exit(1);
+        }
+    }
+}
+
 void measureImports()
 {
     std::printf("\nzelm-import against a program that writes the same files (whole processes, "
@@ -657,10 +751,11 @@ int main(int argc, char** argv)
         argc == 1 ||
         (argc == 2 && (qstrcmp(argv[1], "--tools") == 0 || qstrcmp(argv[1], "--window") == 0 ||
                        qstrcmp(argv[1], "--import") == 0 || qstrcmp(argv[1], "--hostile") == 0 ||
-                       qstrcmp(argv[1], "--deep") == 0));
+                       qstrcmp(argv[1], "--deep") == 0 || qstrcmp(argv[1], "--trees") == 0));
     if (!known) {
         std::fprintf(stderr,
-                     "usage: bench_zelm [--tools | --window | --import | --hostile | --deep]\n");
+                     "usage: bench_zelm [--tools | --window | --import | --hostile | --deep | "
+                     "--trees]\n");
         return 2;
     }
     if (argc > 1 && qstrcmp(argv[1], "--deep") == 0) {
@@ -679,6 +774,11 @@ int main(int argc, char** argv)
                       "cold");
         else
             std::printf("(left out: only root may empty the page cache)\n");
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--trees") == 0) {
+        QCoreApplication app(argc, argv);
+        measureTrees();
         return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--hostile") == 0) {
