@@ -363,6 +363,16 @@ private:
 
 } // namespace
 
+bool OneMoreReader(const ReaderSigns& signs)
+{
+    if (signs.readers < kMostReaders && signs.waitedBatches >= 2)
+        return true;
+    // The running threads count this one, the builder: a core is free when fewer run than
+    // there are cores.
+    return signs.readers < signs.readersForCores && signs.readersBehind >= 2 &&
+           (!signs.runnable || *signs.runnable < signs.cores);
+}
+
 bool WaitedOnTheDisk(const BatchReading& reading)
 {
     return reading.files > 0 && reading.waits * 4 >= reading.files &&
@@ -437,11 +447,11 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
                 break;
         }
         pipeline.spent(std::move(batch));
-        // Two batches that waited on the disk since the last look, or readers that kept the
-        // walk waiting twice while a core is free for one more: one more reader.
-        const bool diskBound = readers < kMostReaders && pipeline.takeWaited() >= 2;
-        const bool coresBound = readers < readersForCores() && pipeline.takeReadersBehind() >= 2;
-        if (diskBound || coresBound) {
+        ReaderSigns signs{readers,           pipeline.takeWaited(), pipeline.takeReadersBehind(),
+                          readersForCores(), std::nullopt,          CoreCount()};
+        if (signs.readersBehind >= 2 && readers < signs.readersForCores)
+            signs.runnable = RunnableThreads(); // asked only when it could decide
+        if (OneMoreReader(signs)) {
             workers.start(reader);
             ++readers;
         }

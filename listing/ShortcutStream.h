@@ -89,6 +89,26 @@ struct BatchReading
  */
 bool WaitedOnTheDisk(const BatchReading& reading);
 
+/** What the stream saw since it last looked, to decide on one more reader by. */
+struct ReaderSigns
+{
+    int readers = 0;             // running now
+    int waitedBatches = 0;       // batches whose reads waited on the disk (WaitedOnTheDisk)
+    int readersBehind = 0;       // times the walk waited for the readers
+    int readersForCores = 0;     // the readers the cores hold, a core each
+    std::optional<int> runnable; // the machine's threads running or ready (RunnableThreads)
+    int cores = 1;
+};
+
+/**
+ * One more reader: when two batches waited on the disk, which serves many at once (up to
+ * kMostReaders); or when the readers kept the walk waiting twice and a core is free for one
+ * more, idle now and not only on paper (where the kernel does not say, the cores alone
+ * decide). A busy processor, whose threads are only put aside, is never a reason: more readers
+ * would only take turns on it.
+ */
+bool OneMoreReader(const ReaderSigns& signs);
+
 /** The most readers the folder stream runs: it adds them while the reads wait on the disk,
  * which serves many at once, or, a core each, while the readers keep the walk waiting. */
 inline constexpr int kMostReaders = 8;

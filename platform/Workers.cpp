@@ -1,7 +1,10 @@
 #include "platform/Workers.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace zelm {
 
@@ -33,6 +36,25 @@ ThreadUse ThisThreadUse()
     return {qint64(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000000 + use.ru_utime.tv_usec +
                 use.ru_stime.tv_usec,
             qint64(use.ru_nvcsw)};
+}
+
+std::optional<int> RunnableThreads()
+{
+    // "0.20 0.18 0.12 3/812 11206": the fourth field is runnable/existing.
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return std::nullopt;
+    text[got] = '\0';
+    int runnable = 0;
+    int existing = 0;
+    if (std::sscanf(text, "%*s %*s %*s %d/%d", &runnable, &existing) != 2 || runnable < 0)
+        return std::nullopt;
+    return runnable;
 }
 
 int CoreCount()

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,12 @@ private:
 
 /** The machine's cores, at least one. */
 int CoreCount();
+
+/**
+ * The threads the machine runs or has ready to run at this moment, the caller's own among them,
+ * as the kernel counts them for its load; nothing where it does not say.
+ */
+std::optional<int> RunnableThreads();
 
 /** What the calling thread has used so far: processor time, and how often it waited of itself
  * (for the disk, say), not counting the times it was put aside for another thread. */

@@ -3,6 +3,7 @@
 #include "listing/ShortcutStream.h"
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/SystemError.h"
+#include "platform/Workers.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
@@ -111,6 +112,9 @@ private Q_SLOTS:
     void sourceStreamStopsWithReadersAhead();
     void readersAreAddedOnlyForTheDisk_data();
     void readersAreAddedOnlyForTheDisk();
+    void oneMoreReaderOnlyWhereItHelps_data();
+    void oneMoreReaderOnlyWhereItHelps();
+    void theMachinesRunnableThreadsAreCounted();
 
 private:
     [[nodiscard]] bool makeMixedFolder() const;
@@ -404,6 +408,47 @@ void TestShortcutStream::readersAreAddedOnlyForTheDisk()
     QFETCH(qint64, waits);
     QFETCH(bool, waited);
     QCOMPARE(WaitedOnTheDisk({wallUs, cpuUs, waits, 128}), waited);
+}
+
+void TestShortcutStream::oneMoreReaderOnlyWhereItHelps_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::addColumn<int>("waited");   // batches that waited on the disk
+    QTest::addColumn<int>("behind");   // times the walk waited for the readers
+    QTest::addColumn<int>("runnable"); // -1: the kernel does not say
+    QTest::addColumn<bool>("added");
+    // Four readers' worth of cores, on a machine of 15.
+    QTest::newRow("a slow disk") << 3 << 2 << 0 << 4 << true;
+    QTest::newRow("one batch waited") << 3 << 1 << 0 << 4 << false;
+    QTest::newRow("a slow disk, past the cores' share") << 6 << 2 << 0 << 4 << true;
+    QTest::newRow("a slow disk, at the most readers") << 8 << 9 << 0 << 4 << false;
+    QTest::newRow("the walk waits, a core is free") << 3 << 0 << 2 << 4 << true;
+    QTest::newRow("the walk waited once") << 3 << 0 << 1 << 4 << false;
+    QTest::newRow("the walk waits, the cores' share is there") << 4 << 0 << 5 << 4 << false;
+    QTest::newRow("a busy processor: every core taken") << 3 << 0 << 5 << 15 << false;
+    QTest::newRow("a busy processor: more ready than cores") << 3 << 0 << 5 << 40 << false;
+    QTest::newRow("the kernel does not say: the cores decide") << 3 << 0 << 2 << -1 << true;
+}
+
+void TestShortcutStream::oneMoreReaderOnlyWhereItHelps()
+{
+    QFETCH(int, readers);
+    QFETCH(int, waited);
+    QFETCH(int, behind);
+    QFETCH(int, runnable);
+    QFETCH(bool, added);
+    const ReaderSigns signs{
+        readers, waited, behind, 4, runnable < 0 ? std::nullopt : std::optional<int>(runnable), 15};
+    QCOMPARE(OneMoreReader(signs), added);
+}
+
+void TestShortcutStream::theMachinesRunnableThreadsAreCounted()
+{
+    // This thread runs while it asks.
+    const std::optional<int> runnable = RunnableThreads();
+    if (!runnable)
+        QSKIP("this kernel has no /proc/loadavg");
+    QVERIFY2(*runnable >= 1, qPrintable(QString::number(*runnable)));
 }
 
 QTEST_GUILESS_MAIN(TestShortcutStream)
