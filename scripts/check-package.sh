@@ -67,7 +67,7 @@ for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/z
     grep -q " $path\( \|$\)" <<<"$contents" || { echo "the package lacks $path" >&2; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libsqlite3-0 liblz4-1 ca-certificates fonts-noto-cjk qt6-qpa-plugins \
+for needed in libqt6widgets6 libsqlite3-0 liblz4-1 libjemalloc2 ca-certificates fonts-noto-cjk qt6-qpa-plugins \
     qt6-translations-l10n xdg-utils; do
     grep -q "\b$needed\b" <<<"$depends" || { echo "Depends lacks $needed: $depends" >&2; exit 1; }
 done

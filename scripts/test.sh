@@ -35,7 +35,7 @@ if $ci || [ "${ZELM_SANITIZE:-}" = 1 ]; then
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     ZELM_BUILD="$ZELM_ROOT/build-asan" zelm_build -DBUILD_TESTING=ON \
         "-DCMAKE_CXX_FLAGS=$sanitize -Wno-maybe-uninitialized" \
-        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+        "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" -DZELM_JEMALLOC=OFF
     cd "$ZELM_ROOT/build-asan"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
