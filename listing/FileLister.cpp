@@ -378,6 +378,11 @@ int RootLengthOf(const QString& root)
     return static_cast<int>(withoutTrailingSeparators(root).size());
 }
 
+QByteArray RootFolderBytes(const QString& root)
+{
+    return openable(ShownPathBytes(NativePath(withoutTrailingSeparators(root))));
+}
+
 namespace {
 
 ListingResult listFiles(ListTarget& list, const QString& root, const QString& suffix,
@@ -390,8 +395,7 @@ ListingResult listFiles(ListTarget& list, const QString& root, const QString& su
     const QString rootText = NativePath(withoutTrailingSeparators(root));
     WalkPath rootPath{rootText, {}};
     const std::shared_ptr<FolderHandle> handle = TakeFolderRoom(false);
-    const Result<FolderContents> folder =
-        ReadFolder(openable(ShownPathBytes(rootText)), handle.get());
+    const Result<FolderContents> folder = ReadFolder(RootFolderBytes(root), handle.get());
     if (!folder)
         return FolderOpenFailure(folder.error(), openable(rootText));
 

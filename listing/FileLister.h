@@ -45,6 +45,9 @@ QByteArray EntryNameBytes(const ListedEntry& entry);
 /** The path that opens the entry's file: the root as the box spells it, then the entry's bytes. */
 QByteArray EntryFilePath(const QString& root, const ListedEntry& entry);
 
+/** The bytes the listing opens the folder root by, as the window shows it (ShownPathBytes). */
+QByteArray RootFolderBytes(const QString& root);
+
 /**
  * Reads the URL of the shortcut folder + "\" + entry path: from the first "http" of its second
  * line to the line's end. Shortcuts whose URL is not on the second line (a property block in

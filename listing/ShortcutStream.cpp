@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -171,8 +172,11 @@ private:
 class ListingTarget final : public ListTarget
 {
 public:
-    ListingTarget(Pipeline& pipeline, const EntryFilter& picked, bool keepFolders)
-        : m_pipeline(pipeline), m_picked(picked), m_keepFolders(keepFolders)
+    // holdFolders: each shortcut carries its open folder, for the readers to read it by or for
+    // the caller to keep; keepFolders: the folders stay open to the stream's end.
+    ListingTarget(Pipeline& pipeline, const EntryFilter& picked, bool holdFolders, bool keepFolders)
+        : m_pipeline(pipeline), m_picked(picked), m_holdFolders(holdFolders),
+          m_keepFolders(keepFolders)
     {}
     ListingTarget(const ListingTarget&) = delete;
     ListingTarget& operator=(const ListingTarget&) = delete;
@@ -189,7 +193,8 @@ public:
                  KnownAs known) override
     {
         if (!m_picked || m_picked(entry.path))
-            add({std::move(entry), Fail(0), 0, folder, name, known});
+            add({std::move(entry), Fail(0), 0, m_holdFolders ? folder : SharedFolder(), name,
+                 known});
     }
 
     /** Hands the last batch on, as the walk ends. */
@@ -225,22 +230,71 @@ private:
     // than may be open, the walk's own and those waiting to be listed aside.
     const size_t m_foldersPerBatch =
         size_t(std::clamp<long>(FolderRoom() / long(kBatchesAhead + 8), 1, long(kBatchLength)));
+    bool m_holdFolders;
     bool m_keepFolders;
     bool m_stopped = false;
 };
 
-void readBatches(Pipeline& pipeline, StreamOptions options)
+// The longest path below the root one call opens; PATH_MAX is 4096 with its NUL.
+constexpr qsizetype kLongestPath = 4000;
+
+// Where a reader finds a shortcut below root: the folder to open it in, and its name there. A
+// path too long for one call is reached a stretch at a time, through folders it opens itself.
+struct Reached
 {
+    const FolderHandle* base = nullptr; // the root, or the folder the walk left open
+    std::optional<FolderHandle> held;   // a folder on the way below base, opened by this reader
+    QByteArray name;
+
+    const FolderHandle& folder() const { return held ? *held : *base; }
+};
+
+Result<Reached> reach(const FolderHandle& root, const QByteArray& relative)
+{
+    Reached reached{&root, std::nullopt, {}};
+    qsizetype from = 0;
+    while (relative.size() - from >= kLongestPath) {
+        const qsizetype slash = relative.lastIndexOf('/', from + kLongestPath - 1);
+        if (slash <= from)
+            return Fail(ENAMETOOLONG);
+        Result<FolderHandle> next =
+            OpenFolderAt(reached.folder(), relative.mid(from, slash - from));
+        if (!next)
+            return Fail(next.error());
+        reached.held = std::move(*next);
+        from = slash + 1;
+    }
+    reached.name = relative.mid(from);
+    return reached;
+}
+
+// A reader: each shortcut of a batch read, by its path below root where root is open, else in
+// the folder the walk left open for it.
+void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* root)
+{
+    // With the root to read by, no reader touches a descriptor another thread opened; so each
+    // opens and closes in a table of its own, which the others' opening never holds up.
+    if (root && !options.keepFolders)
+        (void)UseOwnDescriptorTable();
     const auto read = options.anyScheme ? ReadShortcutAddressAt : ReadShortcutUrlAt;
     while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
         const ThreadUse before = ThisThreadUse();
         const auto started = std::chrono::steady_clock::now();
         for (StreamedShortcut& shortcut : batch->shortcuts) {
-            if (!shortcut.folder)
+            Result<Reached> reached = Fail(ENOENT);
+            if (root)
+                reached = reach(*root, EntryNameBytes(shortcut.entry));
+            else if (shortcut.folder)
+                reached = Reached{shortcut.folder.get(), std::nullopt, shortcut.name};
+            else
                 continue;
-            shortcut.read = read(*shortcut.folder, shortcut.name, shortcut.known);
+            if (!reached) {
+                shortcut.read = Fail(reached.error());
+                continue;
+            }
+            shortcut.read = read(reached->folder(), reached->name, shortcut.known);
             if (options.modifiedTimes) {
-                const Result<qint64> modified = ModifiedTimeAt(*shortcut.folder, shortcut.name);
+                const Result<qint64> modified = ModifiedTimeAt(reached->folder(), reached->name);
                 shortcut.modified = modified ? *modified : 0;
             }
             if (!options.keepFolders)
@@ -420,9 +474,14 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
     AllowManyOpenFiles();
     Pipeline pipeline;
     ListingResult listing;
+    // The readers read each shortcut by its path below the root, held open here; should it not
+    // open, by the folder the walk opened for it.
+    const Result<FolderHandle> root = OpenFolder(RootFolderBytes(favouritesFolder), false);
+    const FolderHandle* readRoot = root ? &*root : nullptr;
     Workers workers;
     workers.start([&] {
-        ListingTarget target(pipeline, picked, options.keepFolders);
+        ListingTarget target(pipeline, picked, options.keepFolders || !readRoot,
+                             options.keepFolders);
         const int rootLength = RootLengthOf(favouritesFolder);
         // The walk hands each folder's files to a thread of their own, so that it only walks.
         const ListingThreads threads = ListingThreads::FilesApart;
@@ -432,7 +491,7 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
         target.send();
         pipeline.listingEnded();
     });
-    const auto reader = [&] { readBatches(pipeline, options); };
+    const auto reader = [&] { readBatches(pipeline, options, readRoot); };
     int readers = readerCount();
     workers.startEach(readers, reader);
 

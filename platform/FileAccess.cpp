@@ -412,6 +412,14 @@ Result<> MakeFolderPath(const QByteArray& nativePath)
     return {};
 }
 
+Result<FolderHandle> OpenFolderAt(const FolderHandle& parent, const QByteArray& path)
+{
+    const int fd = ::openat(parent.fd(), path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    return FolderHandle(fd);
+}
+
 Result<FolderHandle> OpenFolder(const QByteArray& nativePath, bool noFollow)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);

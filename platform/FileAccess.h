@@ -121,6 +121,9 @@ Result<> MakeFolderPath(const QByteArray& nativePath);
 /** Opens a folder; with noFollow a link in its place is refused (kLinkRefused). */
 Result<FolderHandle> OpenFolder(const QByteArray& nativePath, bool noFollow);
 
+/** Opens the folder at path below parent, following links as a walk does. */
+Result<FolderHandle> OpenFolderAt(const FolderHandle& parent, const QByteArray& path);
+
 /**
  * Opens the folder name inside parent as a folder of the user's own, creating it owner-only
  * when missing. A link or anything but a folder in its place is refused, so is a folder of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,6 +56,11 @@ std::optional<int> RunnableThreads()
     if (std::sscanf(text, "%*s %*s %*s %d/%d", &runnable, &existing) != 2 || runnable < 0)
         return std::nullopt;
     return runnable;
+}
+
+bool UseOwnDescriptorTable()
+{
+    return ::unshare(CLONE_FILES) == 0;
 }
 
 int CoreCount()

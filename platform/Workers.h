@@ -33,6 +33,15 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+/**
+ * Gives the calling thread a descriptor table of its own, a copy of the process's as it is now:
+ * what it opens and closes then waits on no other thread's opening, as every open and close in
+ * one table does. A descriptor another thread opens later is not in it, and one closed here is
+ * closed here alone; so the thread must use only what it opens itself or had before. False
+ * where the system refuses, the thread keeping the shared table.
+ */
+bool UseOwnDescriptorTable();
+
 /** The machine's cores, at least one. */
 int CoreCount();
 

@@ -6,6 +6,7 @@
 #include "platform/Workers.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void sourceStreamStopsWithReadersAhead();
     void readersAreAddedOnlyForTheDisk_data();
     void readersAreAddedOnlyForTheDisk();
+    void aShortcutDeeperThanOnePathIsRead();
     void oneMoreReaderOnlyWhereItHelps_data();
     void oneMoreReaderOnlyWhereItHelps();
     void theMachinesRunnableThreadsAreCounted();
@@ -408,6 +410,46 @@ void TestShortcutStream::readersAreAddedOnlyForTheDisk()
     QFETCH(qint64, waits);
     QFETCH(bool, waited);
     QCOMPARE(WaitedOnTheDisk({wallUs, cpuUs, waits, 128}), waited);
+}
+
+void TestShortcutStream::aShortcutDeeperThanOnePathIsRead()
+{
+    // Eighteen folders of 240-byte names: the path below the root is over 4,300 bytes, more
+    // than one call opens, and made by handles, as no path could make it.
+    const QByteArray base = QFile::encodeName(root());
+    int folder = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    QByteArray relative;
+    for (int level = 0; level < 18; ++level) {
+        // One level in code page 932 bytes (表計算), the others plain.
+        const QByteArray name = level == 9 ? QByteArray("\x95\x5c\x8c\x76\x8e\x5a")
+                                           : QByteArray(240, char('a' + level));
+        QVERIFY(::mkdirat(folder, name.constData(), 0700) == 0);
+        const int next = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        QVERIFY(next >= 0);
+        folder = next;
+        relative += name + '/';
+    }
+    const QByteArray bytes = test::shortcut("http://deep.example/");
+    const int file = ::openat(folder, "deep.url", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ::close(folder);
+    QVERIFY(file >= 0);
+    QCOMPARE(::write(file, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(file);
+    QVERIFY(relative.size() > 4096);
+    const auto removeTree = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root() + "/aaaa"});
+        QProcess::execute(QStringLiteral("rm"),
+                          {QStringLiteral("-rf"), root() + '/' + QString(240, u'a')});
+    });
+    QStringList urls;
+    const ListingResult listing = StreamShortcuts(root(), {}, [&](const StreamedShortcut& s) {
+        urls << (s.url() ? *s.url() : QStringLiteral("error %1").arg(s.read.error()));
+        return true;
+    });
+    QVERIFY(listing.ok());
+    QCOMPARE(urls, QStringList{"http://deep.example/"});
 }
 
 void TestShortcutStream::oneMoreReaderOnlyWhereItHelps_data()
