@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <memory>
@@ -100,6 +102,30 @@ struct WindowFixture
         addAllFavourites();
         click("cmdNext");
         return chooseTemplate(name);
+    }
+
+    /** Opens the window on two favourites, a.url and b.url, listed by 検索. */
+    [[nodiscard]] bool openWithTwoFavourites()
+    {
+        if (!writeBytes(favourites(), "a.url", shortcut("http://a/")) ||
+            !writeBytes(favourites(), "b.url", shortcut("http://b/")) || !open())
+            return false;
+        txtFolder()->setText(favourites());
+        click("cmdSearch");
+        return lstFilePath()->count() == 2;
+    }
+
+    /** Clicks the tick box of the list's row, where the style draws it. */
+    void clickTickBox(int row) const
+    {
+        CheckList* list = lstFilePath();
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualRect(list->model()->index(row, 0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
     }
 
     /** Lists the favourites folder, ticks every entry and adds them all. */

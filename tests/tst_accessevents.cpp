@@ -7,8 +7,6 @@
 
 #include <QAccessible>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 
 using namespace zelm;
 using test::WindowFixture;
@@ -91,6 +89,19 @@ private:
 
 const QByteArray kTemplate = "<title>T</title><!--start--><a href=\"#URL#\">#TITLE#</a><!--end-->";
 
+// The window active on the result page of one site's page, the focus in the result box.
+[[nodiscard]] bool openOnResultPage(WindowFixture& f)
+{
+    if (!test::writeBytes(f.favourites(), "Site.url", test::shortcut("http://site/")) ||
+        !f.openOnTemplatePage("one.html", kTemplate))
+        return false;
+    f.window->activateWindow();
+    if (!QTest::qWaitForWindowActive(f.window.get()))
+        return false;
+    f.click("cmdExe");
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == f.get("txtRes"); });
+}
+
 } // namespace
 
 class TestAccessEvents : public QObject
@@ -130,35 +141,23 @@ void TestAccessEvents::tickingIsHeardOnTheItem()
 {
     QFETCH(bool, byMouse);
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favourites(), "A.url", test::shortcut("http://a/")));
-    QVERIFY(test::writeBytes(f.favourites(), "B.url", test::shortcut("http://b/")));
-    QVERIFY(f.open());
-    f.txtFolder()->setText(f.favourites());
-    f.click("cmdSearch");
+    QVERIFY(f.openWithTwoFavourites());
     CheckList* list = f.lstFilePath();
-    const QModelIndex second = list->model()->index(1, 0);
     const auto tick = [&] {
-        if (!byMouse) {
+        if (byMouse)
+            f.clickTickBox(1);
+        else
             QTest::keyClick(list, Qt::Key_Space);
-            return;
-        }
-        QStyleOptionViewItem option;
-        option.initFrom(list);
-        option.rect = list->visualRect(second);
-        option.features = QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box =
-            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
     };
     list->setFocus(Qt::TabFocusReason);
-    list->setCurrentIndex(second);
+    list->setCurrentIndex(list->model()->index(1, 0));
     Ear ear;
     tick();
     tick();
     QStringList said;
     for (const Heard& h : ear.of(QAccessible::StateChanged))
         said << h.text + (h.checked ? " checked" : " unchecked");
-    QCOMPARE(said, (QStringList{"B.url checked", "B.url unchecked"}));
+    QCOMPARE(said, (QStringList{"b.url checked", "b.url unchecked"}));
 }
 
 void TestAccessEvents::aSwatchSaysItsNewColour()
@@ -180,11 +179,7 @@ void TestAccessEvents::aSwatchSaysItsNewColour()
 void TestAccessEvents::nothingFoundIsAnnouncedOnce()
 {
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favourites(), "Site.url", test::shortcut("http://site/")));
-    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
-    f.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-    f.click("cmdExe");
+    QVERIFY(openOnResultPage(f));
     auto* box = f.get<PageView>("txtRes");
     QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier);
     auto* find = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -235,12 +230,7 @@ void TestAccessEvents::aBackwardSelectionIsHeardFromStartToEnd()
 void TestAccessEvents::focusNeverPassesByTheEndButton()
 {
     WindowFixture f;
-    QVERIFY(test::writeBytes(f.favourites(), "Site.url", test::shortcut("http://site/")));
-    QVERIFY(f.openOnTemplatePage("one.html", kTemplate));
-    f.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-    f.click("cmdExe");
-    QTRY_COMPARE(QApplication::focusWidget(), f.get("txtRes"));
+    QVERIFY(openOnResultPage(f));
     // Esc in the find bar: the result box hears of the focus first, and 終了 never.
     QTest::keyClick(f.get("txtRes"), Qt::Key_F, Qt::ControlModifier);
     {

@@ -37,16 +37,6 @@ const QByteArray kOther = "<title>Other</title><!--start-->(#TITLE#)<!--end-->";
 }
 
 // Two favourites, the window open and the folder searched.
-[[nodiscard]] bool openWithTwoFavourites(WindowFixture& f)
-{
-    if (!test::writeBytes(f.favourites(), "a.url", test::shortcut("http://a/")) ||
-        !test::writeBytes(f.favourites(), "b.url", test::shortcut("http://b/")) || !f.open())
-        return false;
-    f.txtFolder()->setText(f.favourites());
-    f.click("cmdSearch");
-    return f.lstFilePath()->count() == 2;
-}
-
 // One favourite, added, and the Cards template chosen: the template page, ready for 作成.
 [[nodiscard]] bool openOnTemplatePageWithOneSite(WindowFixture& f)
 {
@@ -196,7 +186,7 @@ void TestWindowMoments::wheelOverTheClosedBoxChangesNothing()
 void TestWindowMoments::listGainingFocusLeavesAddDisabled()
 {
     WindowFixture f;
-    QVERIFY(openWithTwoFavourites(f));
+    QVERIFY(f.openWithTwoFavourites());
     f.button("cmdSearch")->setFocus();
     QTest::keyClick(f.button("cmdSearch"), Qt::Key_Tab); // to 全選択, then on to the list
     f.lstFilePath()->setFocus(Qt::TabFocusReason);
@@ -210,16 +200,9 @@ void TestWindowMoments::listGainingFocusLeavesAddDisabled()
 void TestWindowMoments::tickingWithTheMouseMakesTheRowCurrent()
 {
     WindowFixture f;
-    QVERIFY(openWithTwoFavourites(f));
+    QVERIFY(f.openWithTwoFavourites());
     CheckList* list = f.lstFilePath();
-    const QModelIndex second = list->model()->index(1, 0);
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualRect(second);
-    option.features = QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box =
-        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    f.clickTickBox(1);
     QVERIFY(list->isTicked(1));
     QCOMPARE(list->currentIndex().row(), 1);
     QVERIFY(f.button("cmdAdd")->isEnabled());
@@ -228,7 +211,7 @@ void TestWindowMoments::tickingWithTheMouseMakesTheRowCurrent()
 void TestWindowMoments::tickingWithSpaceEnablesAdd()
 {
     WindowFixture f;
-    QVERIFY(openWithTwoFavourites(f));
+    QVERIFY(f.openWithTwoFavourites());
     CheckList* list = f.lstFilePath();
     list->setFocus(Qt::TabFocusReason);
     QVERIFY(list->hasFocus());

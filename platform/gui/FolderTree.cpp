@@ -137,26 +137,34 @@ void FolderTree::fetchMore(const QModelIndex& parent)
     endInsertRows();
 }
 
-QByteArray FolderTree::pathBytes(const QModelIndex& index) const
+namespace {
+
+// The names from the root down to node, each its field, "/" between them and before the first.
+template <typename Text, typename NodeType, typename Field>
+Text joinedPath(const NodeType* node, Field field, typename Text::value_type separator)
 {
-    QByteArrayList names;
-    for (const Node* node = nodeOf(index); node->parent; node = node->parent)
-        names.prepend(node->name);
+    QList<Text> names;
+    for (; node->parent; node = node->parent)
+        names.prepend(node->*field);
     if (names.isEmpty())
         return {};
     names.removeFirst(); // the root, "/"
-    return '/' + names.join('/');
+    Text path;
+    for (const Text& name : names)
+        path += separator + name;
+    return path.isEmpty() ? Text(1, separator) : path;
+}
+
+} // namespace
+
+QByteArray FolderTree::pathBytes(const QModelIndex& index) const
+{
+    return joinedPath<QByteArray>(nodeOf(index), &Node::name, '/');
 }
 
 QString FolderTree::shownPath(const QModelIndex& index) const
 {
-    QStringList names;
-    for (const Node* node = nodeOf(index); node->parent; node = node->parent)
-        names.prepend(node->shown);
-    if (names.isEmpty())
-        return {};
-    names.removeFirst();
-    return u'/' + names.join(u'/');
+    return joinedPath<QString>(nodeOf(index), &Node::shown, u'/');
 }
 
 FolderTree::Node* FolderTree::childNamed(const QModelIndex& at, const QString& part)
