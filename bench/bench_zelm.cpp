@@ -332,13 +332,15 @@ ToolFigures measureImport(int count, const QString& kind)
     if (!file.open(QIODevice::WriteOnly) || file.write(manifest) != manifest.size())
         std::exit(1);
     file.close();
-    return inTurns({ZELM_IMPORT_EXE, source.toUtf8(), into.toUtf8()},
-                   {{ZELM_WRITE_FLOOR_EXE, manifestPath.toUtf8(), floorInto.toUtf8()},
-                    {ZELM_WRITE_FLOOR_EXE, "-j", "4", manifestPath.toUtf8(), floorInto.toUtf8()}},
-                   [&] {
-                       QDir(into).removeRecursively();
-                       QDir(floorInto).removeRecursively();
-                   });
+    return inTurns(
+        {ZELM_IMPORT_EXE, source.toUtf8(), into.toUtf8()},
+        {{ZELM_WRITE_FLOOR_EXE, manifestPath.toUtf8(), floorInto.toUtf8()},
+         {ZELM_WRITE_FLOOR_EXE, "-j", "4", manifestPath.toUtf8(), floorInto.toUtf8()},
+         {ZELM_WRITE_FLOOR_EXE, "-j", "4", "--safe", manifestPath.toUtf8(), floorInto.toUtf8()}},
+        [&] {
+            QDir(into).removeRecursively();
+            QDir(floorInto).removeRecursively();
+        });
 }
 
 QPushButton* button(MainWindow& window, const char* name)
@@ -510,9 +512,11 @@ void measureTrees()
 void measureImports()
 {
     std::printf("\nzelm-import against a program that writes the same files (whole processes, "
-                "%d pairs in turns)\n%-20s | %-26s | %-26s %-18s | %-26s %-18s | %s | %8s %8s\n",
-                kPairs, "tool, bookmarks", "tool ms", "writer ms", "ratio", "four writers ms",
-                "ratio", "peak MiB", "cpu ms", "switches");
+                "%d pairs in turns, in the temporary folder%s)\n%-20s | %-26s | %-26s %-18s | "
+                "%-26s %-18s | %-26s %-18s | %s | %8s %8s\n",
+                kPairs, qEnvironmentVariableIsSet("TMPDIR") ? " TMPDIR names" : "",
+                "tool, bookmarks", "tool ms", "writer ms", "ratio", "four writers ms", "ratio",
+                "four crash-safe writers ms", "ratio", "peak MiB", "cpu ms", "switches");
     for (const char* kind : {"bookmarks.html", "Bookmarks", "places.sqlite"})
         printTool("zelm-import", 30000, measureImport(30000, QString::fromLatin1(kind)), kind);
 }

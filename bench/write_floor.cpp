@@ -2,8 +2,10 @@
 // (each: a 4-byte path length, the path below DIR, a 4-byte size, the bytes) under DIR, each
 // folder made once, each file created, written and closed, and one flush at the end. Plain
 // POSIX, no toolkit, so that it starts as fast as a program can. With -j N the folders are made
-// first and the files then written by N threads, each taking one folder's files at a time.
-//   write_floor [-j N] MANIFEST DIR
+// first and the files then written by N threads, each taking one folder's files at a time. With
+// --safe each file is written as a crash-safe writer must: without a name in its folder
+// (O_TMPFILE) until it is whole, then linked in under its name.
+//   write_floor [-j N] [--safe] MANIFEST DIR
 
 #include <atomic>
 #include <cstdint>
@@ -69,6 +71,21 @@ std::vector<size_t> makeFolders(const std::vector<File>& files, const std::strin
     return runs;
 }
 
+// A file without a name in its folder, written whole, then linked in; the folder's handle is
+// opened once a folder by the caller.
+bool writeFileSafely(const File& file, int folder)
+{
+    const int fd = ::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, file.bytes, file.size) == ssize_t(file.size);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string name = file.target.substr(file.target.rfind('/') + 1);
+    ok = ok && ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool writeFile(const File& file)
 {
     const int fd = ::open(file.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -84,13 +101,18 @@ bool writeFile(const File& file)
 int main(int argc, char** argv)
 {
     int threads = 1;
-    if (argc == 5 && std::strcmp(argv[1], "-j") == 0) {
+    if (argc >= 5 && std::strcmp(argv[1], "-j") == 0) {
         threads = std::atoi(argv[2]);
         argv += 2;
         argc -= 2;
     }
+    const bool safe = argc == 4 && std::strcmp(argv[1], "--safe") == 0;
+    if (safe) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3 || threads < 1) {
-        std::fprintf(stderr, "usage: write_floor [-j N] MANIFEST DIR\n");
+        std::fprintf(stderr, "usage: write_floor [-j N] [--safe] MANIFEST DIR\n");
         return 2;
     }
     const int in = ::open(argv[1], O_RDONLY | O_CLOEXEC);
@@ -111,8 +133,15 @@ int main(int argc, char** argv)
     std::atomic<long> written{0};
     const auto writer = [&] {
         for (size_t run = next++; run + 1 < runs.size(); run = next++) {
+            const File& first = files[runs[run]];
+            const int folder = safe
+                                   ? ::open(first.target.substr(0, first.target.rfind('/')).c_str(),
+                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                   : -1;
             for (size_t i = runs[run]; i < runs[run + 1]; ++i)
-                written += writeFile(files[i]) ? 1 : 0;
+                written += (safe ? writeFileSafely(files[i], folder) : writeFile(files[i])) ? 1 : 0;
+            if (folder >= 0)
+                ::close(folder);
         }
     };
     std::vector<std::thread> workers;
