@@ -1,5 +1,7 @@
 #include "bookmarks/BrowserStores.h"
 
+#include "platform/Spool.h"
+
 #include "bookmarks/JsonText.h"
 
 #include "platform/FileAccess.h"
@@ -489,7 +491,10 @@ Result<BookmarkTree> ReadFirefoxPlaces(const QByteArray& database, const QByteAr
     const QByteArray target = QFile::encodeName(copy.path()) + "/places.sqlite";
     if (Result<> written = WriteFileSafely(target, database); !written)
         return written.failure();
-    const Result<QByteArray> log = ReadRegularFile(nativePath + "-wal", kSourceReadLimit);
+    // A database from standard input comes without its log.
+    const Result<QByteArray> log = nativePath.isEmpty()
+                                       ? Result<QByteArray>(Fail(ENOENT))
+                                       : ReadRegularFile(nativePath + "-wal", kSourceReadLimit);
     if (!log && log.error() != ENOENT) // without a log everything is in the database
         return log.failure();
     if (log) {
@@ -622,21 +627,24 @@ Result<QString> SourceFileOf(const QString& source, const QString& home)
 
 Result<BookmarkTree> ReadBookmarksOf(const QString& sourcePath)
 {
-    const QByteArray path = QFile::encodeName(sourcePath);
-    Result<QByteArray> bytes = ReadRegularFile(path, kSourceReadLimit);
+    // "-" is standard input, as the coreutils take it; ./- names a file.
+    const bool standardInput = sourcePath == u"-";
+    const QString name = standardInput ? QStringLiteral("standard input") : sourcePath;
+    const QByteArray path = standardInput ? QByteArray() : QFile::encodeName(sourcePath);
+    Result<QByteArray> bytes = standardInput ? ReadStandardInput(kSourceReadLimit)
+                                             : ReadRegularFile(path, kSourceReadLimit);
     if (!bytes)
-        return Fail(
-            bytes.error(),
-            QStringLiteral("cannot read %1: %2").arg(sourcePath, ReasonText(bytes.failure())));
+        return Fail(bytes.error(),
+                    QStringLiteral("cannot read %1: %2").arg(name, ReasonText(bytes.failure())));
     const SourceKind kind = KindOfSource(*bytes);
     if (kind == SourceKind::Unknown)
         return Fail(0, QStringLiteral("%1 is not a bookmark export, Bookmarks file, places.sqlite "
                                       "or Firefox bookmark backup")
-                           .arg(sourcePath));
+                           .arg(name));
     Result<BookmarkTree> tree = ReadBookmarkSource(kind, std::move(*bytes), path);
     if (!tree)
         return Fail(tree.error(), QStringLiteral("cannot read the bookmarks of %1: %2")
-                                      .arg(sourcePath, ReasonText(tree.failure())));
+                                      .arg(name, ReasonText(tree.failure())));
     return tree;
 }
 

@@ -22,7 +22,7 @@ namespace zelm {
 class ToolOutput
 {
 public:
-    /** To the file at path; to standard output when path is empty. */
+    /** To the file at path; to standard output when path is empty or "-" (./- names a file). */
     explicit ToolOutput(QString path);
 
     /** Takes the next piece; false once writing failed, which finish() then tells. */

@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     AddOptions(parser,
                {
                    {"o,output", "OUT",
-                    "Where to write the bookmark file; standard output when not given."},
+                    "Where to write the bookmark file; standard output when not given or -."},
                    {"q,quiet", nullptr, "Say nothing about shortcuts left out."},
                    {"format", "html|xbel|markdown",
                     "html (the browsers' bookmark file, the default), xbel (XBEL 1.0) or markdown.",

@@ -45,8 +45,9 @@ int main(int argc, char** argv)
                     "List the bookmark stores of this user's browsers, the default ones marked *."},
                    {"browsers", nullptr, "Print the browser names SOURCE may be, one a line."},
                });
-    parser.addPositionalArgument(QStringLiteral("SOURCE"),
-                                 QStringLiteral("The bookmarks: a file, or a browser's name."));
+    parser.addPositionalArgument(
+        QStringLiteral("SOURCE"),
+        QStringLiteral("The bookmarks: a file, a browser's name, or - for standard input."));
     parser.addPositionalArgument(QStringLiteral("DIR"),
                                  QStringLiteral("The folder to write the shortcuts into."));
     ParseArguments(parser);

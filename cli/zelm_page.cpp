@@ -79,7 +79,7 @@ int main(int argc, char** argv)
              "commas; a colour left out stays empty."},
             {"title", "TEXT", "The page title instead of the template's."},
             {"select", "TEXT", "Keep only the shortcuts whose path holds this text (case counts)."},
-            {"o,output", "OUT", "Where to write the page; standard output when not given."},
+            {"o,output", "OUT", "Where to write the page; standard output when not given or -."},
             {"q,quiet", nullptr, "Say nothing about shortcuts that cannot be read."},
             {"icons", "DIR",
              "The folder of the sites' icons for #ICON# (zelm/icons in the cache, as zelm-check "

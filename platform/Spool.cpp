@@ -85,4 +85,22 @@ int StandardOutput()
     return STDOUT_FILENO;
 }
 
+Result<QByteArray> ReadStandardInput(qint64 limit)
+{
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Fail(errno);
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + got > limit)
+            return Fail(EFBIG);
+        bytes.append(buffer, got);
+    }
+}
+
 } // namespace zelm

@@ -38,4 +38,7 @@ Result<> WriteAll(int fd, QByteArrayView bytes);
 /** The descriptor of standard output, for WriteAll and SpoolFile::copyTo. */
 int StandardOutput();
 
+/** All of standard input, read to its end; EFBIG once it holds more than limit bytes. */
+Result<QByteArray> ReadStandardInput(qint64 limit);
+
 } // namespace zelm

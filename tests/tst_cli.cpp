@@ -5,8 +5,10 @@
 #include "listing/FileLister.h"
 #include "pagegen/LinkPageBuilder.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -72,6 +74,8 @@ class TestCli : public QObject
 private Q_SLOTS:
     void pageIsTheWindowsSavedPage();
     void pageToStandardOutput();
+    void aDashIsStandardInputOrOutput_data();
+    void aDashIsStandardInputOrOutput();
     void toolsWithinFewOpenFiles_data();
     void toolsWithinFewOpenFiles();
     void standardOutputWithoutATemporaryFolder_data();
@@ -171,6 +175,67 @@ void TestCli::pageToStandardOutput()
         links << it.next().captured(1);
     QCOMPARE(links,
              (QStringList{"http://top/", "https://w/", "http://x/?a=1&amp;b=2", "http://cam/"}));
+}
+
+void TestCli::aDashIsStandardInputOrOutput_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("arguments"); // %F the favourites, %T a template, %D a folder
+    QTest::addColumn<QByteArray>("input");      // standard input
+    QTest::addColumn<QByteArray>("written");    // in standard output, or in %D's shortcut
+    const QByteArray exported = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                                "<DT><A HREF=\"http://piped.example/\">Piped</A>\n</DL>\n";
+    QTest::newRow("zelm-page -o -")
+        << ZELM_PAGE_EXE << QStringList{"--folder", "%F", "--template", "%T", "-o", "-"}
+        << QByteArray() << QByteArray("href=\"http://top/\"");
+    QTest::newRow("zelm-export -o -") << ZELM_EXPORT_EXE << QStringList{"-o", "-", "%F"}
+                                      << QByteArray() << QByteArray("HREF=\"http://top/\"");
+    QTest::newRow("zelm-import - DIR") << ZELM_IMPORT_EXE << QStringList{"-", "%D"} << exported
+                                       << QByteArray("URL=http://piped.example/");
+    // A file named "-" is still there to be named: ./- is the file, standard input is not read.
+    QTest::newRow("zelm-import ./- DIR")
+        << ZELM_IMPORT_EXE << QStringList{"./-", "%D"} << QByteArray("not bookmarks")
+        << QByteArray("URL=http://file.example/");
+}
+
+void TestCli::aDashIsStandardInputOrOutput()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, written);
+    WindowFixture f;
+    QVERIFY(writeFixture(f));
+    QTemporaryDir here; // the tools' working folder, where a file "-" would appear
+    QVERIFY(test::writeBytes(here.path(), "-",
+                             "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A "
+                             "HREF=\"http://file.example/\">File</A>\n</DL>\n"));
+    const QString into = f.dir.path() + "/Imported";
+    for (QString& argument : arguments)
+        argument.replace("%F", f.favourites())
+            .replace("%T", f.sampleFolder() + "/Cards.html")
+            .replace("%D", into);
+    QProcess process;
+    process.setWorkingDirectory(here.path());
+    process.start(tool, arguments);
+    QVERIFY(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(process.exitCode() == 0, err.constData());
+    const QByteArray out = process.readAllStandardOutput();
+    if (tool != QLatin1String(ZELM_IMPORT_EXE)) {
+        QVERIFY2(out.contains(written), out.left(300).constData());
+    } else {
+        QDirIterator files(into, {"*.url"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(files.hasNext());
+        QVERIFY(test::readBytes(files.next()).contains(written));
+        QVERIFY(!files.hasNext());
+    }
+    // No file of the name "-" was made beside the one there was, and that one is unchanged.
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files), QStringList{"-"});
+    QVERIFY(test::readBytes(here.path() + "/-").contains("http://file.example/"));
 }
 
 void TestCli::largePagesAreTheSameEveryWay()
