@@ -1,5 +1,6 @@
 #include "bookmarks/BrowserStores.h"
 
+#include "platform/Counted.h"
 #include "platform/Spool.h"
 
 #include "bookmarks/JsonText.h"
@@ -297,9 +298,9 @@ void countDetachedLoops(const QHash<qint64, std::vector<PlacesRow>>& children,
     if (refused == 0)
         return;
     tree.refused += refused;
-    tree.problems << QStringLiteral("%1 bookmarks lie in a loop of folders that no root reaches: "
-                                    "not taken")
-                         .arg(refused);
+    tree.problems << QStringLiteral("%1 %2 in a loop of folders that no root reaches: not taken")
+                         .arg(Counted(refused, "bookmark", "bookmarks"),
+                              refused == 1 ? QStringLiteral("lies") : QStringLiteral("lie"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "bookmarks/ShortcutWriter.h"
 
+#include "platform/Counted.h"
+
 #include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
@@ -890,10 +892,9 @@ int ImportReport::skippedCount() const
 
 QStringList ImportReport::summary(const QString& dir) const
 {
-    QStringList lines{QStringLiteral("wrote %1 shortcuts in %2 folders under %3")
-                          .arg(written)
-                          .arg(folders)
-                          .arg(dir)};
+    QStringList lines{QStringLiteral("wrote %1 in %2 under %3")
+                          .arg(Counted(written, "shortcut", "shortcuts"),
+                               Counted(folders, "folder", "folders"), dir)};
     QStringList why;
     if (existing)
         why << QStringLiteral("%1 already there").arg(existing);
@@ -904,9 +905,9 @@ QStringList ImportReport::summary(const QString& dir) const
     if (failed)
         why << QStringLiteral("%1 could not be written").arg(failed);
     if (accounted() > written)
-        lines << QStringLiteral("skipped %1 bookmarks: %2")
-                     .arg(accounted() - written)
-                     .arg(why.join(QStringLiteral(", ")));
+        lines << QStringLiteral("skipped %1: %2")
+                     .arg(Counted(accounted() - written, "bookmark", "bookmarks"),
+                          why.join(QStringLiteral(", ")));
     return lines;
 }
 

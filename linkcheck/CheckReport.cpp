@@ -1,5 +1,7 @@
 #include "linkcheck/CheckReport.h"
 
+#include "platform/Counted.h"
+
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,10 +135,10 @@ void CheckReport::add(const CheckedShortcut& shortcut, const CheckResult& result
 
 QString CheckReport::summary(const RunFigures& figures) const
 {
-    return QStringLiteral("%1 links checked (%2 addresses, %3 from the cache, %4 excluded): %5 "
+    return QStringLiteral("%1 checked (%2, %3 from the cache, %4 excluded): %5 "
                           "work, %6 moved, %7 broken%8%9, %10 unverified%11%12")
-        .arg(figures.links)
-        .arg(figures.addresses)
+        .arg(Counted(figures.links, "link", "links"))
+        .arg(Counted(figures.addresses, "address", "addresses"))
         .arg(figures.fromCache)
         .arg(figures.excluded)
         .arg(m_tally.count(CheckResult::Kind::Works))
@@ -152,9 +154,9 @@ QString CheckReport::summary(const RunFigures& figures) const
 
 QString NetworkDownMessage(qsizetype addresses, const Tally& tally)
 {
-    return QStringLiteral("not one of %1 addresses got an answer%2: the network seems down, so "
+    return QStringLiteral("not one of %1 got an answer%2: the network seems down, so "
                           "nothing was moved, fixed or kept as broken")
-        .arg(addresses)
+        .arg(Counted(addresses, "address", "addresses"))
         .arg(ReasonCounts(tally.brokenWhy));
 }
 
@@ -184,10 +186,9 @@ void DuplicateReport::add(const QString& address, const std::vector<const Checke
 
 QString DuplicateReport::summary(qsizetype links) const
 {
-    return QStringLiteral("%1 links: %2 addresses held by more than one shortcut (%3 shortcuts)")
-        .arg(links)
-        .arg(m_groups)
-        .arg(m_shortcuts);
+    return QStringLiteral("%1: %2 held by more than one shortcut (%3)")
+        .arg(Counted(links, "link", "links"), Counted(m_groups, "address", "addresses"),
+             Counted(m_shortcuts, "shortcut", "shortcuts"));
 }
 
 } // namespace zelm

@@ -738,7 +738,7 @@ void TestCheck::listsUnverifiedAndExcludes()
         runCheck({"--unverified", "--exclude", "intranet$", "--exclude", "/gone410", dir.path()});
     QCOMPARE(r.status, 0);
     QCOMPARE(QString::fromUtf8(r.out), "Wall.url\t" + base + "/forbidden403\tunverified\t403\n");
-    QVERIFY2(r.err.contains("1 links checked (1 addresses, 0 from the cache, 2 excluded)"),
+    QVERIFY2(r.err.contains("1 link checked (1 address, 0 from the cache, 2 excluded)"),
              r.err.constData());
     QCOMPARE(site.server.askedPath("/gone404?intranet"), 0);
     QCOMPARE(site.server.askedPath("/gone410"), 0);

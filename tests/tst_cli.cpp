@@ -655,7 +655,7 @@ void TestCli::importsAChromiumExport()
     const Run r = import({dir.path() + "/bookmarks.html", target});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains("wrote 7 shortcuts in 5 folders"), r.out.constData());
-    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 javascript"), r.out.constData());
+    QVERIFY2(r.out.contains("skipped 1 bookmark: 1 javascript"), r.out.constData());
     QCOMPARE(test::filesUnder(target),
              (QStringList{"Bookmarks bar/その他/Debian.url",
                           "Bookmarks bar/その他/a＼b／c：d＊e？f＂g＜h＞i｜j.url",
@@ -703,7 +703,7 @@ void TestCli::importsAFirefoxExport()
     const Run r = import({dir.path() + "/bookmarks.html", dir.path()});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains("wrote 3 shortcuts in 2 folders"), r.out.constData());
-    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 place"), r.out.constData());
+    QVERIFY2(r.out.contains("skipped 1 bookmark: 1 place"), r.out.constData());
     QCOMPARE(
         test::filesUnder(dir.path()),
         (QStringList{"Bookmarks Toolbar/Mozilla.url", "Bookmarks Toolbar/Upper case scheme.url",
@@ -751,7 +751,7 @@ void TestCli::importReplacesOnlyWithForce()
     // The name holds another address: the bookmark takes the next name, the user's file stays.
     const Run again = import({dir.path() + "/bookmarks.html", target});
     QCOMPARE(again.status, 0);
-    QVERIFY2(again.out.contains("wrote 1 shortcuts"), again.out.constData());
+    QVERIFY2(again.out.contains("wrote 1 shortcut in"), again.out.constData());
     QVERIFY2(again.out.contains("2 already there"), again.out.constData());
     QCOMPARE(test::readBytes(mozilla), mine);
     QCOMPARE(test::readBytes(target + "/Bookmarks Toolbar/Mozilla (2).url"),
@@ -767,7 +767,7 @@ void TestCli::importReplacesOnlyWithForce()
     QVERIFY(test::writeBytes(forced, "Bookmarks Toolbar/Mozilla.url", mine));
     const Run force = import({"--force", dir.path() + "/bookmarks.html", forced});
     QCOMPARE(force.status, 0);
-    QVERIFY2(force.out.contains("wrote 1 shortcuts"), force.out.constData());
+    QVERIFY2(force.out.contains("wrote 1 shortcut in"), force.out.constData());
     QCOMPARE(test::readBytes(forced + "/Bookmarks Toolbar/Mozilla.url"),
              QByteArray("[InternetShortcut]\r\nURL=https://www.mozilla.org/\r\n"));
     QVERIFY(!QFile::exists(forced + "/Bookmarks Toolbar/Mozilla (2).url"));
@@ -775,7 +775,7 @@ void TestCli::importReplacesOnlyWithForce()
     // An empty shortcut, as a failed write of old left behind, is never "already there".
     QVERIFY(test::writeBytes(forced, "Bookmarks Toolbar/Mozilla.url", ""));
     const Run repaired = import({dir.path() + "/bookmarks.html", forced});
-    QVERIFY2(repaired.out.contains("wrote 1 shortcuts"), repaired.out.constData());
+    QVERIFY2(repaired.out.contains("wrote 1 shortcut in"), repaired.out.constData());
     QCOMPARE(test::readBytes(forced + "/Bookmarks Toolbar/Mozilla.url"),
              QByteArray("[InternetShortcut]\r\nURL=https://www.mozilla.org/\r\n"));
 }

@@ -150,6 +150,8 @@ class TestImport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void summariesCountInWords_data();
+    void summariesCountInWords();
     void initTestCase() { std::signal(SIGXFSZ, SIG_IGN); }
     void parsesOddMarkup_data();
     void parsesOddMarkup();
@@ -1154,7 +1156,7 @@ void TestImport::firefoxBackups()
         QVERIFY(!QFileInfo::exists(target));
         return;
     }
-    QVERIFY2(r.out.contains("skipped 1 bookmarks: 1 javascript"), r.out.constData());
+    QVERIFY2(r.out.contains("skipped 1 bookmark: 1 javascript"), r.out.constData());
     QCOMPARE(test::filesUnder(target), (QStringList{"Bookmarks Menu/News/Site ｜ Daily.url",
                                                     "Bookmarks Menu/その他/Mozilla.url",
                                                     "Bookmarks Toolbar/untitled.example.url"}));
@@ -1236,6 +1238,34 @@ void TestImport::settingsFilesThatAreFifosHangNothing()
     QCOMPARE(listed.status, 0);
     QCOMPARE(QString::fromUtf8(listed.out),
              "*chromium\tDefault\t" + chromium + "/Default/Bookmarks\n");
+}
+
+void TestImport::summariesCountInWords_data()
+{
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one of each") << 1 << 1 << 1
+                                 << QStringList{"wrote 1 shortcut in 1 folder under D",
+                                                "skipped 1 bookmark: 1 already there"};
+    QTest::newRow("none") << 0 << 0 << 0 << QStringList{"wrote 0 shortcuts in 0 folders under D"};
+    QTest::newRow("many") << 2 << 3 << 4
+                          << QStringList{"wrote 2 shortcuts in 3 folders under D",
+                                         "skipped 4 bookmarks: 4 already there"};
+}
+
+void TestImport::summariesCountInWords()
+{
+    QFETCH(int, written);
+    QFETCH(int, folders);
+    QFETCH(int, existing);
+    QFETCH(QStringList, lines);
+    ImportReport report;
+    report.written = written;
+    report.folders = folders;
+    report.existing = existing;
+    QCOMPARE(report.summary(QStringLiteral("D")), lines);
 }
 
 QTEST_GUILESS_MAIN(TestImport)
