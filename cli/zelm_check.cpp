@@ -177,8 +177,11 @@ int main(int argc, char** argv)
     Progress progress;
     CheckRunOutput output;
     output.report = &report;
+    // The report's lines go out before any message, so that a terminal, which shows both
+    // streams as they come, shows the summary after the last of them.
     output.warn = [&](const QString& message) {
         progress.end();
+        (void)report.flush();
         Warn(message);
     };
     if (!parser.isSet(QStringLiteral("quiet"))) {

@@ -325,6 +325,7 @@ private Q_SLOTS:
     void checksEachKindOfAnswer_data();
     void checksEachKindOfAnswer();
     void retryAfterHoldsBackTheHost();
+    void theSummaryFollowsTheLastReportLine();
     void keepsToTheLimitForEachHost_data();
     void keepsToTheLimitForEachHost();
     void retryAfterIsSafeForAnyValue_data();
@@ -643,6 +644,29 @@ void TestCheck::verdictsAndMoves()
     QCOMPARE(QFile::exists(favourites + "/Site/Link.url"), !moved);
     QVERIFY(QFile::exists(favourites + "/Home.url"));
     QCOMPARE(foreignLines(r.err), QByteArrayList());
+}
+
+void TestCheck::theSummaryFollowsTheLastReportLine()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QString base = site.server.base();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    QVERIFY(writeShortcut(favourites, "Good.url", base + "/ok"));
+    QVERIFY(writeShortcut(favourites, "Sub/Dead.url", base + "/gone404"));
+    QVERIFY(writeShortcut(favourites, "Sub/Gone.url", base + "/gone410"));
+    // As a terminal shows both streams: one after the other, in the order they were written.
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral(ZELM_CHECK_EXE), {"--timeout", "2", favourites});
+    QTRY_VERIFY_WITH_TIMEOUT(check.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(check.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(check.readAll()),
+             "Sub/Dead.url\t" + base + "/gone404\t404\n" + "Sub/Gone.url\t" + base +
+                 "/gone410\t410\n" +
+                 "zelm-check: 3 links checked (3 addresses, 0 from the cache, 0 excluded): 1 "
+                 "work, 0 moved, 2 broken (404: 1, 410: 1), 0 unverified\n");
 }
 
 void TestCheck::reportsBrokenLinksAndExitStatus()
