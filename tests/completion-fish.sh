@@ -44,5 +44,23 @@ expect "--output" zelm-export "zelm-export --ou"
 expect "html markdown xbel" zelm-export "zelm-export --format "
 expect "cp932 utf-8" zelm-page "zelm-page --encoding "
 expect "--archive-url --archived" zelm-check "zelm-check --arc"
+# Each value with its own words, not its option's cut where --help wraps it.
+described() {
+    local wanted=$1 line=$2 got
+    got=$(fish --no-config -c "source $scratch/completions/${line%% *}.fish; complete -C '$line'" 2>&1 |
+        sed '/^$/d' | sort)
+    if [[ $got != "$wanted" ]]; then
+        echo "FAIL: $line -> [$got], wanted [$wanted]"
+        failures=$((failures + 1))
+    else
+        echo "ok: $line, described"
+    fi
+}
+described "$(printf '%s\t%s\n' html "the browsers' bookmark file, the default" markdown \
+    "html (the browsers' bookmark file, the default), xbel (XBEL 1.0) or markdown." xbel \
+    "XBEL 1.0")" "zelm-export --format "
+described "$(printf '%s\t%s\n' cp932 "the default, the window's" utf-8 \
+    "$(zelm-page --help | sed -n '/--encoding/,/^  -/p' | sed '$d' | sed 's/^ *//' | tr '\n' ' ' |
+        sed 's/^--encoding <cp932|utf-8> *//; s/ $//')")" "zelm-page --encoding "
 expect "--help" zelm-refresh "zelm-refresh --he"
 exit $((failures > 0))

@@ -11,8 +11,21 @@ if test "$tool" = zelm-refresh
     exit
 end
 
-# "  -o, --output <OUT>  Where to write ..." gives short, long, value and description.
+# "  -o, --output <OUT>  Where to write ..." gives short, long, value and description; a text
+# that --help wraps goes on in the lines below it, indented far, which are joined to it.
+set -l options
+set -l open 0
 for line in ($tool --help 2>/dev/null)
+    if string match -rq '^\s+-' -- $line
+        set -a options $line
+        set open 1
+    else if test $open = 1; and string match -rq '^\s{10,}\S' -- $line
+        set options[-1] "$options[-1] "(string trim -- $line)
+    else
+        set open 0
+    end
+end
+for line in $options
     # Named groups become variables, empty where a group took no part.
     string match -rq '^\s+(?:-(?<short>\w), )?--(?<long>[a-z-]+)(?: <(?<value>[A-Za-z0-9,|-]+)>)?\s+(?<text>.*)$' -- $line
     or continue
@@ -24,7 +37,13 @@ for line in ($tool --help 2>/dev/null)
         case FILE OUT
             complete $words -r -F
         case '*|*'
-            complete $words -x -a "(string split '|' -- '$value')"
+            # Each value with its own words, "html (the browsers' bookmark file, ...)", where
+            # the text gives them; else the option's.
+            for choice in (string split '|' -- $value)
+                set -l said (string match -r -- "\b$choice \(([^)]*)\)" $text)[2]
+                test -n "$said"; or set said $text
+                complete $words -x -a (string escape -- (printf '%s\t%s' $choice $said))
+            end
         case ''
             complete $words
         case '*'
