@@ -47,6 +47,12 @@ constexpr std::pair<char16_t, char16_t> kFullWidth[] = {
     {u'"', u'\uFF02'},  {u'<', u'\uFF1C'}, {u'>', u'\uFF1E'}, {u'|', u'\uFF5C'},
 };
 
+// A tab or a line break in a title: white space to whoever shows it.
+bool isLineOrTabBreak(QChar c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
 bool isControlOrFormat(QChar c)
 {
     // Format characters include the bidirectional controls that make "gpj.exe" read "exe.jpg".
@@ -924,6 +930,8 @@ QString withSafeCharacters(QString title)
                                        [c](const auto& pair) { return pair.first == c; });
         if (wide != std::end(kFullWidth))
             name += QChar(wide->second);
+        else if (isLineOrTabBreak(c))
+            name += QChar(u' '); // as a bookmark file's reader folds it, so every source agrees
         else
             name += isControlOrFormat(c) ? QChar(u'_') : c;
     }

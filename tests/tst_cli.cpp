@@ -562,7 +562,11 @@ void TestCli::safeFileNames_data()
         u"a＼b／c：d＊e？f＂g＜h＞i｜j"_qs, u"a＼b／c：d＊e？f＂g＜h＞i｜j"_qs);
     row("a title as sites write them", "Zelm | Home: \"Links\"?", u"Zelm ｜ Home： ＂Links＂？"_qs,
         u"Zelm ｜ Home： ＂Links＂？"_qs);
-    row("control characters", "tab\there\x01", "tab_here_", "tab_here_");
+    row("control characters", "bell\x07here\x01", "bell_here_", "bell_here_");
+    // As a bookmark file's reader folds them: the same name from every source.
+    row("a tab", "tab\there", "tab here", "tab here");
+    row("line breaks", "two\r\nlines\nand\va\fpage", "two  lines and a page",
+        "two  lines and a page");
     row("a trailing dot kept in a file's name, not a folder's", "written in c.", "written in c.",
         "written in c");
     row("dots and blanks at the end", "  name. . ", "  name. . ", "  name");

@@ -566,8 +566,12 @@ void TestImport::titlesAsTheUserSawThem_data()
     QTest::addColumn<QString>("file");
     QTest::newRow("each forbidden character")
         << "a\\b/c:d*e?f\"g<h>i|j" << QString::fromUtf8("a＼b／c：d＊e？f＂g＜h＞i｜j.url");
-    QTest::newRow("a control character") << "a\tb"
+    QTest::newRow("a control character") << "a\x07"
+                                            "b"
                                          << "a_b.url";
+    // A tab is white space, as the bookmark file's reader folds it.
+    QTest::newRow("a tab") << "a\tb"
+                           << "a b.url";
     QTest::newRow("a bidirectional override") << QString::fromUtf8("gpj\u202Eexe") << "gpj_exe.url";
     QTest::newRow("a trailing dot") << "written in c."
                                     << "written in c..url";
