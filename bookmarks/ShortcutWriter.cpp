@@ -245,6 +245,20 @@ int webCount(const std::vector<BookmarkAddress>& addresses)
 }
 
 // The stem of a bookmark's shortcut: its title made safe, else its host.
+// The stem as the version before named it, when the title's tabs and line breaks became "_":
+// where stem came from the title, each blank they made is "_" again.
+QString withBreaksAsUnderscores(const QString& stem, const BookmarkTree::Bookmark& bookmark)
+{
+    if (stem != SafeFileName(bookmark.title))
+        return stem;
+    QString title = bookmark.title;
+    for (QChar& c : title) {
+        if (isLineOrTabBreak(c))
+            c = u'_';
+    }
+    return SafeFileName(title);
+}
+
 QString stemOf(const BookmarkTree::Bookmark& bookmark, const BookmarkAddress& address)
 {
     QString stem = SafeFileName(bookmark.title);
@@ -782,9 +796,10 @@ private:
             const QString family = familyOf(stem);
             QStringList families{family};
             // Earlier versions dropped a title's trailing dots and blanks, and before them its
-            // forbidden characters became "_".
+            // forbidden characters became "_"; its tabs and line breaks became "_" too.
             for (const QString& earlier : {familyOf(withoutTrailingDotsAndBlanks(stem)),
-                                           familyOf(legacyFileName(bookmark.title))}) {
+                                           familyOf(legacyFileName(bookmark.title)),
+                                           familyOf(withBreaksAsUnderscores(stem, bookmark))}) {
                 if (!families.contains(earlier))
                     families << earlier;
             }

@@ -630,18 +630,23 @@ void TestImport::reimportFindsWhatEarlierVersionsWrote()
     // The last version dropped a title's trailing dot.
     QVERIFY(test::writeBytes(dir.path(), "News_ Daily/written in c.url",
                              test::shortcut("http://c.test/")));
+    // The last but one made a title's tab "_", its "|" full width.
+    QVERIFY(test::writeBytes(dir.path(), u"News_ Daily/Tab_here ｜ now.url"_qs,
+                             test::shortcut("http://tab.test/")));
     BookmarkTree tree;
     const int news = tree.addFolder(0, "News: Daily");
     tree.folders[size_t(news)].bookmarks = {{"Zelm | Home", "http://zelm.test/home"},
                                             {"Query", "http://zelm.test/?a>b"},
                                             {"", "http://untitled.test/"},
-                                            {"written in c.", "http://c.test/"}};
+                                            {"written in c.", "http://c.test/"},
+                                            {"Tab\there | now", "http://tab.test/"}};
     const ImportReport report = WriteShortcuts(tree, dir.path(), false);
     QCOMPARE(report.written, 0);
-    QCOMPARE(report.existing, 4);
+    QCOMPARE(report.existing, 5);
     QCOMPARE(test::filesUnder(dir.path()),
-             (QStringList{"News_ Daily/Query.url", "News_ Daily/Zelm _ Home.url",
-                          "News_ Daily/written in c.url", "News_ Daily/無題.url"}));
+             (QStringList{"News_ Daily/Query.url", u"News_ Daily/Tab_here ｜ now.url"_qs,
+                          "News_ Daily/Zelm _ Home.url", "News_ Daily/written in c.url",
+                          "News_ Daily/無題.url"}));
 }
 
 void TestImport::reimportFindsNamesFromAWindowsArchive()
