@@ -268,8 +268,9 @@ Result<Reached> reach(const FolderHandle& root, const QByteArray& relative)
     return reached;
 }
 
-// A reader: each shortcut of a batch read, by its path below root where root is open, else in
-// the folder the walk left open for it.
+// A reader: each shortcut of a batch read in the folder the walk left open for it where the
+// batch holds it (as for a run that moves or fixes shortcuts, which acts through that folder
+// too), else by its path below root.
 void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* root)
 {
     // With the root to read by, no reader touches a descriptor another thread opened; so each
@@ -282,10 +283,10 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
         const auto started = std::chrono::steady_clock::now();
         for (StreamedShortcut& shortcut : batch->shortcuts) {
             Result<Reached> reached = Fail(ENOENT);
-            if (root)
-                reached = reach(*root, EntryNameBytes(shortcut.entry));
-            else if (shortcut.folder)
+            if (shortcut.folder)
                 reached = Reached{shortcut.folder.get(), std::nullopt, shortcut.name};
+            else if (root)
+                reached = reach(*root, EntryNameBytes(shortcut.entry));
             else
                 continue;
             if (!reached) {
@@ -474,8 +475,8 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
     AllowManyOpenFiles();
     Pipeline pipeline;
     ListingResult listing;
-    // The readers read each shortcut by its path below the root, held open here; should it not
-    // open, by the folder the walk opened for it.
+    // The readers read each shortcut by its path below the root, held open here; where the
+    // caller keeps the folders, or the root does not open, by the folder the walk opened for it.
     const Result<FolderHandle> root = OpenFolder(RootFolderBytes(favouritesFolder), false);
     const FolderHandle* readRoot = root ? &*root : nullptr;
     Workers workers;
