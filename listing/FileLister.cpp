@@ -362,9 +362,14 @@ QByteArray EntryNameBytes(const ListedEntry& entry)
                                       : entry.nativePath;
 }
 
+QByteArray RootFolderBytes(const QString& root)
+{
+    return openable(ShownPathBytes(NativePath(withoutTrailingSeparators(root))));
+}
+
 QByteArray EntryFilePath(const QString& root, const ListedEntry& entry)
 {
-    return ShownPathBytes(NativePath(root)) + '/' + EntryNameBytes(entry);
+    return RootFolderBytes(root) + '/' + EntryNameBytes(entry);
 }
 
 ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPath,
@@ -376,11 +381,6 @@ ShortcutUrl ReadEntryUrl(const QString& favouritesFolder, const QString& entryPa
 int RootLengthOf(const QString& root)
 {
     return static_cast<int>(withoutTrailingSeparators(root).size());
-}
-
-QByteArray RootFolderBytes(const QString& root)
-{
-    return openable(ShownPathBytes(NativePath(withoutTrailingSeparators(root))));
 }
 
 namespace {
