@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -245,18 +246,14 @@ int webCount(const std::vector<BookmarkAddress>& addresses)
 }
 
 // The stem of a bookmark's shortcut: its title made safe, else its host.
-// The stem as the version before named it, when the title's tabs and line breaks became "_":
-// where stem came from the title, each blank they made is "_" again.
+// The stem as the version before named it, when a title's tabs and line breaks became "_".
 QString withBreaksAsUnderscores(const QString& stem, const BookmarkTree::Bookmark& bookmark)
 {
-    if (stem != SafeFileName(bookmark.title))
-        return stem;
     QString title = bookmark.title;
-    for (QChar& c : title) {
-        if (isLineOrTabBreak(c))
-            c = u'_';
-    }
-    return SafeFileName(title);
+    if (std::none_of(title.cbegin(), title.cend(), isLineOrTabBreak))
+        return stem;
+    std::replace_if(title.begin(), title.end(), isLineOrTabBreak, QChar(u'_'));
+    return SafeFileName(title); // never empty: a "_" stays
 }
 
 QString stemOf(const BookmarkTree::Bookmark& bookmark, const BookmarkAddress& address)

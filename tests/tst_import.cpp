@@ -630,23 +630,26 @@ void TestImport::reimportFindsWhatEarlierVersionsWrote()
     // The last version dropped a title's trailing dot.
     QVERIFY(test::writeBytes(dir.path(), "News_ Daily/written in c.url",
                              test::shortcut("http://c.test/")));
-    // The last but one made a title's tab "_", its "|" full width.
+    // The last but one made a title's tab "_", its "|" full width; a title of a tab alone
+    // named "_".
     QVERIFY(test::writeBytes(dir.path(), u"News_ Daily/Tab_here ｜ now.url"_qs,
                              test::shortcut("http://tab.test/")));
+    QVERIFY(test::writeBytes(dir.path(), "News_ Daily/_.url", test::shortcut("http://lone.test/")));
     BookmarkTree tree;
     const int news = tree.addFolder(0, "News: Daily");
     tree.folders[size_t(news)].bookmarks = {{"Zelm | Home", "http://zelm.test/home"},
                                             {"Query", "http://zelm.test/?a>b"},
                                             {"", "http://untitled.test/"},
                                             {"written in c.", "http://c.test/"},
-                                            {"Tab\there | now", "http://tab.test/"}};
+                                            {"Tab\there | now", "http://tab.test/"},
+                                            {"\t", "http://lone.test/"}};
     const ImportReport report = WriteShortcuts(tree, dir.path(), false);
     QCOMPARE(report.written, 0);
-    QCOMPARE(report.existing, 5);
+    QCOMPARE(report.existing, 6);
     QCOMPARE(test::filesUnder(dir.path()),
              (QStringList{"News_ Daily/Query.url", u"News_ Daily/Tab_here ｜ now.url"_qs,
-                          "News_ Daily/Zelm _ Home.url", "News_ Daily/written in c.url",
-                          "News_ Daily/無題.url"}));
+                          "News_ Daily/Zelm _ Home.url", "News_ Daily/_.url",
+                          "News_ Daily/written in c.url", "News_ Daily/無題.url"}));
 }
 
 void TestImport::reimportFindsNamesFromAWindowsArchive()
