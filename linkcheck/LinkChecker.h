@@ -1,12 +1,11 @@
 #pragma once
 
 #include "linkcheck/CheckJudge.h"
+#include "linkcheck/NetworkPool.h"
 #include "linkcheck/RequestQueue.h"
 #include "platform/Result.h"
 
-#include "linkcheck/NetworkPool.h"
 #include <QList>
-
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>

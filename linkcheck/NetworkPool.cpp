@@ -52,18 +52,22 @@ QNetworkReply* NetworkPool::counted(QNetworkReply* reply, const QString& host, s
     return reply;
 }
 
-QNetworkReply* NetworkPool::get(const QNetworkRequest& request)
+QNetworkReply* NetworkPool::send(const QNetworkRequest& request, bool head)
 {
     const QString host = request.url().host();
     const size_t manager = pick(host);
-    return counted(m_managers[manager]->get(request), host, manager);
+    QNetworkAccessManager& network = *m_managers[manager];
+    return counted(head ? network.head(request) : network.get(request), host, manager);
+}
+
+QNetworkReply* NetworkPool::get(const QNetworkRequest& request)
+{
+    return send(request, false);
 }
 
 QNetworkReply* NetworkPool::head(const QNetworkRequest& request)
 {
-    const QString host = request.url().host();
-    const size_t manager = pick(host);
-    return counted(m_managers[manager]->head(request), host, manager);
+    return send(request, true);
 }
 
 } // namespace zelm

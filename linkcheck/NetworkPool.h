@@ -42,6 +42,7 @@ public:
 
 private:
     size_t pick(const QString& host);
+    QNetworkReply* send(const QNetworkRequest& request, bool head);
     QNetworkReply* counted(QNetworkReply* reply, const QString& host, size_t manager);
 
     std::vector<std::unique_ptr<QNetworkAccessManager>> m_managers;
