@@ -139,19 +139,16 @@ void FolderTree::fetchMore(const QModelIndex& parent)
 
 namespace {
 
-// The names from the root down to node, each its field, "/" between them and before the first.
+// The names from below the root "/" down to node, each its field, "/" before each; "/" for the
+// root itself, nothing above it.
 template <typename Text, typename NodeType, typename Field>
 Text joinedPath(const NodeType* node, Field field, typename Text::value_type separator)
 {
-    QList<Text> names;
-    for (; node->parent; node = node->parent)
-        names.prepend(node->*field);
-    if (names.isEmpty())
+    if (!node->parent)
         return {};
-    names.removeFirst(); // the root, "/"
     Text path;
-    for (const Text& name : names)
-        path += separator + name;
+    for (; node->parent->parent; node = node->parent)
+        path.prepend(separator + node->*field);
     return path.isEmpty() ? Text(1, separator) : path;
 }
 
