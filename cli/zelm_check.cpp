@@ -112,15 +112,9 @@ CheckRunOptions optionsFrom(const QCommandLineParser& parser)
     return options;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The options and the help, as --help shows them.
+void describe(QCommandLineParser& parser)
 {
-    QCoreApplication app(argc, argv);
-    NameTool("zelm-check");
-    KeepQtMessagesOffStandardError();
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Checks the web address of every Internet shortcut under FOLDER and prints one line per\n"
         "broken link: its entry, its address and why (the HTTP status, or timeout, refused, dns,\n"
@@ -168,6 +162,18 @@ int main(int argc, char** argv)
         });
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to check."));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    NameTool("zelm-check");
+    KeepQtMessagesOffStandardError();
+
+    QCommandLineParser parser;
+    describe(parser);
     ParseArguments(parser);
     const CheckRunOptions options = optionsFrom(parser);
 
