@@ -46,6 +46,17 @@ inline QStringList makeFavourites(const QString& root, int count, int perFolder)
     return entries;
 }
 
+/** A shortcut of the given address, written at path; false when it could not be. */
+inline bool writeShortcut(const QByteArray& path, const QByteArray& address)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray bytes = "[InternetShortcut]\r\nURL=" + address + "\r\n";
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
 /**
  * Writes count shortcuts in a tree shaped like a grown favourites folder: three folder levels,
  * ten folders at each, 30 shortcuts in each folder of the lowest level, every other name (of
@@ -72,31 +83,13 @@ inline qint64 makeDeepFavourites(const QString& root, qint64 count)
             ::mkdir(path.constData(), 0755);
         }
         for (int i = 0; i < 30 && written < count; ++i, ++written) {
-            const QByteArray file = path + '/' + name(written, "Site ") + ".url";
-            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0)
-                return written;
-            const QByteArray bytes = "[InternetShortcut]\r\nURL=https://host" +
-                                     QByteArray::number(written % 1000) + ".example.com/page/" +
-                                     QByteArray::number(written) + "\r\n";
-            const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-            ::close(fd);
-            if (!ok)
+            if (!writeShortcut(path + '/' + name(written, "Site ") + ".url",
+                               "https://host" + QByteArray::number(written % 1000) +
+                                   ".example.com/page/" + QByteArray::number(written)))
                 return written;
         }
     }
     return written;
-}
-
-/** A shortcut of the given address, written at path; false when it could not be. */
-inline bool writeShortcut(const QByteArray& path, const QByteArray& address)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const QByteArray bytes = "[InternetShortcut]\r\nURL=" + address + "\r\n";
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && ok;
 }
 
 /**

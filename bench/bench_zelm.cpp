@@ -173,6 +173,23 @@ QByteArray spreadText(const Spread& s, int decimals)
            QByteArray::number(s.max, 'f', decimals) + "]";
 }
 
+// The readers' floor: n processes reading the first two lines of each shortcut.
+std::vector<QByteArray> readers(const QString& favourites, int n)
+{
+    return {"/bin/sh", "-c",
+            "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 -P" +
+                QByteArray::number(n) + " -n 2000 head -q -n2"};
+}
+
+// Removes a generated tree: names that are no UTF-8 are lost to QDir's removal, and rm takes
+// them by their bytes.
+void removeTree(const QString& root)
+{
+    const QByteArray remove = "rm -rf -- '" + root.toUtf8() + "'";
+    if (std::system(remove.constData()) != 0)
+        std::exit(1);
+}
+
 // zelm-page of count shortcuts with the template against the serial read floor and the read
 // floor of three processes; with icons, the site's icon is kept in an icon folder of its own.
 ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_DIR "/Table.html",
@@ -192,10 +209,10 @@ ToolFigures measurePage(int count, const QByteArray& templatePath = ZELM_SAMPLE_
     const std::vector<QByteArray> page{ZELM_PAGE_EXE,       "--folder",   favourites.toUtf8(),
                                        "--template",        templatePath, "--icons",
                                        iconFolder.toUtf8(), "-o",         out};
-    const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
-    const std::vector<QByteArray> serial{"/bin/sh", "-c", find + "head -q -n2"};
-    const std::vector<QByteArray> threeReaders{"/bin/sh", "-c", find + "-P3 -n 2000 head -q -n2"};
-    return inTurns(page, {serial, threeReaders});
+    const std::vector<QByteArray> serial{"/bin/sh", "-c",
+                                         "find '" + favourites.toUtf8() +
+                                             "' -name '*.url' -print0 | xargs -0 head -q -n2"};
+    return inTurns(page, {serial, readers(favourites, 3)});
 }
 
 // Empties the page cache, so that the next run reads from the disk; false where this user may not.
@@ -206,9 +223,9 @@ bool dropCaches()
     return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
 }
 
-// zelm-page on the tree of makeDeepFavourites against reading processes, readers[i] of them
+// zelm-page on the tree of makeDeepFavourites against reading processes, readerCounts[i] of them
 // for floor i; before runs before each run.
-ToolFigures measureDeepPage(int count, std::initializer_list<int> readers,
+ToolFigures measureDeepPage(int count, std::initializer_list<int> readerCounts,
                             const std::function<void()>& before = {})
 {
     QTemporaryDir dir;
@@ -219,16 +236,11 @@ ToolFigures measureDeepPage(int count, std::initializer_list<int> readers,
     const std::vector<QByteArray> page{
         ZELM_PAGE_EXE, "--folder", favourites.toUtf8(), "--template", ZELM_SAMPLE_DIR "/Table.html",
         "-o",          out};
-    const QByteArray find = "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 ";
     std::vector<std::vector<QByteArray>> floors;
-    for (const int n : readers)
-        floors.push_back(
-            {"/bin/sh", "-c", find + "-P" + QByteArray::number(n) + " -n 2000 head -q -n2"});
+    for (const int n : readerCounts)
+        floors.push_back(readers(favourites, n));
     const ToolFigures figures = inTurns(page, floors, before);
-    // Names that are no UTF-8 are lost to QDir's removal; rm takes them by their bytes.
-    const QByteArray remove = "rm -rf -- '" + favourites.toUtf8() + "'";
-    if (std::system(remove.constData()) != 0)
-        std::exit(1);
+    removeTree(favourites);
     return figures;
 }
 
@@ -456,14 +468,6 @@ const TreeShape kTrees[] = {
     {"one folder", bench::makeOneFolder, {100000}},
 };
 
-// The readers' floor: n processes reading the first two lines of each shortcut.
-std::vector<QByteArray> readers(const QString& favourites, int n)
-{
-    return {"/bin/sh", "-c",
-            "find '" + favourites.toUtf8() + "' -name '*.url' -print0 | xargs -0 -P" +
-                QByteArray::number(n) + " -n 2000 head -q -n2"};
-}
-
 // zelm-page and zelm-export on each tree and size, against three and four readers warm and,
 // where this user may empty the page cache, the page against eight readers cold.
 void measureTrees()
@@ -501,10 +505,7 @@ void measureTrees()
                     std::printf("(the cold row is left out: only root may empty the page "
                                 "cache)\n");
             }
-            // Names that are no UTF-8 are lost to QDir's removal; rm takes them by their bytes.
-            const QByteArray remove = "rm -rf -- '" + favourites.toUtf8() + "'";
-            if (std::system(remove.constData()) != 0)
-                std::exit(1);
+            removeTree(favourites);
         }
     }
 }
