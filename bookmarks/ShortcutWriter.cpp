@@ -678,18 +678,18 @@ private:
         const Result<FolderContents> contents = ReadFolderAt(*state->handle, ".");
         if (!contents)
             return state;
-        for (const auto* list : {&contents->files, &contents->subfolders}) {
-            for (const FolderEntry& entry : *list)
-                state->namesOnDisk.insert(entry.shown().toCaseFolded());
-        }
+        for (const FileList::File file : contents->files)
+            state->namesOnDisk.insert(file.shown().toCaseFolded());
+        for (const FolderEntry& entry : contents->subfolders)
+            state->namesOnDisk.insert(entry.shown().toCaseFolded());
         // A folder unpacked from a Windows archive keeps its code page 932 name: entered by it.
         for (const FolderEntry& entry : contents->subfolders) {
             if (!entry.isUtf8())
                 state->folderBytes.insert(entry.shown(), entry.name);
         }
-        for (const FolderEntry& entry : contents->files) {
-            if (entry.shown().endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
-                state->shortcutNames.push_back(entry.name);
+        for (const FileList::File file : contents->files) {
+            if (file.shown().endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
+                state->shortcutNames.push_back(file.name.toByteArray());
         }
         return state;
     }

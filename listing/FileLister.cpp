@@ -50,7 +50,7 @@ void report(const WalkReport& walking, const QString& folder)
 }
 
 // A name whose shown text gives back its bytes, so that the list needs no bytes of its own.
-bool isPlain(const FolderEntry& entry, const QString& shown)
+template <typename Entry> bool isPlain(const Entry& entry, const QString& shown)
 {
     return entry.isUtf8() && !shown.contains(QChar::ReplacementCharacter) && !shown.contains(u'\\');
 }
@@ -151,10 +151,10 @@ bool endsWithSuffix(QStringView path, QStringView suffix)
 }
 
 void AddFolderFiles(const Walk& walk, const SharedFolder& handle, const WalkPath& folderPath,
-                    const std::vector<FolderEntry>& files)
+                    const FileList& files)
 {
     const ItemText items(folderPath.shown, walk.RootLength + 1);
-    for (const FolderEntry& file : files) {
+    for (const FileList::File file : files) {
         const QString shown = file.shown();
         // The suffix is the full path's last three characters; a shorter name lends its folder's.
         const bool matches =
@@ -165,11 +165,12 @@ void AddFolderFiles(const Walk& walk, const SharedFolder& handle, const WalkPath
             continue;
         // Most names spell their bytes exactly; only the others carry their bytes along.
         const bool plain = walk.rootLengthIsTheRoots && folderPath.plain && isPlain(file, shown);
+        const QByteArray name = file.name.toByteArray();
         walk.list.AddFile({items.of(shown), plain ? QByteArray()
                                             : folderPath.relative.isEmpty()
-                                                ? file.name
-                                                : folderPath.relative + '/' + file.name},
-                          handle, file.name, file.regular ? KnownAs::Regular : KnownAs::Unknown);
+                                                ? name
+                                                : folderPath.relative + '/' + name},
+                          handle, name, file.regular ? KnownAs::Regular : KnownAs::Unknown);
     }
 }
 
@@ -190,7 +191,7 @@ public:
 
     FileOrder order() const { return m_thread.count() > 0 ? FileOrder::Listed : FileOrder::Sorted; }
 
-    void add(const SharedFolder& handle, const WalkPath& path, std::vector<FolderEntry> files)
+    void add(const SharedFolder& handle, const WalkPath& path, FileList files)
     {
         if (m_thread.count() == 0) {
             AddFolderFiles(m_walk, handle, path, files);
@@ -223,7 +224,7 @@ private:
     {
         SharedFolder handle;
         WalkPath path;
-        std::vector<FolderEntry> files;
+        FileList files;
     };
     // Folders waiting for their files to be added: enough that neither thread waits on the
     // other for long, few enough that a tree of big folders holds little.
@@ -245,7 +246,7 @@ private:
             }
             if (wasFull) // only then can the walk be waiting
                 m_room.notify_one();
-            SortByName(folder.files);
+            folder.files.sortByName();
             AddFolderFiles(m_walk, folder.handle, folder.path, folder.files);
         }
     }

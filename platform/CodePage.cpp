@@ -249,15 +249,6 @@ QString decodeAnsi(QByteArrayView bytes, bool* clean)
     return text;
 }
 
-bool isAsciiOnly(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString DecodeAnsi(QByteArrayView bytes)
@@ -272,7 +263,7 @@ QString utf8OrAnsi(QByteArrayView bytes, bool* clean)
 {
     if (clean)
         *clean = true;
-    if (isAsciiOnly(bytes))
+    if (IsAscii(bytes))
         return QString::fromLatin1(bytes);
     if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
@@ -315,7 +306,7 @@ QString NameText(QByteArrayView bytes)
 
 void AppendNameText(QString& text, QByteArrayView bytes)
 {
-    if (isAsciiOnly(bytes))
+    if (IsAscii(bytes))
         text.append(QLatin1String(bytes.data(), bytes.size()));
     else
         text.append(NameText(bytes));
@@ -323,7 +314,16 @@ void AppendNameText(QString& text, QByteArrayView bytes)
 
 bool NameIsUtf8(QByteArrayView bytes)
 {
-    return isAsciiOnly(bytes) || bytes.isValidUtf8();
+    return IsAscii(bytes) || bytes.isValidUtf8();
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 } // namespace zelm

@@ -33,6 +33,9 @@ QString Utf8OrAnsiText(QByteArrayView bytes);
  */
 void ReplaceLoneSurrogates(QString& text);
 
+/** True when every byte is ASCII, so that the bytes read the same in every encoding here. */
+bool IsAscii(QByteArrayView bytes);
+
 /** The code page 932 text of bytes that read cleanly as that; nothing for others. */
 std::optional<QString> CleanAnsiText(QByteArrayView bytes);
 

@@ -19,64 +19,107 @@
 namespace zelm {
 namespace {
 
-// Entries as read, before sorting: a deque, so that a folder of many thousands never holds a
-// list twice its size while it grows.
+// The most bytes of names one folder's list holds: its offsets are 32 bits.
+constexpr qsizetype kMostNameBytes = 0xFFFFFFFF;
+
+// Subfolders as read, before sorting: a deque, so that a folder of many thousands never holds
+// a list twice its size while it grows.
 using ReadEntries = std::deque<FolderEntry>;
 
-// The names' sort keys, all in one buffer: a folder of many thousands would otherwise hold a
-// string for each while it sorts. Upper case, not lower: that is how the favourites' home file
-// system orders names, and it differs for "_" and the few other characters between "Z" and
-// "a". Each character maps to one, as that file system's table does.
+// The names' sort keys, in two buffers: a folder of many thousands would otherwise hold a
+// string for each while it sorts. An ASCII name's key takes a byte a character, the others'
+// two. Upper case, not lower: that is how the favourites' home file system orders names, and it
+// differs for "_" and the few other characters between "Z" and "a". Each character maps to
+// one, as that file system's table does.
 class SortKeys
 {
 public:
-    template <typename Entries> explicit SortKeys(const Entries& entries)
+    template <typename NameAt> SortKeys(size_t count, NameAt nameAt)
     {
-        qsizetype length = 0;
-        for (const FolderEntry& entry : entries)
-            length += entry.name.size(); // UTF-8 is never shorter than its UTF-16
-        m_text.reserve(length);
-        m_spans.reserve(entries.size());
-        for (const FolderEntry& entry : entries) {
-            const qsizetype at = m_text.size();
-            AppendNameText(m_text, entry.name);
-            m_spans.emplace_back(at, m_text.size() - at);
+        qsizetype narrow = 0, wide = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const QByteArrayView name = nameAt(i);
+            (IsAscii(name) ? narrow : wide) += name.size(); // UTF-8 is never shorter than UTF-16
         }
-        for (QChar& c : m_text)
+        m_narrow.reserve(narrow);
+        m_wide.reserve(wide);
+        m_spans.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const QByteArrayView name = nameAt(i);
+            if (IsAscii(name)) {
+                m_spans.push_back({quint32(m_narrow.size()), quint32(name.size())});
+                m_narrow.append(name);
+            } else {
+                const qsizetype at = m_wide.size();
+                AppendNameText(m_wide, name);
+                m_spans.push_back({quint32(at), quint32(m_wide.size() - at) | kWide});
+            }
+        }
+        m_narrow = std::move(m_narrow).toUpper();
+        for (QChar& c : m_wide)
             c = QChar(QChar::toUpper(c.unicode()));
     }
 
-    QStringView operator[](size_t i) const
+    // Keys compare by their UTF-16 units, whichever buffer holds them.
+    int compare(size_t a, size_t b) const
     {
-        return QStringView(m_text).mid(m_spans[i].first, m_spans[i].second);
+        const Span& x = m_spans[a];
+        const Span& y = m_spans[b];
+        if (x.length & kWide) {
+            return (y.length & kWide) ? QStringView(wide(x)).compare(wide(y))
+                                      : QStringView(wide(x)).compare(narrow(y));
+        }
+        return (y.length & kWide) ? -QStringView(wide(y)).compare(narrow(x))
+                                  : narrow(x).compare(narrow(y));
     }
 
 private:
-    QString m_text;
-    std::vector<std::pair<qsizetype, qsizetype>> m_spans;
+    struct Span
+    {
+        quint32 at, length; // offsets fit: a folder's names stay below 4 GiB, as read
+    };
+    static constexpr quint32 kWide = 0x80000000u; // in length: the key is in m_wide
+
+    QLatin1StringView narrow(const Span& span) const
+    {
+        return QLatin1StringView(m_narrow.constData() + span.at, span.length);
+    }
+    QStringView wide(const Span& span) const
+    {
+        return QStringView(m_wide).mid(span.at, span.length & ~kWide);
+    }
+
+    QByteArray m_narrow;
+    QString m_wide;
+    std::vector<Span> m_spans;
 };
+
+// The order of count names by their keys. Names that differ only in bytes that do not decode
+// still come in a fixed order.
+template <typename NameAt> std::vector<quint32> orderByName(size_t count, NameAt nameAt)
+{
+    std::vector<quint32> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    const SortKeys keys(count, nameAt);
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        if (const int order = keys.compare(a, b); order != 0)
+            return order < 0;
+        const QString shownA = NameText(nameAt(a)), shownB = NameText(nameAt(b));
+        if (shownA != shownB)
+            return shownA < shownB;
+        return nameAt(a) < nameAt(b);
+    });
+    return order;
+}
 
 // Puts entries in the order of their names and hands them on in a list of their exact size:
 // a folder's list lives as long as its walk, so slack would stay with it.
-template <typename Entries> std::vector<FolderEntry> sortedByName(Entries& entries)
+std::vector<FolderEntry> sortedByName(ReadEntries& entries)
 {
-    const size_t count = entries.size();
-    std::vector<quint32> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    {
-        const SortKeys keys(entries);
-        // Names that differ only in bytes that do not decode still come in a fixed order.
-        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-            if (keys[a] != keys[b])
-                return keys[a] < keys[b];
-            const QString shownA = entries[a].shown(), shownB = entries[b].shown();
-            if (shownA != shownB)
-                return shownA < shownB;
-            return entries[a].name < entries[b].name;
-        });
-    }
+    const std::vector<quint32> order =
+        orderByName(entries.size(), [&](size_t i) { return QByteArrayView(entries[i].name); });
     std::vector<FolderEntry> sorted;
-    sorted.reserve(count);
+    sorted.reserve(entries.size());
     for (const quint32 i : order)
         sorted.push_back(std::move(entries[i]));
     return sorted;
@@ -107,7 +150,8 @@ Result<FolderContents> readFolderFd(int fd, FolderHandle* keep, FileOrder order)
     if (::fstat(fd, &self) != 0)
         return Fail(errno);
     FolderContents contents;
-    ReadEntries files, subfolders;
+    ReadEntries subfolders;
+    qsizetype subfolderBytes = 0; // bounded as FileList bounds the files' names
     contents.id = {static_cast<unsigned long long>(self.st_dev),
                    static_cast<unsigned long long>(self.st_ino)};
     // The kernel's records read straight into one buffer: a folder of thirty names then costs
@@ -138,18 +182,21 @@ Result<FolderContents> readFolderFd(int fd, FolderHandle* keep, FileOrder order)
                           static_cast<unsigned long long>(target.st_ino)};
                 }
             }
-            FolderEntry listed{QByteArray(name), id, record.type == DT_REG};
-            (isFolder ? subfolders : files).push_back(std::move(listed));
+            if (isFolder) {
+                subfolderBytes += qsizetype(std::strlen(name));
+                if (subfolderBytes > kMostNameBytes)
+                    return Fail(EOVERFLOW);
+                subfolders.push_back({QByteArray(name), id});
+            } else if (!contents.files.add(name, record.type == DT_REG))
+                return Fail(EOVERFLOW);
         }
     }
     if (keep)
         *keep = std::move(folder);
 
+    contents.files.squeeze();
     if (order == FileOrder::Sorted)
-        contents.files = sortedByName(files);
-    else
-        contents.files.assign(std::make_move_iterator(files.begin()),
-                              std::make_move_iterator(files.end()));
+        contents.files.sortByName();
     contents.subfolders = sortedByName(subfolders);
     return contents;
 }
@@ -163,11 +210,13 @@ std::optional<QByteArray> entryShownAs(const QByteArray& prefix, const QString& 
     const Result<FolderContents> folder = ReadFolder(prefix.isEmpty() ? "/" : prefix);
     if (!folder)
         return std::nullopt;
-    for (const auto* list : {&folder->subfolders, &folder->files}) {
-        for (const FolderEntry& entry : *list) {
-            if (!entry.isUtf8() && entry.shown() == part)
-                return entry.name;
-        }
+    for (const FolderEntry& entry : folder->subfolders) {
+        if (!entry.isUtf8() && entry.shown() == part)
+            return entry.name;
+    }
+    for (const FileList::File file : folder->files) {
+        if (!file.isUtf8() && file.shown() == part)
+            return file.name.toByteArray();
     }
     return std::nullopt;
 }
@@ -225,9 +274,38 @@ Result<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray
                         keep, files);
 }
 
-void SortByName(std::vector<FolderEntry>& entries)
+bool FileList::add(QByteArrayView name, bool regular)
 {
-    entries = sortedByName(entries);
+    const qsizetype at = m_names.size();
+    if (name.size() >= qsizetype(kRegular) || at > kMostNameBytes - name.size())
+        return false;
+    m_names.append(name);
+    m_records.push_back({quint32(at), quint32(name.size()) | (regular ? kRegular : 0)});
+    return true;
+}
+
+FileList::File FileList::operator[](size_t i) const
+{
+    const Record& record = m_records[i];
+    return {QByteArrayView(m_names.constData() + record.at, record.length & ~kRegular),
+            (record.length & kRegular) != 0};
+}
+
+void FileList::sortByName()
+{
+    const std::vector<quint32> order =
+        orderByName(size(), [this](size_t i) { return (*this)[i].name; });
+    std::vector<Record> sorted;
+    sorted.reserve(order.size());
+    for (const quint32 i : order)
+        sorted.push_back(m_records[i]);
+    m_records = std::move(sorted);
+}
+
+void FileList::squeeze()
+{
+    m_names.squeeze();
+    m_records.shrink_to_fit();
 }
 
 } // namespace zelm

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace zelm {
@@ -22,14 +24,13 @@ struct FolderId
 };
 
 /**
- * A name in a folder: its real bytes, to open it by; its text, to show and match, is made from
- * them only when asked for, as a folder of many thousands is held for its whole walk.
+ * A subfolder: its real bytes, to open it by, and its identity; its text, to show and match, is
+ * made from them only when asked for, as a folder of many thousands is held for its whole walk.
  */
 struct FolderEntry
 {
     QByteArray name;
-    FolderId id;          // for subfolders
-    bool regular = false; // a regular file, as the listing itself said (no link)
+    FolderId id;
 
     /** The name's text by NameText: UTF-8, else code page 932, else U+FFFD for what is not. */
     QString shown() const { return NameText(name); }
@@ -37,16 +38,83 @@ struct FolderEntry
     bool isUtf8() const { return NameIsUtf8(name); }
 };
 
+/**
+ * A folder's files: their names in one buffer, each with a record of eight bytes, so that a
+ * folder of a hundred thousand files, held for its whole walk, costs little beyond the names.
+ */
+class FileList
+{
+public:
+    /** One file, valid while its list lives and is not changed. */
+    struct File
+    {
+        QByteArrayView name;
+        bool regular = false; // a regular file, as the listing itself said (no link)
+
+        /** The name's text by NameText, as FolderEntry::shown(). */
+        QString shown() const { return NameText(name); }
+        bool isUtf8() const { return NameIsUtf8(name); }
+    };
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = File;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = File;
+
+        const_iterator(const FileList* list, size_t at) : m_list(list), m_at(at) {}
+        File operator*() const { return (*m_list)[m_at]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const FileList* m_list;
+        size_t m_at;
+    };
+
+    /** False when the names would pass what one list holds (4 GiB), the list unchanged. */
+    bool add(QByteArrayView name, bool regular);
+    size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+    File operator[](size_t i) const;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    /** Puts the files in the order of ReadFolder. */
+    void sortByName();
+    /** Gives back the slack the buffers grew with while the folder was read. */
+    void squeeze();
+
+private:
+    struct Record
+    {
+        quint32 at;     // where the name starts in m_names
+        quint32 length; // its length; the highest bit says regular
+    };
+    static constexpr quint32 kRegular = 0x80000000u;
+
+    QByteArray m_names;
+    std::vector<Record> m_records;
+};
+
 struct FolderContents
 {
     FolderId id;
     /** The files, in the order described at ReadFolder. */
-    std::vector<FolderEntry> files;
+    FileList files;
     /** The subfolders with their identity; a link to a folder counts as a subfolder. */
     std::vector<FolderEntry> subfolders;
 };
 
-/** Whether a folder's files come sorted, or as listed for the caller to sort (SortByName). */
+/** Whether a folder's files come sorted, or as listed for the caller to sort
+ * (FileList::sortByName). */
 enum class FileOrder
 {
     Sorted,
@@ -69,9 +137,6 @@ Result<FolderContents> ReadFolder(const QByteArray& nativePath, FolderHandle* ke
 Result<FolderContents> ReadFolderAt(const FolderHandle& parent, const QByteArray& name,
                                     FolderHandle* keep = nullptr,
                                     FileOrder files = FileOrder::Sorted);
-
-/** Puts entries in the order of ReadFolder. */
-void SortByName(std::vector<FolderEntry>& entries);
 
 /**
  * The bytes of a path as the window shows it, "/" between its parts. A part whose UTF-8 names

@@ -48,12 +48,6 @@ bool isAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 enum class Encoding
 {
     Unmarked, // each line UTF-8 where it is UTF-8, else code page 932 (Utf8OrAnsiText)
@@ -569,7 +563,7 @@ Result<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUr
                                    const QString& newUrl)
 {
     const QByteArray address = newUrl.toLatin1();
-    if (newUrl.isEmpty() || !newUrl.startsWith(kHttp) || !isAscii(address) ||
+    if (newUrl.isEmpty() || !newUrl.startsWith(kHttp) || !IsAscii(address) ||
         address.contains('\r') || address.contains('\n'))
         return Fail(0, QStringLiteral("the new address is no http address in ASCII alone"));
     const ShortcutUrl read = UrlOfShortcut(bytes);

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void folderStreamTellsEachShortcutInListOrder();
+    void aPipeHoldingAShortcutIsNoFile();
     void bothStreamsReadAnEntryAlike();
     void orderHoldsPastManyBatches();
     void aDeepTreeComesInTheWalksOrder_data();
@@ -161,6 +162,22 @@ void TestShortcutStream::folderStreamTellsEachShortcutInListOrder()
                        QStringLiteral("d.url||failed||%1").arg(kNotRegularFile),
                        "Sub\\c.url||found|https://c.example/x|0",
                    }));
+}
+
+void TestShortcutStream::aPipeHoldingAShortcutIsNoFile()
+{
+    // With a writer at its other end, a pipe's first read gives a shortcut's bytes: only the
+    // listing's word that it is no regular file keeps them from passing for its contents.
+    const QByteArray path = QFile::encodeName(root() + "/p.url");
+    QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    const int pipe = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(pipe >= 0);
+    const QByteArray bytes = test::shortcut("http://pipe.example/");
+    const bool written = ::write(pipe, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    const QStringList seen = streamFolder(root());
+    ::close(pipe);
+    QVERIFY(written);
+    QCOMPARE(seen, QStringList{QStringLiteral("p.url||failed||%1").arg(kNotRegularFile)});
 }
 
 void TestShortcutStream::bothStreamsReadAnEntryAlike()
