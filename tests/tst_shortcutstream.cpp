@@ -10,12 +10,16 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <QThread>
+
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zelm;
@@ -118,6 +122,7 @@ private Q_SLOTS:
     void oneMoreReaderOnlyWhereItHelps_data();
     void oneMoreReaderOnlyWhereItHelps();
     void theMachinesRunnableThreadsAreCounted();
+    void aThreadCountsItsOwnWaitsOnly();
 
 private:
     [[nodiscard]] bool makeMixedFolder() const;
@@ -508,6 +513,42 @@ void TestShortcutStream::theMachinesRunnableThreadsAreCounted()
     if (!runnable)
         QSKIP("this kernel has no /proc/loadavg");
     QVERIFY2(*runnable >= 1, qPrintable(QString::number(*runnable)));
+}
+
+void TestShortcutStream::aThreadCountsItsOwnWaitsOnly()
+{
+    // A reader's waits say the disk held it up only when they are its own: a thread put aside
+    // for busier ones, or another thread's sleeps, must not count.
+    const ThreadUse beforeSleeps = ThisThreadUse();
+    for (int i = 0; i < 5; ++i)
+        QThread::usleep(1000);
+    QVERIFY(ThisThreadUse().waits - beforeSleeps.waits >= 5);
+
+    std::atomic<bool> done{false};
+    Workers others;
+    others.startEach(CoreCount() + 2, [&] {
+        while (!done.load(std::memory_order_relaxed)) {
+        }
+    });
+    others.startEach(1, [&] {
+        while (!done.load(std::memory_order_relaxed))
+            QThread::usleep(200);
+    });
+    ThreadUse busy;
+    std::thread counted([&] {
+        const ThreadUse before = ThisThreadUse();
+        volatile quint64 sum = 0;
+        while (ThisThreadUse().cpuMicroseconds - before.cpuMicroseconds < 30000)
+            for (int i = 0; i < 100000; ++i)
+                sum = sum + quint64(i);
+        const ThreadUse after = ThisThreadUse();
+        busy = {after.cpuMicroseconds - before.cpuMicroseconds, after.waits - before.waits};
+    });
+    counted.join();
+    done = true;
+    others.join();
+    QVERIFY(busy.cpuMicroseconds >= 30000);
+    QCOMPARE(busy.waits, qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestShortcutStream)
