@@ -462,9 +462,9 @@ qint64 makeFlat(const QString& root, qint64 count)
 }
 
 const TreeShape kTrees[] = {
-    {"flat, 30 a folder", makeFlat, {30000, 300000}},
-    {"deep, 10 a level", bench::makeDeepFavourites, {30000, 300000}},
-    {"as users keep them", bench::makeUserShapedFavourites, {30000, 300000}},
+    {"flat, 30 a folder", makeFlat, {30000, 300000, 1000000}},
+    {"deep, 10 a level", bench::makeDeepFavourites, {30000, 300000, 1000000}},
+    {"as users keep them", bench::makeUserShapedFavourites, {30000, 300000, 1000000}},
     {"one folder", bench::makeOneFolder, {100000}},
 };
 
