@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
@@ -334,33 +335,128 @@ struct ChildRun
     bool ok = false;
 };
 
+/**
+ * Starts and reaps the measured programs from a process of its own, made before the benchmark
+ * grows: Linux counts a process's peak memory from the one it was forked from, so a child of
+ * the benchmark, which holds a tree of a million paths, would report the benchmark's size as
+ * its own. Call start() first thing in main.
+ */
+class Spawner
+{
+public:
+    static void start() { instance(); }
+
+    static ChildRun run(const std::vector<QByteArray>& arguments)
+    {
+        Spawner& self = instance();
+        QByteArray request;
+        for (const QByteArray& argument : arguments)
+            request += argument + '\0';
+        const quint32 length = quint32(request.size());
+        ChildRun run;
+        if (!writeAll(self.m_requests, &length, sizeof length) ||
+            !writeAll(self.m_requests, request.constData(), request.size()) ||
+            !readAll(self.m_answers, &run, sizeof run)) {
+            std::fprintf(stderr, "bench: the spawner is gone\n");
+            std::exit(1);
+        }
+        return run;
+    }
+
+private:
+    Spawner()
+    {
+        int requests[2], answers[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
+            std::exit(1);
+        if (::fork() == 0) {
+            ::close(requests[1]);
+            ::close(answers[0]);
+            serve(requests[0], answers[1]);
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(answers[1]);
+        m_requests = requests[1];
+        m_answers = answers[0];
+    }
+
+    static Spawner& instance()
+    {
+        static Spawner spawner;
+        return spawner;
+    }
+
+    static bool writeAll(int fd, const void* data, qsizetype size)
+    {
+        const char* at = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t put = ::write(fd, at, size_t(size));
+            if (put <= 0)
+                return false;
+            at += put;
+            size -= put;
+        }
+        return true;
+    }
+
+    static bool readAll(int fd, void* data, qsizetype size)
+    {
+        char* at = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t got = ::read(fd, at, size_t(size));
+            if (got <= 0)
+                return false;
+            at += got;
+            size -= got;
+        }
+        return true;
+    }
+
+    // Runs each program asked for to its end, output to /dev/null, measuring the child alone.
+    static void serve(int requests, int answers)
+    {
+        quint32 length = 0;
+        while (readAll(requests, &length, sizeof length)) {
+            std::vector<char> request(length);
+            if (!readAll(requests, request.data(), length))
+                return;
+            std::vector<char*> argv;
+            for (quint32 at = 0; at < length; at += quint32(std::strlen(&request[at])) + 1)
+                argv.push_back(&request[at]);
+            argv.push_back(nullptr);
+            QElapsedTimer timer;
+            timer.start();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            int status = 0;
+            rusage usage{};
+            ::wait4(child, &status, 0, &usage);
+            ChildRun run;
+            run.ms = double(timer.nsecsElapsed()) / 1e6;
+            run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            run.switches = double(usage.ru_nvcsw + usage.ru_nivcsw);
+            run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!writeAll(answers, &run, sizeof run))
+                return;
+        }
+    }
+
+    int m_requests = -1;
+    int m_answers = -1;
+};
+
 /** Runs a program to its end, output to /dev/null, measuring the child alone. */
 inline ChildRun runChild(const std::vector<QByteArray>& arguments)
 {
-    std::vector<char*> argv;
-    for (const QByteArray& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    ChildRun run;
-    run.ms = timer.nsecsElapsed() / 1e6;
-    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    run.switches = double(usage.ru_nvcsw + usage.ru_nivcsw);
-    run.peakMiB = usage.ru_maxrss / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
+    return Spawner::run(arguments);
 }
 
 /** The median of the values. */

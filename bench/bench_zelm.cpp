@@ -750,6 +750,7 @@ template <typename T> bool inChild(int argc, char** argv, const std::function<T(
 
 int main(int argc, char** argv)
 {
+    bench::Spawner::start(); // while this process is small: see Spawner
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // One choice at most; anything else is a mistake, not a wish for the whole half-hour run.
     const bool known =
