@@ -118,43 +118,193 @@ bool isControl(char16_t c)
     return c < 0x20 || c == 0x7F;
 }
 
-// Markdown: the punctuation that could start markup is escaped, control characters are
-// character references, so that a title stays one line of plain text.
-bool markdownSpecial(char16_t c)
+// By the character's value, not the C library's locale.
+bool isAsciiPunctuation(char16_t c)
 {
-    static const QLatin1String markup("\\`*_[]<>&#!|~");
-    return isControl(c) || (c < 0x80 && markup.contains(QLatin1Char(char(c))));
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+           (c >= 0x7B && c <= 0x7E);
 }
 
-QByteArray markdownTitle(const QString& value)
+bool isAsciiAlnum(char16_t c)
 {
-    return textBy(value, markdownSpecial, [](QString& out, char16_t c) {
-        if (isControl(c)) {
-            out += QStringLiteral("&#%1;").arg(uint(c));
-            return;
-        }
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Markdown's escapes, in the forms every reader undoes: a backslash before the characters
+// CommonMark and Python-Markdown both take one for, a character reference for the rest.
+void appendReference(QString& out, char16_t c)
+{
+    out += QStringLiteral("&#%1;").arg(uint(c));
+}
+
+// An "&" that would read as a character reference, as in "&amp;" or "&#9;".
+bool startsAReference(QStringView text, qsizetype at)
+{
+    qsizetype i = at + 1;
+    if (i < text.size() && text[i] == u'#')
+        ++i;
+    const qsizetype first = i;
+    while (i < text.size() && isAsciiAlnum(text[i].unicode()))
+        ++i;
+    return i > first && i < text.size() && text[i] == u';';
+}
+
+// A backslash is an escape only before ASCII punctuation, and at the end it would escape what
+// follows the text.
+bool backslashNeedsItsOwn(QStringView text, qsizetype at)
+{
+    return at + 1 == text.size() || isAsciiPunctuation(text[at + 1].unicode());
+}
+
+// Where a title stands: in a link's brackets, as a heading, or at the start of a list item.
+enum class MarkdownPlace
+{
+    Link,
+    Heading,
+    ListItem,
+};
+
+// The characters of a title a reader takes as markup wherever they stand: emphasis, code,
+// brackets, HTML, references; and the pairs pandoc's Markdown reads as sub- and superscript
+// and mathematics, where the title holds two.
+bool markupInText(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    switch (c) {
+    case '`':
+    case '*':
+    case '_':
+    case '[':
+    case ']':
+    case '<':
+        return true;
+    case '\\': // before a letter too: pandoc's Markdown reads that as a TeX command
+        return true;
+    case '&':
+        return startsAReference(text, at);
+    case '~':
+    case '^':
+    case '$':
+        return text.count(QChar(c)) >= 2;
+    default:
+        return false;
+    }
+}
+
+// The end of a heading: "#" there closes it, "{…}" gives pandoc its attributes.
+bool closesAHeading(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    if (c == '#') {
+        qsizetype i = at;
+        while (i < text.size() && text[i] == u'#')
+            ++i;
+        return i == text.size();
+    }
+    return c == '{' && text.endsWith(u'}');
+}
+
+// The start of a list item: a character that opens a block (a quote, a heading, another list,
+// a definition), blanks that would make code, or the "." or ")" and blank after a number or
+// letters that would make an ordered list.
+bool opensABlock(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    qsizetype lead = 0;
+    while (lead < text.size() && text[lead] == u' ')
+        ++lead;
+    if (at < lead)
+        return true;
+    if (at == lead)
+        return isAsciiPunctuation(c);
+    if ((c != '.' && c != ')') || (at + 1 < text.size() && text[at + 1] != u' '))
+        return false;
+    for (qsizetype i = lead; i < at; ++i) {
+        if (!isAsciiAlnum(text[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+void appendEscaped(QString& out, char16_t c)
+{
+    static const QLatin1String byBackslash("\\`*_[]{}()#+-.!>");
+    if (c < 0x80 && byBackslash.contains(QLatin1Char(char(c)))) {
         out += u'\\';
         out += QChar(c);
-    });
+    } else {
+        appendReference(out, c);
+    }
 }
 
-// An address in <>, where blanks and brackets may stand; control characters cannot.
+QByteArray markdownText(const QString& value, MarkdownPlace place)
+{
+    QString out;
+    out.reserve(value.size() + 16);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (isControl(c))
+            appendReference(out, c);
+        else if (c == '<')
+            out += QLatin1String("&lt;");
+        else if (c == '&' && startsAReference(value, i))
+            out += QLatin1String("&amp;");
+        else if (markupInText(value, i) ||
+                 (place == MarkdownPlace::Heading && closesAHeading(value, i)) ||
+                 (place == MarkdownPlace::ListItem && opensABlock(value, i)))
+            appendEscaped(out, c);
+        else
+            out += QChar(c);
+    }
+    return out.toUtf8();
+}
+
+// Parentheses a bare destination may hold: balanced, and nested no deeper than CommonMark
+// follows them.
+bool parenthesesBalance(QStringView address)
+{
+    int depth = 0;
+    for (const QChar c : address) {
+        if (c == u'(' && ++depth > 32)
+            return false;
+        if (c == u')' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+// An address as a link's destination, its every byte read back: bare where it holds no blank,
+// else in <>. Control characters cannot stand in either and are percent-encoded; what would be
+// markup is escaped as in titles, parentheses too when a bare address does not balance them.
 QByteArray markdownAddress(const QString& value)
 {
-    const auto special = [](char16_t c) {
-        return isControl(c) || c == '\\' || c == '<' || c == '>';
-    };
-    return '<' +
-           textBy(value, special,
-                  [](QString& out, char16_t c) {
-                      if (isControl(c)) {
-                          out += QLatin1String(percentEncoded(c));
-                          return;
-                      }
-                      out += u'\\';
-                      out += QChar(c);
-                  }) +
-           '>';
+    const bool angled = value.contains(u' ');
+    const bool escapeParentheses = !angled && !parenthesesBalance(value);
+    QString out;
+    out.reserve(value.size() + 16);
+    if (angled)
+        out += u'<';
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (isControl(c))
+            out += QLatin1String(percentEncoded(c));
+        else if (c == '<')
+            out += QLatin1String("&lt;");
+        else if (c == '>')
+            out += QLatin1String("&gt;");
+        else if (c == '"')
+            out += QLatin1String("&quot;");
+        else if ((c == '&' && startsAReference(value, i)))
+            out += QLatin1String("&amp;");
+        else if (c == '`' || (c == '\\' && backslashNeedsItsOwn(value, i)) ||
+                 (escapeParentheses && (c == '(' || c == ')')))
+            appendEscaped(out, c);
+        else
+            out += QChar(c);
+    }
+    if (angled)
+        out += u'>';
+    return out.toUtf8();
 }
 
 // Files of one tree mostly share their times: the last one's text is kept.
@@ -174,9 +324,10 @@ QByteArray isoTime(qint64 when)
 // The sixth heading level is the last; folders below it are items of nested lists.
 constexpr qsizetype kHeadedFolders = 5;
 
+// Four blanks a level, as every reader nests lists by.
 QByteArray markdownListIndent(qsizetype folders)
 {
-    return QByteArray(2 * indented(std::max<qsizetype>(folders - kHeadedFolders, 0)), ' ');
+    return QByteArray(4 * indented(std::max<qsizetype>(folders - kHeadedFolders, 0)), ' ');
 }
 
 // How one format writes each piece; level counts the folders around the piece.
@@ -235,12 +386,14 @@ const BookmarkSyntax kMarkdown = {
     "",
     [](qsizetype level, const QString& name) {
         if (level < kHeadedFolders)
-            return "\n" + QByteArray(level + 2, '#') + ' ' + markdownTitle(name) + "\n\n";
-        return markdownListIndent(level) + "- " + markdownTitle(name) + '\n';
+            return "\n" + QByteArray(level + 2, '#') + ' ' +
+                   markdownText(name, MarkdownPlace::Heading) + "\n\n";
+        return markdownListIndent(level) + "- " + markdownText(name, MarkdownPlace::ListItem) +
+               '\n';
     },
     [](qsizetype) { return QByteArray(); },
     [](qsizetype level, const QString& title, const QString& url, qint64) {
-        return markdownListIndent(level) + "- [" + markdownTitle(title) + "](" +
+        return markdownListIndent(level) + "- [" + markdownText(title, MarkdownPlace::Link) + "](" +
                markdownAddress(url) + ")\n";
     },
 };

@@ -35,7 +35,8 @@ std::optional<ExportFormat> ExportFormatNamed(const QString& name);
  * name. In HTML a folder is an <H3> with its <DL> and a shortcut an <A HREF> with ADD_DATE and
  * LAST_MODIFIED from the file's time; in XBEL a <folder> with its <title> and a <bookmark href>
  * with its <title> and the same time; in Markdown a heading per folder (a nested list below the
- * sixth level) and a list item [title](<address>) per shortcut. Titles are the file names as
+ * sixth level, nested by four blanks) and a list item [title](address) per shortcut, the
+ * address in <> where it holds a blank. Titles are the file names as
  * shown, the full-width forms of \ / : * ? " < > | turned back (TitleOfFileName); addresses are
  * what the shortcut holds, whatever the scheme (AddressOfShortcut). Folders are indented down to
  * kIndentedLevels; deeper ones stay at that indent. leftOut hears of each shortcut without an

@@ -9,10 +9,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 # bindfs and fuse3: a FUSE home, as NFS refuses the same calls, for the tests of safe writes;
 # Xvfb, xprop and xdotool: the window on a real X display, for its class; D-Bus, AT-SPI and
-# pyatspi: the window as a screen reader hears it; fish and zsh, for their completions.
+# pyatspi: the window as a screen reader hears it; fish and zsh, for their completions; pandoc,
+# Python-Markdown and markdown-it, to read the Markdown export back.
 zelm_install_packages "${ZELM_BUILD_PACKAGES[@]}" clang-format chromium python3 bindfs fuse3 \
     xvfb xauth x11-utils xdotool qt6-qpa-plugins dbus-daemon at-spi2-core libglib2.0-bin \
-    python3-pyatspi fish zsh
+    python3-pyatspi fish zsh pandoc python3-markdown python3-markdown-it
 
 ci=false
 [ "${CI:-}" = true ] && ci=true

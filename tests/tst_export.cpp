@@ -261,10 +261,11 @@ void TestExport::otherFormats_data()
                "</xbel>\n");
     QTest::newRow("markdown") << int(ExportFormat::Markdown)
                               << QByteArray("# Bookmarks\n\n"
-                                            "- [A \\<b\\> \\& 'c' \\[1\\]]"
-                                            "(<http://x.example/?a=1&b=\"2\">)\n"
-                                            "\n## ツール \\& 便利\n\n"
-                                            "- [Say \\*hi\\*](<javascript:alert(\"\\<hi\\>\")>)\n");
+                                            "- [A &lt;b> & 'c' \\[1\\]]"
+                                            "(http://x.example/?a=1&b=&quot;2&quot;)\n"
+                                            "\n## ツール & 便利\n\n"
+                                            "- [Say \\*hi\\*]"
+                                            "(javascript:alert(&quot;&lt;hi&gt;&quot;))\n");
 }
 
 void TestExport::otherFormats()
@@ -294,20 +295,57 @@ void TestExport::eachFormatsEscapes_data()
                                                          "b\xEF\xBF\xBD</title>"};
     QTest::newRow("Markdown: a \\ in a title and in an address")
         << markdown << Files{{u"a\\b.url"_qs, test::shortcut("http://x/a\\b")}}
-        << QByteArrayList{"- [a\\\\b](<http://x/a\\\\b>)\n"};
+        << QByteArrayList{"- [a\\\\b](http://x/a\\b)\n"};
     QTest::newRow("Markdown: control characters as references")
         << markdown
         << Files{{u"a\x01"
                   "b\x7F.url"_qs,
                   test::shortcut("http://x/\x01?\x7F")}}
-        << QByteArrayList{"- [a&#1;b&#127;](<http://x/%01?%7F>)\n"};
+        << QByteArrayList{"- [a&#1;b&#127;](http://x/%01?%7F)\n"};
+    // Each escape where a reader would take markup, and none where it would not.
+    QTest::newRow("Markdown: a reference's & escaped, a lone & not")
+        << markdown
+        << Files{{u"AT&T; & &amp; &#38;.url"_qs, test::shortcut("http://x/?a=&amp;b&c=1")}}
+        << QByteArrayList{"- [AT&amp;T; & &amp;amp; &amp;#38;](http://x/?a=&amp;amp;b&c=1)\n"};
+    QTest::newRow("Markdown: ~ ^ $ as references in pairs only")
+        << markdown
+        << Files{{u"a~b 2^3 $5.url"_qs, test::shortcut("http://one/")},
+                 {u"x~y~ 2^3^ $a$.url"_qs, test::shortcut("http://two/")}}
+        << QByteArrayList{"- [a~b 2^3 $5](http://one/)\n",
+                          "- [x&#126;y&#126; 2&#94;3&#94; &#36;a&#36;](http://two/)\n"};
+    QTest::newRow("Markdown: a blank in the address puts it in <>")
+        << markdown << Files{{u"s.url"_qs, test::shortcut("http://x/a b(c")}}
+        << QByteArrayList{"- [s](<http://x/a b(c>)\n"};
+    QTest::newRow("Markdown: parentheses bare while they balance")
+        << markdown
+        << Files{{u"b.url"_qs, test::shortcut("http://x/A_(b)_((c))")},
+                 {u"u.url"_qs, test::shortcut("http://x/a)b(")}}
+        << QByteArrayList{"- [b](http://x/A_(b)_((c)))\n", "- [u](http://x/a\\)b\\()\n"};
+    QTest::newRow("Markdown: what an address may not hold bare")
+        << markdown << Files{{u"a.url"_qs, test::shortcut("http://x/<a>\"`b`\\*\\c\\")}}
+        << QByteArrayList{"- [a](http://x/&lt;a&gt;&quot;\\`b\\`\\\\*\\c\\\\)\n"};
+    QTest::newRow("Markdown: a heading's closing # and {attributes}")
+        << markdown
+        << Files{{u"C #/a.url"_qs, test::shortcut("http://a/")},
+                 {u"C# x {y}/b.url"_qs, test::shortcut("http://b/")},
+                 {u"Foo {bar}/c.url"_qs, test::shortcut("http://c/")}}
+        << QByteArrayList{"\n## C \\#\n\n", "\n## C# x \\{y}\n\n", "\n## Foo \\{bar}\n\n"};
+    QTest::newRow("Markdown: a folder's item that would open a block")
+        << markdown
+        << Files{{u"1/2/3/4/5/# h/a.url"_qs, test::shortcut("http://a/")},
+                 {u"1/2/3/4/5/12. n/b.url"_qs, test::shortcut("http://b/")},
+                 {u"1/2/3/4/5/iv) r/c.url"_qs, test::shortcut("http://c/")},
+                 {u"1/2/3/4/5/: d/d.url"_qs, test::shortcut("http://d/")},
+                 {u"1/2/3/4/5/a.b c/e.url"_qs, test::shortcut("http://e/")}}
+        << QByteArrayList{"\n- \\# h\n", "\n- 12\\. n\n", "\n- &#58; d\n", "\n- a.b c\n",
+                          "\n- iv\\) r\n"};
     QTest::newRow("Markdown: folders \"A\" and \"a\" apart")
         << markdown
         << Files{{"A/x.url", test::shortcut("http://x/")},
                  {"a/y.url", test::shortcut("http://y/")},
                  {"A/z.url", test::shortcut("http://z/")}}
-        << QByteArrayList{"\n## A\n\n- [x](<http://x/>)\n- [z](<http://z/>)\n",
-                          "\n## a\n\n- [y](<http://y/>)\n"};
+        << QByteArrayList{"\n## A\n\n- [x](http://x/)\n- [z](http://z/)\n",
+                          "\n## a\n\n- [y](http://y/)\n"};
 }
 
 void TestExport::eachFormatsEscapes()
@@ -368,11 +406,11 @@ void TestExport::markdownNestsBelowTheLastHeading()
     QVERIFY(bookmarks);
     QCOMPARE(*bookmarks, QByteArray("# Bookmarks\n\n"
                                     "\n## L1\n\n\n### L2\n\n\n#### L3\n\n\n##### L4\n\n"
-                                    "- [Four](<http://four.example/>)\n"
+                                    "- [Four](http://four.example/)\n"
                                     "\n###### L5\n\n"
                                     "- L6\n"
-                                    "  - L7\n"
-                                    "    - [Seven](<http://seven.example/>)\n"));
+                                    "    - L7\n"
+                                    "        - [Seven](http://seven.example/)\n"));
 }
 
 void TestExport::leftOutShortcutsAreNamed()
@@ -513,7 +551,7 @@ void TestExport::toolWritesEachFormat()
         {{}, 0, kHead},
         {{"--format", "HTML"}, 0, kHead},
         {{"--format", "xbel"}, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
-        {{"--format", "markdown"}, 0, "# Bookmarks\n\n- [Mail](<mailto:a@example.com>)\n"},
+        {{"--format", "markdown"}, 0, "# Bookmarks\n\n- [Mail](mailto:a@example.com)\n"},
         {{"--format", "json"},
          2,
          "zelm-export: unknown format \"json\": use html, xbel or markdown\n"},
