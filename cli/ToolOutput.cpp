@@ -119,14 +119,21 @@ Result<> ToolOutput::finish()
     return m_result;
 }
 
-int ToolOutput::end(const Result<>& listing)
+ToolOutput::Conclusion ToolOutput::conclude(const Result<>& listing)
 {
     if (!listing)
-        ExitWith(QStringLiteral("cannot list the folder %1: %2")
-                     .arg(listing.path(), ReasonText(listing.failure())));
+        return {2, QStringLiteral("cannot list the folder %1: %2")
+                       .arg(listing.path(), ReasonText(listing.failure()))};
     if (const Result<> written = finish(); !written)
-        ExitWith(QStringLiteral("cannot write %1: %2").arg(name(), ReasonText(written.failure())),
-                 1);
+        return {1,
+                QStringLiteral("cannot write %1: %2").arg(name(), ReasonText(written.failure()))};
+    return {};
+}
+
+int ToolOutput::end(const Result<>& listing)
+{
+    if (const Conclusion concluded = conclude(listing); concluded.status != 0)
+        ExitWith(concluded.message, concluded.status);
     return 0;
 }
 

@@ -37,6 +37,13 @@ public:
      * listing failed, 1 when the output cannot be put in place, else 0.
      */
     int end(const Result<>& listing);
+    /** The same for a tool that goes on: the status end() would end with, and its message. */
+    struct Conclusion
+    {
+        int status = 0;
+        QString message; // empty with status 0
+    };
+    Conclusion conclude(const Result<>& listing);
 
 private:
     enum class Held

@@ -8,6 +8,7 @@
 #include "pagegen/PageStream.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/TreeWatch.h"
 #include "templates/ColorChoice.h"
 #include "templates/TemplateFile.h"
 
@@ -57,6 +58,31 @@ PageRequest requestFrom(const QCommandLineParser& parser)
     return request;
 }
 
+// Writes the page once; its status as the tool would end with it.
+ToolOutput::Conclusion writePage(const PageRequest& request, const QString& output, bool quiet)
+{
+    // To -o, the page goes to a new file beside the target as it is built, and replaces the
+    // target only once it is complete; standard output gets it only whole.
+    ToolOutput out(output);
+    const ListingResult listing = StreamLinkPage(
+        request, [&](QByteArrayView bytes) { return out.write(bytes); }, LeftOutWarning(quiet));
+    return out.conclude(listing);
+}
+
+// Writes the page anew after each change to the favourites, until stopped.
+int watchPage(const PageRequest& request, const QString& output, bool quiet)
+{
+    if (output.isEmpty() || output == u"-")
+        ExitWith(QStringLiteral("--watch writes the page again and again: it needs -o OUT"));
+    return FollowTree(
+        QFile::encodeName(request.favouritesFolder),
+        [&] {
+            const ToolOutput::Conclusion written = writePage(request, output, quiet);
+            Warn(written.status == 0 ? QStringLiteral("wrote %1").arg(output) : written.message);
+        },
+        Warn);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +107,9 @@ int main(int argc, char** argv)
             {"select", "TEXT", "Keep only the shortcuts whose path holds this text (case counts)."},
             {"o,output", "OUT", "Where to write the page; standard output when not given or -."},
             {"q,quiet", nullptr, "Say nothing about shortcuts that cannot be read."},
+            {"watch", nullptr,
+             "After writing the page, watch the folder and write the page again after each "
+             "change to its shortcuts or folders, until SIGTERM or SIGINT; needs -o."},
             {"icons", "DIR",
              "The folder of the sites' icons for #ICON# (zelm/icons in the cache, as zelm-check "
              "--icons fills it)."},
@@ -91,12 +120,12 @@ int main(int argc, char** argv)
         });
     ParseArguments(parser);
     const PageRequest request = requestFrom(parser);
-
-    // To -o, the page goes to a new file beside the target as it is built, and replaces the
-    // target only once it is complete; standard output gets it only whole.
-    ToolOutput out(parser.value(QStringLiteral("output")));
-    const ListingResult listing = StreamLinkPage(
-        request, [&](QByteArrayView bytes) { return out.write(bytes); },
-        LeftOutWarning(parser.isSet(QStringLiteral("quiet"))));
-    return out.end(listing);
+    const QString output = parser.value(QStringLiteral("output"));
+    const bool quiet = parser.isSet(QStringLiteral("quiet"));
+    if (parser.isSet(QStringLiteral("watch")))
+        return watchPage(request, output, quiet);
+    if (const ToolOutput::Conclusion written = writePage(request, output, quiet);
+        written.status != 0)
+        ExitWith(written.message, written.status);
+    return 0;
 }
