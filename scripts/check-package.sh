@@ -21,13 +21,16 @@ appstreamcli validate --pedantic --no-net --explain \
 # installed one.
 units="$unpacked/units"
 mkdir -p "$units"
-sed "s|^ExecStart=/usr/bin/|ExecStart=$unpacked/usr/bin/|" \
-    "$unpacked/usr/lib/systemd/user/zelm-refresh.service" >"$units/zelm-refresh.service"
+for unit in zelm-refresh.service zelm-watch.service; do
+    sed "s|^ExecStart=/usr/bin/|ExecStart=$unpacked/usr/bin/|" \
+        "$unpacked/usr/lib/systemd/user/$unit" >"$units/$unit"
+done
 cp "$unpacked/usr/lib/systemd/user/zelm-refresh.timer" "$units/"
 # As the user's manager loads them; it wants a runtime folder, which CI has none of.
 mkdir -p "$unpacked/runtime"
 verified=$(cd "$units" && XDG_RUNTIME_DIR="$unpacked/runtime" SYSTEMD_LOG_LEVEL=notice \
-    systemd-analyze --user verify --man=no zelm-refresh.timer zelm-refresh.service 2>&1) ||
+    systemd-analyze --user verify --man=no zelm-refresh.timer zelm-refresh.service \
+        zelm-watch.service 2>&1) ||
     { echo "$verified" >&2; exit 1; }
 if [ -n "$verified" ]; then
     echo "systemd-analyze verify: $verified" >&2
@@ -50,6 +53,7 @@ for path in ./usr/bin/zelm ./usr/bin/zelm-page ./usr/bin/zelm-import ./usr/bin/z
     ./usr/share/applications/io.github.zelm.Zelm.desktop \
     ./usr/share/metainfo/io.github.zelm.Zelm.metainfo.xml \
     ./usr/lib/systemd/user/zelm-refresh.service ./usr/lib/systemd/user/zelm-refresh.timer \
+    ./usr/lib/systemd/user/zelm-watch.service \
     ./usr/share/bash-completion/completions/zelm-page \
     ./usr/share/bash-completion/completions/zelm-import \
     ./usr/share/bash-completion/completions/zelm-check \

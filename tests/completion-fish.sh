@@ -63,4 +63,5 @@ described "$(printf '%s\t%s\n' cp932 "the default, the window's" utf-8 \
     "$(zelm-page --help | sed -n '/--encoding/,/^  -/p' | sed '$d' | sed 's/^ *//' | tr '\n' ' ' |
         sed 's/^--encoding <cp932|utf-8> *//; s/ $//')")" "zelm-page --encoding "
 expect "--help" zelm-refresh "zelm-refresh --he"
+expect "--watch" zelm-refresh "zelm-refresh --wa"
 exit $((failures > 0))

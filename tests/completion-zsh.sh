@@ -63,6 +63,7 @@ expect "Favorites Fonts" "zelm-check $scratch/F"
 expect "--output" "zelm-export --ou"
 expect "html markdown xbel" "zelm-export --format "
 expect "--help" "zelm-refresh --he"
+expect "--watch" "zelm-refresh --wa"
 
 failures=0
 i=0

@@ -61,7 +61,9 @@ expect "$scratch/Favorites $scratch/Fonts" zelm-export "$scratch/F"
 expect "$scratch/Fav.html $scratch/Favorites $scratch/Fonts" zelm-export -o "$scratch/F"
 expect "$scratch/Favorites $scratch/Fonts" zelm-export --quiet "$scratch/F"
 expect "--help" zelm-refresh --he
-expect "--help --version" zelm-refresh -
+expect "--help --version --watch" zelm-refresh -
+expect "--watch" zelm-refresh --w
+expect "--watch" zelm-page --wa
 expect "$scratch/links.cache" zelm-refresh "$scratch/l"
 expect "" zelm-refresh "$scratch/links.cache" "$scratch/l"
 exit $((failures > 0))

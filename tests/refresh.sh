@@ -253,6 +253,29 @@ refresh "$home/other.conf"
 expect_status 0
 expect_page
 
+fresh watch
+printf 'FOLDER=~/Favorites\nTEMPLATE=%s\nOUTPUT=~/public_html/links.html\nMOVE_TO=~/dead\n' \
+    "$template" >"$conf"
+HOME=$home XDG_CONFIG_HOME=$home/.config bash "$script" --watch >"$home/out" 2>"$home/err" &
+watcher=$!
+# Within twenty seconds: the first page, then the page again with a shortcut added meanwhile.
+for _ in $(seq 200); do
+    [[ -f $home/public_html/links.html ]] && break
+    sleep 0.1
+done
+shortcut "$home/Favorites/Added.url" "http://127.0.0.1:$port/added.html"
+for _ in $(seq 200); do
+    grep -q "added.html" "$home/public_html/links.html" 2>/dev/null && break
+    sleep 0.1
+done
+kill -TERM "$watcher"
+wait "$watcher"
+status=$?
+expect_status 0
+grep -q "added.html" "$home/public_html/links.html" || fail "the page did not follow the change"
+[[ -e $home/dead ]] && fail "--watch ran the check"
+expect_said "zelm-page: watching 2 folders of $home/Favorites for changes"
+
 if ((failures > 0)); then
     echo "$failures refresh case(s) failed"
     exit 1

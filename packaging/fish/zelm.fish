@@ -1,12 +1,13 @@
 # fish completion for zelm-page, zelm-import, zelm-export, zelm-check and zelm-refresh, installed
 # under each tool's name. The options and what each takes come from the tool's own --help, as
-# bash's completion takes them; zelm-refresh, a script of two options, names its own.
+# bash's completion takes them; zelm-refresh, a script of three options, names its own.
 
 set -l tool (string replace -r '\.fish$' '' (basename (status filename)))
 
 if test "$tool" = zelm-refresh
     complete -c zelm-refresh -s h -l help -d 'Show the help and end'
     complete -c zelm-refresh -s v -l version -d 'Show the version and end'
+    complete -c zelm-refresh -l watch -d 'Build the page again after each change, without the check'
     complete -c zelm-refresh -F -d 'The configuration file'
     exit
 end
