@@ -39,7 +39,8 @@ const std::array<ControlSpec, 54> kControls{{
     {"lblSec",       2, K::Label,     "文字色",               1440, 1440, 975,  255,  -1, P::Template, false},
     {"lblSec",       3, K::Label,     "リンク色",             2760, 1440, 1095, 255,  -1, P::Template, false},
     {"lblSec",       4, K::Label,     "ホバー",               4200, 1440, 855,  495,  -1, P::Template, false},
-    {"lblSec",       5, K::Label,     "Visted",               5520, 1440, 495,  375,  -1, P::Template, false},
+    // 600 twips, where the design's 495 cut the caption's last letter off.
+    {"lblSec",       5, K::Label,     "Visted",               5520, 1440, 600,  375,  -1, P::Template, false},
     {"Label8",       0, K::Label,     "#BACK#",               120,  1680, 1215, 495,  -1, P::Template, false},
     {"Label8",       1, K::Label,     "#FONT#",               1440, 1680, 1215, 495,  -1, P::Template, false},
     {"Label8",       2, K::Label,     "#LINK#",               2760, 1680, 1215, 495,  -1, P::Template, false},
