@@ -48,11 +48,40 @@ std::optional<QByteArray> PreferredWindowSystem(const SessionEnvironment& sessio
  */
 void NameApplication();
 
+/** The languages the window speaks: the design's, and the one that ships beside it. */
+enum class WindowLanguage
+{
+    Japanese,
+    English,
+};
+
+/** What start-up reads of the environment to choose the window's language by. */
+struct LanguageEnvironment
+{
+    QByteArray lcAll;      // LC_ALL
+    QByteArray lcMessages; // LC_MESSAGES
+    QByteArray lang;       // LANG
+    QByteArray language;   // LANGUAGE, gettext's list of languages in order
+};
+
+/** The environment as the process has it. */
+LanguageEnvironment CurrentLanguageEnvironment();
+
 /**
- * Has Qt's own dialogs (colour, save, message boxes, buttons) speak Japanese, as Zelm does,
- * their dates, sizes and columns included: the default locale is Japanese too.
+ * Japanese where the desktop's language is Japanese or where it names none (C, POSIX, unset),
+ * which keeps every text of the design exactly as it stands; English where the language is
+ * English; Japanese for any other, as it ships no other. The messages' locale is LC_ALL, else
+ * LC_MESSAGES, else LANG; LANGUAGE's list, where set, goes first, as gettext reads it.
  */
-void InstallQtTranslations();
+WindowLanguage ChooseWindowLanguage(const LanguageEnvironment& environment);
+
+/**
+ * Has the window and Qt's own dialogs (colour, save, message boxes, buttons) speak language:
+ * for Japanese, Qt's Japanese texts and a Japanese default locale, for their dates, sizes and
+ * columns; for English, the window's English texts beside Qt's own. False, and Japanese, when
+ * the English translation could not be loaded.
+ */
+bool InstallWindowLanguage(WindowLanguage language);
 
 /**
  * True when text can be written in code page 932; otherwise tells the user, in a warning, why

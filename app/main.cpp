@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         qunsetenv("QT_QPA_PLATFORM");
     zelm::NameApplication();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelm.xpm")));
-    zelm::InstallQtTranslations();
+    zelm::InstallWindowLanguage(zelm::ChooseWindowLanguage(zelm::CurrentLanguageEnvironment()));
 
     zelm::SystemDesktop desktop;
     if (!zelm::CodePageReady(desktop, zelm::CodePageAvailable()))

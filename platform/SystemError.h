@@ -25,7 +25,10 @@ QString ReasonText(int reason);
 /** A failure's reason in English: its words, else the text of its number. */
 QString ReasonText(const Failure& failure);
 
-/** The reason in Japanese, for the window; the system's own words only for the rare rest. */
-QString JapaneseReasonText(int reason);
+/**
+ * The reason in the window's language (WindowText): the design's Japanese, or its translation;
+ * the system's own words only for the rare rest.
+ */
+QString WindowReasonText(int reason);
 
 } // namespace zelm

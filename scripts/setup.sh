@@ -24,7 +24,7 @@ zelm_install_packages() {
 }
 
 ZELM_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev liblz4-dev rapidjson-dev
-    pkg-config libjemalloc-dev
+    pkg-config libjemalloc-dev qt6-tools-dev qt6-l10n-tools
     fonts-noto-cjk xdg-utils qt6-translations-l10n)
 
 zelm_build() {

@@ -1,6 +1,7 @@
 #include "templates/TemplateFile.h"
 
 #include "platform/TextFile.h"
+#include "platform/WindowText.h"
 #include "templates/TemplateText.h"
 
 #include <QFile>
@@ -85,17 +86,17 @@ QString ComposeTemplate(const TemplateParts& parts)
 Result<> CheckTemplateName(const QString& name)
 {
     if (name.trimmed().isEmpty())
-        return Fail(0, QStringLiteral("テンプレートの名前が空です。"));
+        return Fail(0, WindowText("テンプレートの名前が空です。"));
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     if (name.startsWith(u'/') || name.startsWith(u'\\') || drive.match(name).hasMatch())
         return Fail(
-            0, QStringLiteral(
-                   "テンプレートの名前にはテンプレートフォルダの中の名前を指定してください。"));
+            0,
+            WindowText("テンプレートの名前にはテンプレートフォルダの中の名前を指定してください。"));
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     const QStringList parts = name.split(separators);
     for (const QString& part : parts) {
         if (part == QLatin1String(".."))
-            return Fail(0, QStringLiteral("テンプレートの名前に「..」は使えません。"));
+            return Fail(0, WindowText("テンプレートの名前に「..」は使えません。"));
     }
     return {};
 }

@@ -208,7 +208,7 @@ void TestSplash::startsOnlyWithTheCodePage()
 void TestSplash::speaksJapaneseThroughout()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // as a user's may be
-    InstallQtTranslations();
+    InstallWindowLanguage(WindowLanguage::Japanese);
     QCOMPARE(QLocale().language(), QLocale::Japanese);
     // So the save dialog's dates and sizes read as the rest of the window does.
     QCOMPARE(QLocale().toString(QDate(2026, 12, 20), QLocale::LongFormat),

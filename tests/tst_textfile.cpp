@@ -558,7 +558,7 @@ void TestTextFile::reasonsInJapanese()
 {
     QFETCH(int, reason);
     QFETCH(QString, japanese);
-    QCOMPARE(JapaneseReasonText(reason), japanese);
+    QCOMPARE(WindowReasonText(reason), japanese);
 }
 
 void TestTextFile::writesBytes_data()

@@ -5,6 +5,7 @@
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
 #include "platform/Paths.h"
+#include "platform/WindowText.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/FolderBrowser.h"
 #include "ui/MainWindow.h"
@@ -88,7 +89,7 @@ T* control(zelm::MainWindow& window, const char* name, int index = -1)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    zelm::InstallQtTranslations();
+    zelm::InstallWindowLanguage(zelm::ChooseWindowLanguage(zelm::CurrentLanguageEnvironment()));
     if (argc < 3) {
         std::fprintf(stderr, "usage: zelm_screenshots APP_FOLDER OUTPUT_FOLDER\n");
         return 2;
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
         }
     });
     zelm::FolderBrowserState browser;
-    zelm::BrowseForFolder(window.get(), QStringLiteral("フォルダを選択してください"),
+    zelm::BrowseForFolder(window.get(), zelm::WindowText("フォルダを選択してください"),
                           favourites + QStringLiteral("/ニュース"),
                           zelm::BIF_RETURNONLYFSDIRS | zelm::BIF_STATUSTEXT, browser);
 

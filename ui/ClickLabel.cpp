@@ -1,4 +1,5 @@
 #include "ui/ClickLabel.h"
+#include "platform/WindowText.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -43,7 +44,7 @@ void ClickLabel::setSwatch(const QString& caption, const QString& color)
 {
     if (!caption.isEmpty())
         m_caption = caption;
-    setAccessibleName(m_caption + u' ' + (color.isEmpty() ? QStringLiteral("未選択") : color));
+    setAccessibleName(m_caption + u' ' + (color.isEmpty() ? WindowText("未選択") : color));
 }
 
 } // namespace zelm

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "platform/WindowText.h"
 #include "platform/gui/Desktop.h"
 #include "ui/Accessibility.h"
 #include "ui/CheckList.h"
@@ -44,7 +45,7 @@ const ControlSpec& specOf(const char* name, int index)
 
 QString captionOf(const char* name)
 {
-    return QString::fromUtf8(specOf(name, -1).caption);
+    return WindowText(specOf(name, -1).caption);
 }
 
 } // namespace
@@ -86,7 +87,7 @@ QWidget* MainWindow::control(const QString& name, int index) const
 
 QWidget* MainWindow::createControl(const ControlSpec& spec)
 {
-    const QString caption = QString::fromUtf8(spec.caption);
+    const QString caption = WindowText(spec.caption);
     QWidget* widget = nullptr;
     switch (spec.kind) {
     case ControlKind::Label:
@@ -187,15 +188,14 @@ void MainWindow::nameForAssistiveTechnology()
                                 control(QString::fromLatin1(entry.label.name), entry.label.index))
                           : nullptr;
         if (label) {
-            const QString caption =
-                QString::fromUtf8(specOf(entry.label.name, entry.label.index).caption);
+            const QString caption = WindowText(specOf(entry.label.name, entry.label.index).caption);
             if (auto* swatch = qobject_cast<ClickLabel*>(widget))
                 swatch->setSwatch(caption, {});
             else
                 widget->setAccessibleName(caption);
             label->setBuddy(widget);
         } else {
-            widget->setAccessibleName(QString::fromUtf8(entry.text));
+            widget->setAccessibleName(WindowText(entry.text));
         }
         if (entry.description) {
             widget->setAccessibleDescription(QString::fromUtf8(entry.description));
@@ -206,7 +206,7 @@ void MainWindow::nameForAssistiveTechnology()
     auto* templates = require<QComboBox>("cmbMain");
     if (templates->lineEdit())
         templates->lineEdit()->setAccessibleName(templates->accessibleName());
-    templates->view()->setAccessibleName(templates->accessibleName() + QStringLiteral("の一覧"));
+    templates->view()->setAccessibleName(templates->accessibleName() + WindowText("の一覧"));
 }
 
 void MainWindow::connectCommands()
@@ -261,8 +261,8 @@ void MainWindow::openInBrowser(const QString& path)
     const QPointer<MainWindow> self(this); // the answer may come after the window is gone
     m_desktop.openDocument(path, [self, path](bool opened) {
         if (!opened && self && !self->isEnding())
-            self->warn(QStringLiteral("「%1」を開けるブラウザーがありませんでした。\n"
-                                      "ファイルを手で開いてください。")
+            self->warn(WindowText("「%1」を開けるブラウザーがありませんでした。\n"
+                                  "ファイルを手で開いてください。")
                            .arg(path));
     });
 }

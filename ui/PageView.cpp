@@ -1,4 +1,5 @@
 #include "ui/PageView.h"
+#include "platform/WindowText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,15 +32,15 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     m_find = new QLineEdit(this);
-    m_find->setPlaceholderText(QStringLiteral("検索 (Enter: 次, Shift+Enter: 前, Esc: 閉じる)"));
+    m_find->setPlaceholderText(WindowText("検索 (Enter: 次, Shift+Enter: 前, Esc: 閉じる)"));
     m_find->setClearButtonEnabled(true);
-    m_find->setAccessibleName(QStringLiteral("ページ内の検索"));
+    m_find->setAccessibleName(WindowText("ページ内の検索"));
     for (QToolButton* clear : m_find->findChildren<QToolButton*>())
-        clear->setAccessibleName(QStringLiteral("検索語を消す"));
+        clear->setAccessibleName(WindowText("検索語を消す"));
     m_find->hide();
     m_find->installEventFilter(this);
     // Said in the bar itself, beside what was typed, for as long as nothing matches it.
-    m_notFound = new QLabel(QStringLiteral("見つかりません"), m_find);
+    m_notFound = new QLabel(WindowText("見つかりません"), m_find);
     m_notFound->setForegroundRole(QPalette::PlaceholderText);
     m_notFound->hide();
     connect(m_find, &QLineEdit::textChanged, this, [this] { showFound(true); });
@@ -650,10 +651,10 @@ void PageView::focusOutEvent(QFocusEvent* event)
 void PageView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* copyAction = menu.addAction(QStringLiteral("コピー(&C)"), this, [this] { copy(); });
+    QAction* copyAction = menu.addAction(WindowText("コピー(&C)"), this, [this] { copy(); });
     copyAction->setEnabled(m_caret != m_anchor);
-    menu.addAction(QStringLiteral("すべて選択(&A)"), this, [this] { selectAll(); });
-    menu.addAction(QStringLiteral("検索(&F)"), this, [this] { openFind(); });
+    menu.addAction(WindowText("すべて選択(&A)"), this, [this] { selectAll(); });
+    menu.addAction(WindowText("検索(&F)"), this, [this] { openFind(); });
     menu.exec(event->globalPos());
 }
 

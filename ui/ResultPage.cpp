@@ -2,6 +2,7 @@
 
 #include "pagegen/LinkPageBuilder.h"
 #include "platform/SystemError.h"
+#include "platform/WindowText.h"
 #include "platform/gui/Desktop.h"
 #include "ui/MainWindow.h"
 #include "ui/PageView.h"
@@ -37,12 +38,12 @@ void ResultPage::cmdSaveFile_Click()
     Desktop& desktop = m_window.desktop();
     if (QFileInfo::exists(path) &&
         !desktop.askYesNo(&m_window, QStringLiteral("Zelm"),
-                          QStringLiteral("「%1」は既にあります。\n置き換えますか？").arg(path)))
+                          WindowText("「%1」は既にあります。\n置き換えますか？").arg(path)))
         return;
     const Result<> written = SaveLinkPage(path, m_window.state().PageText);
     if (!written.ok()) {
-        m_window.warn(QStringLiteral("「%1」を保存できませんでした。\n%2")
-                          .arg(path, JapaneseReasonText(written.error())));
+        m_window.warn(WindowText("「%1」を保存できませんでした。\n%2")
+                          .arg(path, WindowReasonText(written.error())));
         return;
     }
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/WindowText.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/FolderBrowser.h"
 #include "ui/CheckList.h"
@@ -112,9 +113,9 @@ void SelectionPage::cmdFolder_Click()
 {
     txtFolder->setEnabled(true);
     const QString path = m_window.desktop().BrowseForFolder(
-        &m_window, QStringLiteral("フォルダを選択してください"), m_window.folders().favourites,
+        &m_window, WindowText("フォルダを選択してください"), m_window.folders().favourites,
         BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
-    txtFolder->setText(path.isEmpty() ? QStringLiteral("キャンセルされた。") : path);
+    txtFolder->setText(path.isEmpty() ? WindowText("キャンセルされた。") : path);
     txtFolder->setEnabled(false);
 }
 
@@ -154,8 +155,8 @@ void SelectionPage::cmdSearch_Click()
     }
     txtFolder->setFocus(Qt::OtherFocusReason);
     txtFolder->deselect();
-    m_window.warn(QStringLiteral("フォルダ「%1」を検索できませんでした。\n%2")
-                      .arg(result.path(), JapaneseReasonText(result.error())));
+    m_window.warn(WindowText("フォルダ「%1」を検索できませんでした。\n%2")
+                      .arg(result.path(), WindowReasonText(result.error())));
 }
 
 void SelectionPage::cmdAll_Click()

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/TextFile.h"
+#include "platform/WindowText.h"
 #include "platform/gui/Desktop.h"
 #include "templates/ColorChoice.h"
 #include "templates/TemplateFile.h"
@@ -131,8 +132,8 @@ void TemplatePage::ListTemplates()
     cmbMain->setCurrentIndex(-1);
     cmbMain->clearEditText();
     if (!result.ok()) {
-        m_window.warn(QStringLiteral("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
-                          .arg(result.path(), JapaneseReasonText(result.error())));
+        m_window.warn(WindowText("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
+                          .arg(result.path(), WindowReasonText(result.error())));
     }
 }
 
@@ -170,8 +171,8 @@ void TemplatePage::cmbMain_Click(int index)
                                      cmbMain->itemData(index, kNativePathRole).toByteArray()});
     const Result<TemplateParts> parts = LoadTemplate(nativePath);
     if (!parts) {
-        m_window.warn(QStringLiteral("テンプレート「%1」を読み込めませんでした。\n%2")
-                          .arg(path, JapaneseReasonText(parts.error())));
+        m_window.warn(WindowText("テンプレート「%1」を読み込めませんでした。\n%2")
+                          .arg(path, WindowReasonText(parts.error())));
         return;
     }
     txtTitle->setText(parts->title);
@@ -190,20 +191,20 @@ void TemplatePage::cmdSave_Click()
     cmdExe->setEnabled(true);
     const QString name = cmbMain->currentText();
     if (name.trimmed().isEmpty()) {
-        m_window.warn(QStringLiteral("テンプレートの名前を入力してください。"));
+        m_window.warn(WindowText("テンプレートの名前を入力してください。"));
         return;
     }
     if (const Result<> taken = CheckTemplateName(name); !taken) {
         m_window.warn(
-            QStringLiteral("テンプレート「%1」は保存できません。\n%2").arg(name, taken.reason()));
+            WindowText("テンプレート「%1」は保存できません。\n%2").arg(name, taken.reason()));
         return;
     }
     const QString text = ComposeTemplate({txtTitle->text(), txtBody->text(), txtMain->text()});
     const QString own = m_window.folders().ownTemplates;
     if (!own.isEmpty()) {
         if (const Result<> made = MakeFolderPath(QFile::encodeName(own)); !made) {
-            m_window.warn(QStringLiteral("テンプレートのフォルダ「%1」を作れませんでした。\n%2")
-                              .arg(own, JapaneseReasonText(made.error())));
+            m_window.warn(WindowText("テンプレートのフォルダ「%1」を作れませんでした。\n%2")
+                              .arg(own, WindowReasonText(made.error())));
             return;
         }
     }
@@ -213,8 +214,8 @@ void TemplatePage::cmdSave_Click()
             : NativePath(own + QLatin1Char('\\') + name);
     const Result<> written = WriteTextFile(path, text);
     if (!written.ok()) {
-        m_window.warn(QStringLiteral("テンプレート「%1」を保存できませんでした。\n%2")
-                          .arg(path, JapaneseReasonText(written.error())));
+        m_window.warn(WindowText("テンプレート「%1」を保存できませんでした。\n%2")
+                          .arg(path, WindowReasonText(written.error())));
     }
 }
 
@@ -239,8 +240,8 @@ void TemplatePage::cmdSample_Click()
     const QString page = ComposePreviewPage(txtTitle->text(), txtBody->text(), txtMain->text());
     const Result<QString> preview = WritePreview(m_window.folders().preview, page);
     if (!preview) {
-        m_window.warn(QStringLiteral("プレビュー「%1」を書き込めませんでした。\n%2")
-                          .arg(preview.path(), JapaneseReasonText(preview.error())));
+        m_window.warn(WindowText("プレビュー「%1」を書き込めませんでした。\n%2")
+                          .arg(preview.path(), WindowReasonText(preview.error())));
         return;
     }
     QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "platform/gui/FolderBrowser.h"
 
+#include "platform/WindowText.h"
 #include "platform/gui/FolderTree.h"
 
 #include <QDialog>
@@ -68,7 +69,7 @@ public:
     FolderBrowserDialog(QWidget* owner, const QString& prompt, int flags, FolderBrowserState& state)
         : QDialog(owner), m_state(state)
     {
-        setWindowTitle(QStringLiteral("フォルダの参照"));
+        setWindowTitle(WindowText("フォルダの参照"));
         auto* layout = new QVBoxLayout(this);
         auto* promptLabel = new QLabel(prompt, this);
         promptLabel->setWordWrap(true);
