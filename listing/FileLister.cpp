@@ -150,7 +150,7 @@ bool endsWithSuffix(QStringView path, QStringView suffix)
     return true;
 }
 
-void AddFolderFiles(const Walk& walk, const SharedFolder& handle, const WalkPath& folderPath,
+void addFolderFiles(const Walk& walk, const SharedFolder& handle, const WalkPath& folderPath,
                     const FileList& files)
 {
     const ItemText items(folderPath.shown, walk.RootLength + 1);
@@ -194,7 +194,7 @@ public:
     void add(const SharedFolder& handle, const WalkPath& path, FileList files)
     {
         if (m_thread.count() == 0) {
-            AddFolderFiles(m_walk, handle, path, files);
+            addFolderFiles(m_walk, handle, path, files);
             return;
         }
         if (files.empty())
@@ -247,7 +247,7 @@ private:
             if (wasFull) // only then can the walk be waiting
                 m_room.notify_one();
             folder.files.sortByName();
-            AddFolderFiles(m_walk, folder.handle, folder.path, folder.files);
+            addFolderFiles(m_walk, folder.handle, folder.path, folder.files);
         }
     }
 
@@ -282,16 +282,16 @@ std::vector<const FolderEntry*> walkableSubfolders(const Walk& walk, const Folde
     return entries;
 }
 
-bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
+bool walkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
                 WalkPath& folderPath);
 
 // Walks each subfolder in turn; false once a folder could not be read.
-bool WalkSubfolders(Walk& walk, const FolderHandle& handle, WalkPath& folderPath,
+bool walkSubfolders(Walk& walk, const FolderHandle& handle, WalkPath& folderPath,
                     const std::vector<const FolderEntry*>& entries)
 {
     for (const FolderEntry* entry : entries) {
         const WalkPath::Mark mark = folderPath.enter(*entry);
-        const bool ok = WalkFolder(walk, handle, *entry, folderPath);
+        const bool ok = walkFolder(walk, handle, *entry, folderPath);
         folderPath.leave(mark);
         if (!ok)
             return false;
@@ -299,7 +299,7 @@ bool WalkSubfolders(Walk& walk, const FolderHandle& handle, WalkPath& folderPath
     return true;
 }
 
-bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
+bool walkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
                 WalkPath& folderPath)
 {
     report(walk.walking, folderPath.shown);
@@ -320,7 +320,7 @@ bool WalkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry
     if (subfolders.empty() || walk.everyFolder)
         walk.files->add(handle, folderPath, std::move(folder->files));
     if (!subfolders.empty())
-        ok = WalkSubfolders(walk, *handle, folderPath, subfolders);
+        ok = walkSubfolders(walk, *handle, folderPath, subfolders);
     walk.ancestors.pop_back();
     return ok;
 }
@@ -408,9 +408,9 @@ ListingResult listFiles(ListTarget& list, const QString& root, const QString& su
               walking, everyFolder, {folder->id}, {}};
     FileStage files(walk, threads);
     walk.files = &files;
-    AddFolderFiles(walk, handle, rootPath, folder->files);
+    addFolderFiles(walk, handle, rootPath, folder->files);
     report(walking, rootText);
-    WalkSubfolders(walk, *handle, rootPath, walkableSubfolders(walk, *folder));
+    walkSubfolders(walk, *handle, rootPath, walkableSubfolders(walk, *folder));
     files.finish();
     return walk.result;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the claims of HACKING.md that a script can check: each folder is one library, the
-# libraries leave every system call and every thread to platform/, and no function runs over
-# 80 lines. Prints
+# libraries leave every system call and every thread to platform/, no function runs over 80
+# lines, and a file's own helpers are camelCase. Prints
 # what breaks a claim; exit status 1 then.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -66,4 +66,19 @@ done < <(git ls-files '*.cpp' 2>/dev/null | grep -v -E '^(tests|bench|fuzz|tools
             start = FNR; name = prev }
         { prev = $0 }
         /^}/ && start { if (FNR - start - 1 > 80) print FILENAME ": " name " (" FNR - start - 1 " lines)"; start = 0 }')
+# A file's own helpers, in its unnamed namespace, are camelCase; PascalCase is for what a
+# library offers (its header's functions) and for types.
+while IFS= read -r hit; do
+    fail "a local helper not in camelCase: $hit"
+done < <(git ls-files '*.cpp' 2>/dev/null | grep -v -E '^(tests|bench|fuzz|tools)/' |
+    xargs awk 'FNR == 1 { anon = 0; depth = 0 }
+        anon && depth == 0 && /^[A-Za-z]/ && /\(/ && !/;[ \t]*$/ &&
+            !/^(class|struct|enum|using|namespace|template|typedef|constexpr|static|inline|const |extern)/ {
+            line = $0; sub(/\(.*/, "", line); n = split(line, parts, /[ \t*&:]+/)
+            if (parts[n] ~ /^[A-Z]/ && parts[n] !~ /^operator/) print FILENAME ":" FNR ": " parts[n] }
+        anon {
+            text = $0; gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
+            depth += gsub(/\{/, "{", text) - gsub(/\}/, "}", text)
+            if (depth < 0) anon = 0 }
+        /^namespace \{/ { anon = 1; depth = 0 }')
 exit $((failures > 0))
