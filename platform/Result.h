@@ -25,14 +25,14 @@ public:
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    /** The value; only for a result that is ok. */
-    T& value() & { return *m_value; }
-    const T& value() const& { return *m_value; }
-    T&& value() && { return std::move(*m_value); }
-    T& operator*() & { return *m_value; }
-    const T& operator*() const& { return *m_value; }
-    T* operator->() { return &*m_value; }
-    const T* operator->() const { return &*m_value; }
+    /** The value; only for a result that is ok, which a debugging build asserts. */
+    T& value() & { return held(); }
+    const T& value() const& { return held(); }
+    T&& value() && { return std::move(held()); }
+    T& operator*() & { return held(); }
+    const T& operator*() const& { return held(); }
+    T* operator->() { return &held(); }
+    const T* operator->() const { return &held(); }
 
     int error() const { return m_failure.error; }
     const QString& reason() const { return m_failure.reason; }
@@ -40,6 +40,17 @@ public:
     const Failure& failure() const { return m_failure; }
 
 private:
+    T& held()
+    {
+        Q_ASSERT_X(m_value.has_value(), "Result", "the value of a failed result");
+        return *m_value;
+    }
+    const T& held() const
+    {
+        Q_ASSERT_X(m_value.has_value(), "Result", "the value of a failed result");
+        return *m_value;
+    }
+
     std::optional<T> m_value;
     Failure m_failure;
 };

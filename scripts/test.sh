@@ -34,6 +34,8 @@ if $ci || [ "${ZELM_SANITIZE:-}" = 1 ]; then
     # Memory errors and undefined behaviour end a test at once; Qt's own allocations that
     # live until exit are no finding, so leak checking stays off.
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    # Q_ASSERT too, which release builds leave out: a failed result's value, say.
+    sanitize="$sanitize -DQT_FORCE_ASSERTS"
     ZELM_BUILD="$ZELM_ROOT/build-asan" zelm_build -DBUILD_TESTING=ON \
         "-DCMAKE_CXX_FLAGS=$sanitize -Wno-maybe-uninitialized" \
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" -DZELM_JEMALLOC=OFF
