@@ -54,10 +54,10 @@ inline constexpr qsizetype kRunsReadAhead = 8;
 
 /**
  * Hands on the source's entries in order, on this thread, each as read under the folder the
- * source names at its turn. Two to four threads (by the machine's cores) read ahead by a few
- * hundred entries, under the folder and entries the run began with; an entry whose folder or
- * name differs at its turn is read again there, so what is handed on is what reading it at its
- * turn gives.
+ * source names at its turn. Two to four threads (by the machine's cores) read ahead by up to
+ * kReadRun * kRunsReadAhead entries, under the folder and entries the run began with; an entry
+ * whose folder or name differs at its turn is read again there. A file rewritten in place while
+ * its entry waits is handed on as it was read ahead.
  */
 void StreamListedShortcuts(const EntrySource& source, const ShortcutSink& sink);
 
