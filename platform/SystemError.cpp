@@ -84,4 +84,9 @@ QString WindowReasonText(int reason)
     return ReasonText(reason);
 }
 
+QString WindowReasonText(const Failure& failure)
+{
+    return failure.reason.isEmpty() ? WindowReasonText(failure.error) : failure.reason;
+}
+
 } // namespace zelm

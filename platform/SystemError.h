@@ -30,5 +30,7 @@ QString ReasonText(const Failure& failure);
  * the system's own words only for the rare rest.
  */
 QString WindowReasonText(int reason);
+/** A failure's reason for the window: its own words where it has them, else its number's. */
+QString WindowReasonText(const Failure& failure);
 
 } // namespace zelm

@@ -559,6 +559,10 @@ void TestTextFile::reasonsInJapanese()
     QFETCH(int, reason);
     QFETCH(QString, japanese);
     QCOMPARE(WindowReasonText(reason), japanese);
+    // A failure of that number alone says the same; one with words of its own says those.
+    QCOMPARE(WindowReasonText(Failure{reason, {}, QStringLiteral("/x")}), japanese);
+    QCOMPARE(WindowReasonText(Failure{reason, QStringLiteral("its own words"), {}}),
+             QStringLiteral("its own words"));
 }
 
 void TestTextFile::writesBytes_data()

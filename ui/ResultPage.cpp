@@ -43,7 +43,7 @@ void ResultPage::cmdSaveFile_Click()
     const Result<> written = SaveLinkPage(path, m_window.state().PageText);
     if (!written.ok()) {
         m_window.warn(WindowText("「%1」を保存できませんでした。\n%2")
-                          .arg(path, WindowReasonText(written.error())));
+                          .arg(path, WindowReasonText(written.failure())));
         return;
     }
     QCoreApplication::processEvents();

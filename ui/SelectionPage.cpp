@@ -156,7 +156,7 @@ void SelectionPage::cmdSearch_Click()
     txtFolder->setFocus(Qt::OtherFocusReason);
     txtFolder->deselect();
     m_window.warn(WindowText("フォルダ「%1」を検索できませんでした。\n%2")
-                      .arg(result.path(), WindowReasonText(result.error())));
+                      .arg(result.path(), WindowReasonText(result.failure())));
 }
 
 void SelectionPage::cmdAll_Click()

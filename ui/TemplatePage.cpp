@@ -133,7 +133,7 @@ void TemplatePage::ListTemplates()
     cmbMain->clearEditText();
     if (!result.ok()) {
         m_window.warn(WindowText("テンプレートのフォルダ「%1」を一覧できませんでした。\n%2")
-                          .arg(result.path(), WindowReasonText(result.error())));
+                          .arg(result.path(), WindowReasonText(result.failure())));
     }
 }
 
@@ -172,7 +172,7 @@ void TemplatePage::cmbMain_Click(int index)
     const Result<TemplateParts> parts = LoadTemplate(nativePath);
     if (!parts) {
         m_window.warn(WindowText("テンプレート「%1」を読み込めませんでした。\n%2")
-                          .arg(path, WindowReasonText(parts.error())));
+                          .arg(path, WindowReasonText(parts.failure())));
         return;
     }
     txtTitle->setText(parts->title);
@@ -204,7 +204,7 @@ void TemplatePage::cmdSave_Click()
     if (!own.isEmpty()) {
         if (const Result<> made = MakeFolderPath(QFile::encodeName(own)); !made) {
             m_window.warn(WindowText("テンプレートのフォルダ「%1」を作れませんでした。\n%2")
-                              .arg(own, WindowReasonText(made.error())));
+                              .arg(own, WindowReasonText(made.failure())));
             return;
         }
     }
@@ -215,7 +215,7 @@ void TemplatePage::cmdSave_Click()
     const Result<> written = WriteTextFile(path, text);
     if (!written.ok()) {
         m_window.warn(WindowText("テンプレート「%1」を保存できませんでした。\n%2")
-                          .arg(path, WindowReasonText(written.error())));
+                          .arg(path, WindowReasonText(written.failure())));
     }
 }
 
@@ -241,7 +241,7 @@ void TemplatePage::cmdSample_Click()
     const Result<QString> preview = WritePreview(m_window.folders().preview, page);
     if (!preview) {
         m_window.warn(WindowText("プレビュー「%1」を書き込めませんでした。\n%2")
-                          .arg(preview.path(), WindowReasonText(preview.error())));
+                          .arg(preview.path(), WindowReasonText(preview.failure())));
         return;
     }
     QCoreApplication::processEvents();
