@@ -518,7 +518,11 @@ private:
             QString name;
             int links = 0;
         };
-        std::vector<Frame> stack{{0, enter(root, dir), nullptr, {}}};
+        std::vector<Frame> stack{{0, enter(root, dir, m_links[0]), nullptr, {}}};
+        if (!stack.front().state) {
+            skipSubtree(0);
+            return;
+        }
         while (!stack.empty()) {
             Frame frame = std::move(stack.back());
             stack.pop_back();
@@ -660,14 +664,18 @@ private:
                                           : ReasonText(FolderOpenFailure(error, path)));
             return nullptr;
         }
-        ++m_report.folders;
         *counted = std::move(handle->folder);
-        return enter(std::move(counted), path, handle->made);
+        std::shared_ptr<FolderState> entered = enter(std::move(counted), path, links, handle->made);
+        if (entered)
+            ++m_report.folders;
+        return entered;
     }
 
     // Takes stock of what a folder holds already, once, so that each bookmark finds its file.
+    // One whose names cannot be read is not written into: the run could not tell what it
+    // holds already, and would write a second shortcut beside each.
     std::shared_ptr<FolderState> enter(std::shared_ptr<FolderHandle> handle, const QString& path,
-                                       bool madeNow = false)
+                                       int links, bool madeNow = false)
     {
         auto state = std::make_shared<FolderState>();
         state->handle = std::move(handle);
@@ -676,8 +684,13 @@ private:
             return state; // a folder this run just made holds nothing yet
         RemoveStaleTemporaries(state->handle->fd());
         const Result<FolderContents> contents = ReadFolderAt(*state->handle, ".");
-        if (!contents)
-            return state;
+        if (!contents) {
+            m_report.failed += links;
+            m_report.failures << path + QStringLiteral(": cannot read what the folder holds (") +
+                                     ReasonText(contents.failure()) +
+                                     QStringLiteral("), so nothing was written into it");
+            return nullptr;
+        }
         for (const FileList::File file : contents->files)
             state->namesOnDisk.insert(file.shown().toCaseFolded());
         for (const FolderEntry& entry : contents->subfolders)

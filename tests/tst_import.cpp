@@ -159,6 +159,7 @@ private Q_SLOTS:
     void exportLayouts();
     void reimportAddsWhatIsNewAndDuplicatesNothing();
     void aNameTakenInAnotherCaseIsNotTakenAgain();
+    void aFolderThatCannotBeListedIsNotWrittenInto();
     void fullDiskLeavesNoDebrisAndTheRerunCompletes();
     void hardLinksAreNotWrittenInto();
     void twoRunsAtOnceWriteEveryBookmarkOnce();
@@ -362,6 +363,41 @@ void TestImport::aNameTakenInAnotherCaseIsNotTakenAgain()
     // Never "Foo.url" beside it: on the Windows side the two would be one file.
     QCOMPARE(test::filesUnder(dir.path()), (QStringList{"Foo (2).url", "Foo.URL"}));
     QCOMPARE(test::readBytes(dir.filePath("Foo.URL")), test::shortcut("http://other/"));
+}
+
+void TestImport::aFolderThatCannotBeListedIsNotWrittenInto()
+{
+    // Writable and passable, but its names unreadable: written into blind, a re-import would
+    // put "Site (2).url" beside the "Site.url" it cannot see.
+    QTemporaryDir dir;
+    QVERIFY(test::openToOthers(dir.path()));
+    const QString target = dir.filePath("Favorites");
+    QVERIFY(test::writeBytes(target, "Tools/Site.url", test::shortcut("http://site/")));
+    QVERIFY(test::openToOthers(target));
+    QVERIFY(QFile::setPermissions(target + "/Tools",
+                                  QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(target + "/Tools", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner);
+    });
+    const BookmarkTree tree = ParseBookmarkFile(
+        "<DL><p><DT><H3>Tools</H3><DL><p>"
+        "<DT><A HREF=\"http://site/\">Site</A><DT><A HREF=\"http://other/\">Other</A>"
+        "</DL><p></DL><p>");
+    const QString failure = test::asUnprivileged([&]() -> QString {
+        const ImportReport report = WriteShortcuts(tree, target, false);
+        if (report.written != 0 || report.failed != 2 || report.accounted() != 2)
+            return QStringLiteral("written %1, failed %2").arg(report.written).arg(report.failed);
+        const QString said = report.failures.join(u'\n');
+        // Opening it already fails; a folder that opens but cannot be listed (an I/O error)
+        // is refused the same way, "cannot read what the folder holds".
+        if (said != target + "/Tools: Permission denied")
+            return said;
+        return {};
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(test::filesUnder(target), QStringList{"Tools/Site.url"});
 }
 
 void TestImport::fullDiskLeavesNoDebrisAndTheRerunCompletes()
