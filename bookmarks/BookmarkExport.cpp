@@ -3,6 +3,7 @@
 #include "bookmarks/ShortcutWriter.h"
 #include "listing/ShortcutStream.h"
 #include "platform/NamedChoice.h"
+#include "templates/TemplateText.h"
 
 #include <QDateTime>
 #include <QStringList>

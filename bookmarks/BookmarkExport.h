@@ -1,6 +1,7 @@
 #pragma once
 
-#include "pagegen/LinkPageBuilder.h"
+#include "listing/FileLister.h"
+#include "listing/ShortcutStream.h"
 #include "platform/Result.h"
 
 #include <QByteArray>

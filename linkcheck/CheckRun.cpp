@@ -5,12 +5,12 @@
 #include "linkcheck/IconFetcher.h"
 #include "listing/FileLister.h"
 #include "listing/ShortcutStream.h"
-#include "pagegen/SiteIcon.h"
 #include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "shortcut/Address.h"
+#include "shortcut/IconName.h"
 
 #include <QDateTime>
 #include <QDir>

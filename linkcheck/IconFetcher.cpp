@@ -1,7 +1,7 @@
 #include "linkcheck/IconFetcher.h"
 
-#include "pagegen/SiteIcon.h"
 #include "platform/FileAccess.h"
+#include "shortcut/IconName.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -437,4 +437,9 @@ ListingResult ListEveryShortcut(ListTarget& list, const QString& favouritesFolde
                      threads);
 }
 
+QString EntryTitleOf(QStringView fileName)
+{
+    return (fileName.size() >= 4 ? fileName.chopped(4) : fileName).toString();
+}
+
 } // namespace zelm

@@ -39,6 +39,13 @@ QStringList EntryParts(const ListedEntry& entry);
 /** The entry as the tools report it: its parts with "/" between them, as Linux writes paths. */
 QString ReportedEntryPath(const ListedEntry& entry);
 
+/** Told of each entry whose file could not be read, and why. */
+using EntryFailed = std::function<void(const QString& entryPath, const Failure& why)>;
+
+/** The title of a shortcut's file name: without its last four characters (".url"), or whole
+ * when it is shorter. */
+QString EntryTitleOf(QStringView fileName);
+
 /** The entry's path below its root as the file system names it ("/" between folders). */
 QByteArray EntryNameBytes(const ListedEntry& entry);
 

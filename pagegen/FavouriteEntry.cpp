@@ -9,11 +9,6 @@ bool IsSelectedBy(const QString& entryPath, const QString& text)
     return entryPath.contains(text, Qt::CaseSensitive);
 }
 
-QString EntryTitleOf(QStringView fileName)
-{
-    return (fileName.size() >= 4 ? fileName.chopped(4) : fileName).toString();
-}
-
 void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry)
 {
     const qsizetype b = entryPath.lastIndexOf(QLatin1Char('\\'));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "listing/FileLister.h"
+
 #include "platform/Result.h"
 #include "shortcut/ShortcutFile.h"
 
@@ -24,10 +26,6 @@ struct FavouriteEntry
  * A name shorter than four characters keeps its whole name as the title.
  */
 void SplitEntryPath(const QString& entryPath, FavouriteEntry& entry);
-
-/** The title of a shortcut's file name: without its last four characters (".url"), or whole
- * when it is shorter. */
-QString EntryTitleOf(QStringView fileName);
 
 /** The rule of 「選択」: an entry is picked when its entry path holds the text, case counting. */
 bool IsSelectedBy(const QString& entryPath, const QString& text);

@@ -13,42 +13,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
-namespace {
-// The entity that stands for a character in HTML text and attribute values, or nullptr.
-const char* entityFor(QChar c)
-{
-    switch (c.unicode()) {
-    case u'&':
-        return "&amp;";
-    case u'<':
-        return "&lt;";
-    case u'>':
-        return "&gt;";
-    case u'"':
-        return "&quot;";
-    case u'\'':
-        return "&#39;";
-    default:
-        return nullptr;
-    }
-}
-} // namespace
-
-QString EscapeHtml(const QString& value)
-{
-    if (std::none_of(value.begin(), value.end(), [](QChar c) { return entityFor(c); }))
-        return value;
-    QString out;
-    out.reserve(value.size() + value.size() / 4);
-    for (QChar c : value) {
-        if (const char* entity = entityFor(c))
-            out += QLatin1String(entity);
-        else
-            out += c;
-    }
-    return out;
-}
-
 QString PageHead(const QString& title, const QString& headPart)
 {
     return QStringLiteral("<Html>") + kCrLf + QStringLiteral("<Title>") + title +

@@ -52,9 +52,6 @@ std::optional<PageEncoding> PageEncodingNamed(const QString& name);
  */
 QString HeadPartIn(const QString& headPart, PageEncoding encoding);
 
-/** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
-QString EscapeHtml(const QString& value);
-
 /** The page's first pieces: "<Html>", the title element and the head part, each with CR LF. */
 QString PageHead(const QString& title, const QString& headPart);
 
@@ -68,9 +65,6 @@ extern const QString kPageEnd;
  */
 void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
                      const QString& icon = {}, PageEncoding encoding = PageEncoding::CodePage932);
-
-/** Told of each entry whose file could not be read, and why. */
-using EntryFailed = std::function<void(const QString& entryPath, const Failure& why)>;
 
 /**
  * The page's line for a streamed shortcut, appended when it has an address: entry takes its

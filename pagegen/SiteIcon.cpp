@@ -20,15 +20,6 @@ constexpr char kNeutralIcon[] =
     "mETTOMj24AVnXoBiBrZkAygAGLISgG/CfDgP/oBjCQYAADNgNOkIipbwDFXqAoECmORqokJIqTMlUyE8kYAEG34f"
     "Sm33xNAAAAAElFTkSuQmCC";
 
-bool fitsAName(QStringView host)
-{
-    return !host.isEmpty() && host.size() <= 200 && !host.startsWith(u'.') &&
-           std::all_of(host.begin(), host.end(), [](QChar c) {
-               return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
-                      c == u'-';
-           });
-}
-
 // The part of an address that its host comes from: the scheme and the authority. Addresses
 // that share it share their host.
 QStringView originOf(QStringView url)
@@ -38,22 +29,6 @@ QStringView originOf(QStringView url)
 }
 
 } // namespace
-
-QString IconHostOf(const QString& url)
-{
-    return IconHostOf(QUrl(url.trimmed(), QUrl::TolerantMode));
-}
-
-QString IconHostOf(const QUrl& url)
-{
-    const QString host = QString::fromLatin1(QUrl::toAce(url.host())).toLower();
-    return fitsAName(host) ? host : QString();
-}
-
-QString IconFileName(const QString& host, int size)
-{
-    return host + u'-' + QString::number(size) + QStringLiteral(".png");
-}
 
 QByteArray NeutralIconPng()
 {

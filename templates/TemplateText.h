@@ -120,6 +120,9 @@ private:
     bool m_hasIcon = false;
 };
 
+/** HTML entities for & < > " and ', so values read from shortcut files stay text on the page. */
+QString EscapeHtml(const QString& value);
+
 /** The five colour tags by the colour values, in slot order. */
 QString ReplaceColorTags(const QString& text, const ColorSet& colors);
 

@@ -8,7 +8,6 @@
 #include "linkcheck/CheckRun.h"
 #include "linkcheck/LinkChecker.h"
 #include "listing/FileLister.h"
-#include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemError.h"
 #include "shortcut/Address.h"

@@ -3,7 +3,6 @@
 #include "bookmarks/BookmarkFile.h"
 #include "bookmarks/ShortcutWriter.h"
 #include "listing/FileLister.h"
-#include "pagegen/FavouriteEntry.h"
 #include "platform/SystemError.h"
 
 #include <QTest>

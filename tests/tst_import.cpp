@@ -6,7 +6,6 @@
 #include "bookmarks/BrowserStores.h"
 #include "bookmarks/ShortcutWriter.h"
 #include "listing/FileLister.h"
-#include "pagegen/FavouriteEntry.h"
 #include "platform/FileAccess.h"
 #include "shortcut/ShortcutFile.h"
 
