@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FreedMemory.h"
+
 #include <QFile>
 
 #include <optional>
@@ -18,6 +20,9 @@
 
 namespace zelm {
 namespace {
+
+// Files from which a folder's sort gives its memory back at once (ReturnFreedMemory).
+constexpr size_t kBigFolder = 20000;
 
 // The most bytes of names one folder's list holds: its offsets are 32 bits.
 constexpr qsizetype kMostNameBytes = 0xFFFFFFFF;
@@ -293,13 +298,19 @@ FileList::File FileList::operator[](size_t i) const
 
 void FileList::sortByName()
 {
-    const std::vector<quint32> order =
-        orderByName(size(), [this](size_t i) { return (*this)[i].name; });
-    std::vector<Record> sorted;
-    sorted.reserve(order.size());
-    for (const quint32 i : order)
-        sorted.push_back(m_records[i]);
-    m_records = std::move(sorted);
+    {
+        const std::vector<quint32> order =
+            orderByName(size(), [this](size_t i) { return (*this)[i].name; });
+        std::vector<Record> sorted;
+        sorted.reserve(order.size());
+        for (const quint32 i : order)
+            sorted.push_back(m_records[i]);
+        m_records = std::move(sorted);
+    }
+    // A big folder's keys take several times its names while it sorts: given back now, the
+    // readers that start next grow into that room instead of above it.
+    if (size() >= kBigFolder)
+        ReturnFreedMemory();
 }
 
 void FileList::squeeze()
