@@ -2,7 +2,6 @@
 
 #include "bookmarks/ShortcutWriter.h"
 #include "listing/ShortcutStream.h"
-#include "platform/NamedChoice.h"
 #include "templates/TemplateText.h"
 
 #include <QDateTime>
@@ -399,17 +398,38 @@ const BookmarkSyntax kMarkdown = {
     },
 };
 
+// The formats, each once: its name on the command line, its words in --help (none: the name
+// says it), and how it is written. The first is the default.
+struct FormatRow
+{
+    const char* name;
+    ExportFormat format;
+    const char* words;
+    const BookmarkSyntax* syntax;
+};
+
+const FormatRow kFormats[] = {
+    {"html", ExportFormat::Html, "the browsers' bookmark file, the default", &kHtml},
+    {"xbel", ExportFormat::Xbel, "XBEL 1.0", &kXbel},
+    {"markdown", ExportFormat::Markdown, nullptr, &kMarkdown},
+};
+
 const BookmarkSyntax& syntaxOf(ExportFormat format)
 {
-    switch (format) {
-    case ExportFormat::Xbel:
-        return kXbel;
-    case ExportFormat::Markdown:
-        return kMarkdown;
-    case ExportFormat::Html:
-        break;
+    for (const FormatRow& row : kFormats) {
+        if (row.format == format)
+            return *row.syntax;
     }
     return kHtml;
+}
+
+// "a, b or c".
+QString listed(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           items.last();
 }
 
 // Writes the bookmark file as the entries come, opening and closing folders as the path of
@@ -475,13 +495,45 @@ private:
 
 std::optional<ExportFormat> ExportFormatNamed(const QString& name)
 {
-    static const ChoiceName<ExportFormat> names[] = {
-        {"html", ExportFormat::Html},
-        {"xbel", ExportFormat::Xbel},
-        {"markdown", ExportFormat::Markdown},
-        {"md", ExportFormat::Markdown},
-    };
-    return ChoiceNamed(names, name);
+    if (name.compare(QLatin1String("md"), Qt::CaseInsensitive) == 0) // Markdown's file ending
+        return ExportFormat::Markdown;
+    for (const FormatRow& row : kFormats) {
+        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return row.format;
+    }
+    return std::nullopt;
+}
+
+QString ExportFormatChoices()
+{
+    QStringList names;
+    for (const FormatRow& row : kFormats)
+        names << QLatin1String(row.name);
+    return names.join(u'|');
+}
+
+QString ExportFormatHelp()
+{
+    QStringList items;
+    for (const FormatRow& row : kFormats) {
+        items << (row.words ? QStringLiteral("%1 (%2)").arg(QLatin1String(row.name),
+                                                            QLatin1String(row.words))
+                            : QLatin1String(row.name));
+    }
+    return listed(items) + u'.';
+}
+
+QString UnknownExportFormat(const QString& name)
+{
+    QStringList names;
+    for (const FormatRow& row : kFormats)
+        names << QLatin1String(row.name);
+    return QStringLiteral("unknown format \"%1\": use %2").arg(name, listed(names));
+}
+
+QString DefaultExportFormat()
+{
+    return QLatin1String(kFormats[0].name);
 }
 
 ListingResult ExportFavourites(const QString& favouritesFolder, const EntryFailed& leftOut,

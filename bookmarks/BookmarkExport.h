@@ -27,8 +27,16 @@ enum class ExportFormat
     Markdown, // headings for folders, a list of links under each
 };
 
-/** The format a name on the command line asks for ("html", "xbel", "markdown"), any case. */
+/** The format a name on the command line asks for ("html", "xbel", "markdown", "md"), any case. */
 std::optional<ExportFormat> ExportFormatNamed(const QString& name);
+/** The formats' names as --format's value: "html|xbel|markdown". */
+QString ExportFormatChoices();
+/** --format's help: each name with its words where it has them. */
+QString ExportFormatHelp();
+/** The error for a name that is none of them, naming those that are. */
+QString UnknownExportFormat(const QString& name);
+/** The format's name when none is asked for. */
+QString DefaultExportFormat();
 
 /**
  * The favourites folder as one bookmark file: every shortcut with an address, at every depth, in

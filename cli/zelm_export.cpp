@@ -21,14 +21,16 @@ int main(int argc, char** argv)
         "other browsers import, its\nfolders as folders, each address as its shortcut holds it, "
         "whatever the scheme. Shortcuts without\nan address are left out and named on standard "
         "error."));
+    // --format's value, help and default, from the one table of formats.
+    const QByteArray choices = ExportFormatChoices().toUtf8();
+    const QByteArray help = ExportFormatHelp().toUtf8();
+    const QByteArray fallback = DefaultExportFormat().toUtf8();
     AddOptions(parser,
                {
                    {"o,output", "OUT",
                     "Where to write the bookmark file; standard output when not given or -."},
                    {"q,quiet", nullptr, "Say nothing about shortcuts left out."},
-                   {"format", "html|xbel|markdown",
-                    "html (the browsers' bookmark file, the default), xbel (XBEL 1.0) or markdown.",
-                    "html"},
+                   {"format", choices.constData(), help.constData(), fallback.constData()},
                });
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The favourites folder to export."));
@@ -37,8 +39,7 @@ int main(int argc, char** argv)
     const std::optional<ExportFormat> exportFormat =
         ExportFormatNamed(parser.value(QStringLiteral("format")));
     if (!exportFormat)
-        ExitWith(QStringLiteral("unknown format \"%1\": use html, xbel or markdown")
-                     .arg(parser.value(QStringLiteral("format"))));
+        ExitWith(UnknownExportFormat(parser.value(QStringLiteral("format"))));
 
     ToolOutput out(parser.value(QStringLiteral("output")));
     const ListingResult listing = ExportFavourites(
