@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listing/FileLister.h"
+#include "templates/TemplateText.h"
 
 #include <QtGlobal>
 
@@ -48,7 +49,7 @@ private:
     TextBox* txtMain;
     QPushButton* cmdSample;
     QPushButton* cmdExe;
-    std::array<ClickLabel*, 5> lblColor{};
+    std::array<ClickLabel*, kColorSlots.size()> lblColor{}; // a swatch for each colour slot
 };
 
 } // namespace zelm
