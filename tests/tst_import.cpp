@@ -396,6 +396,10 @@ void TestImport::aFolderThatCannotBeListedIsNotWrittenInto()
         return {};
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // Readable again, to this user too, to see that nothing came beside the old shortcut.
+    QVERIFY(QFile::setPermissions(target + "/Tools", QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner));
     QCOMPARE(test::filesUnder(target), QStringList{"Tools/Site.url"});
 }
 
