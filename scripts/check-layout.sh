@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the claims of HACKING.md that a script can check: each folder is one library, the
 # libraries leave every system call and every thread to platform/, no function runs over 80
-# lines, and a file's own helpers are camelCase. Prints
-# what breaks a claim; exit status 1 then.
+# lines, a file's own helpers are camelCase, and no library links a room it does not use.
+# Prints what breaks a claim; exit status 1 then.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -37,6 +37,20 @@ for folder in "${libraries[@]}"; do
     fi
     told=$(cut -d'|' -f3 <<<"$row" | grep -o 'zelm_[a-z_]*' | sort | tr '\n' ' ')
     [[ $told == "$built" ]] || fail "HACKING.md says $name links [$told], its CMake file [$built]"
+done
+
+# No library links a room it does not use: some file of its own includes a header of each.
+for folder in "${libraries[@]}"; do
+    block=$(awk '/zelm_add_library/ { on = 1 } on { print } on && /\)/ { exit }' \
+        "$folder/CMakeLists.txt")
+    name=$(grep -o 'NAME [a-z_]*' <<<"$block" | cut -d' ' -f2)
+    for linked in $(grep -o 'LINKS.*' <<<"$block" | grep -o 'zelm_[a-z_]*'); do
+        room=${linked#zelm_}
+        room=${room/platform_gui/platform\/gui}
+        header="#include \"$room/[A-Za-z]+\.h\""
+        grep -q -E "$header" "$folder"/*.cpp "$folder"/*.h 2>/dev/null ||
+            fail "$name links $linked but includes none of its headers"
+    done
 done
 
 # Outside platform/, no library includes the system's headers or calls the system itself; the
