@@ -57,7 +57,7 @@ std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
 }
 
 // Where a chain of links ends, so that a user's save replaces the file the link names.
-QByteArray followLinks(QByteArray path, int& error)
+Result<QByteArray> followLinks(QByteArray path)
 {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat st
@@ -66,15 +66,12 @@ QByteArray followLinks(QByteArray path, int& error)
             return path;
         QByteArray target(st.st_size > 0 ? st.st_size + 1 : 4096, Qt::Uninitialized);
         const ssize_t size = ::readlink(path.constData(), target.data(), size_t(target.size()));
-        if (size < 0) {
-            error = errno;
-            return {};
-        }
+        if (size < 0)
+            return Fail(errno);
         target.truncate(size);
         path = target.startsWith('/') ? target : splitPath(path).first + '/' + target;
     }
-    error = ELOOP;
-    return {};
+    return Fail(ELOOP);
 }
 
 EntryType typeOfMode(mode_t mode)
@@ -201,25 +198,20 @@ int copyWhole(int from, int to)
 }
 
 // Opens the folder name inside parent, making it with rights when missing; never through a link.
-FolderHandle makeFolderAt(const FolderHandle& parent, const QByteArray& name, mode_t rights,
-                          int& error, bool* made)
+Result<MadeFolder> makeFolderAt(const FolderHandle& parent, const QByteArray& name, mode_t rights)
 {
     const bool created = ::mkdirat(parent.fd(), name.constData(), rights) == 0;
-    if (!created && errno != EEXIST) {
-        error = errno;
-        return {};
-    }
-    if (made)
-        *made = created;
+    if (!created && errno != EEXIST)
+        return Fail(errno);
     const int fd =
         ::openat(parent.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        error = errno;
-        if (error == ELOOP || StatEntryAt(parent, name).type == EntryType::Link)
-            error = kLinkRefused;
-        return {};
+        const int error = errno;
+        return Fail(error == ELOOP || StatEntryAt(parent, name).type == EntryType::Link
+                        ? kLinkRefused
+                        : error);
     }
-    return FolderHandle(fd);
+    return MadeFolder{FolderHandle(fd), created};
 }
 
 constexpr qsizetype kFirstRead = 4096; // a listed shortcut's whole file, nearly always
@@ -386,12 +378,7 @@ Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name
 
 Result<MadeFolder> MakeFolderAt(const FolderHandle& parent, const QByteArray& name)
 {
-    int error = 0;
-    MadeFolder made;
-    made.folder = makeFolderAt(parent, name, 0777, error, &made.made);
-    if (!made.folder.isOpen())
-        return Fail(error);
-    return made;
+    return makeFolderAt(parent, name, 0777);
 }
 
 Result<> MakeFolderPath(const QByteArray& nativePath)
@@ -438,10 +425,10 @@ Result<FolderHandle> OpenFolder(const QByteArray& nativePath, bool noFollow)
 
 Result<FolderHandle> OpenPrivateFolder(const FolderHandle& parent, const QByteArray& name)
 {
-    int error = 0;
-    FolderHandle folder = makeFolderAt(parent, name, 0700, error, nullptr);
-    if (!folder.isOpen())
-        return Fail(error);
+    Result<MadeFolder> made = makeFolderAt(parent, name, 0700);
+    if (!made)
+        return made.failure();
+    FolderHandle folder = std::move(made->folder);
     struct stat st
     {};
     if (::fstat(folder.fd(), &st) != 0)
@@ -478,11 +465,11 @@ int SafeFileWriter::fail(int error)
 
 Result<> SafeFileWriter::open(const QByteArray& nativePath, SafeWriteOptions options)
 {
-    int error = 0;
-    const QByteArray target =
-        options.replace == Replace::FollowLink ? followLinks(nativePath, error) : nativePath;
-    if (error != 0)
-        return Fail(fail(error));
+    const Result<QByteArray> followed =
+        options.replace == Replace::FollowLink ? followLinks(nativePath) : nativePath;
+    if (!followed)
+        return Fail(fail(followed.error()));
+    const QByteArray& target = *followed;
     if (target.isEmpty())
         return Fail(fail(ENOENT));
     if (target.endsWith('/'))
