@@ -207,9 +207,16 @@ QByteArray EncodeAnsi(QStringView text)
 
 namespace {
 
-// Code page 932 to Unicode; clean, when given, tells whether every byte was code page 932 text:
-// no lone or unassigned lead byte, none of the single bytes that stand for no character.
-QString decodeAnsi(QByteArrayView bytes, bool* clean)
+// A decoded text, and whether every byte read cleanly: for code page 932, no lone or unassigned
+// lead byte, none of the single bytes that stand for no character.
+struct Decoded
+{
+    QString text;
+    bool clean = true;
+};
+
+// Code page 932 to Unicode.
+Decoded decodeAnsi(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* dst = text.data();
@@ -243,31 +250,27 @@ QString decodeAnsi(QByteArrayView bytes, bool* clean)
         dst[n++] = QChar(kReplacement); // the next byte, if any, is read on its own
         ++i;
     }
-    if (clean)
-        *clean = exact;
     text.truncate(n);
-    return text;
+    return {std::move(text), exact};
 }
 
 } // namespace
 
 QString DecodeAnsi(QByteArrayView bytes)
 {
-    return decodeAnsi(bytes, nullptr);
+    return decodeAnsi(bytes).text;
 }
 
 namespace {
 
-// UTF-8 where the bytes are UTF-8, else code page 932; clean as decodeAnsi tells it.
-QString utf8OrAnsi(QByteArrayView bytes, bool* clean)
+// UTF-8 where the bytes are UTF-8, else code page 932, clean as decodeAnsi tells it.
+Decoded utf8OrAnsi(QByteArrayView bytes)
 {
-    if (clean)
-        *clean = true;
     if (IsAscii(bytes))
-        return QString::fromLatin1(bytes);
+        return {QString::fromLatin1(bytes)};
     if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    return decodeAnsi(bytes, clean);
+        return {QString::fromUtf8(bytes)};
+    return decodeAnsi(bytes);
 }
 
 } // namespace
@@ -285,23 +288,21 @@ void ReplaceLoneSurrogates(QString& text)
 
 std::optional<QString> CleanAnsiText(QByteArrayView bytes)
 {
-    bool clean = false;
-    QString text = decodeAnsi(bytes, &clean);
-    if (!clean)
+    Decoded decoded = decodeAnsi(bytes);
+    if (!decoded.clean)
         return std::nullopt;
-    return text;
+    return std::move(decoded.text);
 }
 
 QString Utf8OrAnsiText(QByteArrayView bytes)
 {
-    return utf8OrAnsi(bytes, nullptr);
+    return utf8OrAnsi(bytes).text;
 }
 
 QString NameText(QByteArrayView bytes)
 {
-    bool clean = false;
-    QString text = utf8OrAnsi(bytes, &clean);
-    return clean ? text : QString::fromUtf8(bytes);
+    Decoded decoded = utf8OrAnsi(bytes);
+    return decoded.clean ? std::move(decoded.text) : QString::fromUtf8(bytes);
 }
 
 void AppendNameText(QString& text, QByteArrayView bytes)
