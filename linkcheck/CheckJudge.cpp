@@ -17,9 +17,55 @@ constexpr std::array<std::pair<CheckResult::Kind, const char*>, 4> kKindNames{{
     {CheckResult::Kind::Unverified, "unverified"},
 }};
 
-// Answers that say the site is there but keeps the page from programs: a login, a robot wall,
-// a rate limit, a legal block, and the 999 that some networks send to anything not a browser.
-constexpr std::array<int, 6> kUnverifiedStatuses{401, 403, 407, 429, 451, 999};
+// What each HTTP status says of a link that was neither accepted nor redirected, a row a status
+// or a range of them; the last two rows take what the others do not name.
+enum class StatusVerdict
+{
+    Broken,
+    // The site is there but keeps the page from programs: a login, a robot wall, a rate limit,
+    // a legal block, headers too large, and the 999 some networks send to anything not a browser.
+    Unverified,
+    // About a header of the user's own rather than the page: broken only without one.
+    UnverifiedWithOwnHeaders,
+};
+
+struct StatusRule
+{
+    int from, to;
+    StatusVerdict verdict;
+    bool headSays;  // a HEAD tells what a GET would; else the GET is asked before judging
+    bool retryOnce; // asked again once, after the pause the host asks for or the usual one
+};
+
+constexpr std::array<StatusRule, 16> kStatusRules{{
+    {400, 400, StatusVerdict::UnverifiedWithOwnHeaders, false, false},
+    {401, 401, StatusVerdict::Unverified, false, false},
+    {403, 403, StatusVerdict::Unverified, false, false},
+    {404, 404, StatusVerdict::Broken, true, false}, // gone: a GET would say the same
+    {406, 406, StatusVerdict::UnverifiedWithOwnHeaders, false, false},
+    {407, 407, StatusVerdict::Unverified, false, false},
+    {410, 410, StatusVerdict::Broken, true, false},
+    {412, 413, StatusVerdict::UnverifiedWithOwnHeaders, false, false},
+    {417, 417, StatusVerdict::UnverifiedWithOwnHeaders, false, false},
+    {429, 429, StatusVerdict::Unverified, true, true}, // the pause first, then a GET if need be
+    {431, 431, StatusVerdict::Unverified, false, false},
+    {451, 451, StatusVerdict::Unverified, false, false},
+    {500, 599, StatusVerdict::Broken, false, true},
+    {999, 999, StatusVerdict::Unverified, false, false},
+    // Below 400 what is not accepted or a redirect counts as found, by a HEAD as by a GET.
+    {0, 399, StatusVerdict::Broken, true, false},
+    {400, 998, StatusVerdict::Broken, false, false}, // any other error, after a GET
+}};
+
+// The first row that holds the status: the single statuses come before the ranges.
+const StatusRule& ruleFor(int status)
+{
+    for (const StatusRule& rule : kStatusRules) {
+        if (status >= rule.from && status <= rule.to)
+            return rule;
+    }
+    return kStatusRules.back();
+}
 
 // The reasons of the failures that come before any HTTP status.
 constexpr std::array<std::pair<NetworkFailure, const char*>, 6> kFailureReasons{{
@@ -30,29 +76,6 @@ constexpr std::array<std::pair<NetworkFailure, const char*>, 6> kFailureReasons{
     {NetworkFailure::Tls, "tls"},
     {NetworkFailure::Other, "error"},
 }};
-
-// Answers about the request rather than the page: headers too large, and what a server may say
-// to a header of the user's own.
-constexpr int kHeadersTooLarge = 431;
-constexpr std::array<int, 5> kOwnHeaderStatuses{400, 406, 412, 413, 417};
-
-template <typename Table> bool holds(const Table& table, int status)
-{
-    return std::find(table.begin(), table.end(), status) != table.end();
-}
-
-bool isUnverified(int status, bool ownHeaders)
-{
-    return holds(kUnverifiedStatuses, status) || status == kHeadersTooLarge ||
-           (ownHeaders && holds(kOwnHeaderStatuses, status));
-}
-
-// Statuses for which a HEAD tells nothing a GET would not: the page is gone, or the host asked
-// for a pause that the retry waits out first.
-bool headIsEnough(int status)
-{
-    return status < 400 || status == 404 || status == 410 || status == 429;
-}
 
 // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT", or the older forms RFC 2822 covers.
 QDateTime httpDate(const QString& text)
@@ -230,19 +253,22 @@ Step JudgeAnswer(Chain& chain, const Answer& answer, const JudgeLimits& limits, 
                       status);
     if (IsRedirectStatus(status))
         return followRedirect(chain, answer, limits);
-    if (status == 429 && !chain.retried)
+    const StatusRule& rule = ruleFor(status);
+    // A pause the host asked for is waited out before anything else is asked.
+    if (rule.retryOnce && rule.headSays && !chain.retried)
         return retryAsAsked(chain, answer, limits, nowMs);
-    if (!chain.useGet && !headIsEnough(status)) {
+    if (!chain.useGet && !rule.headSays) {
         chain.useGet = true;
         return sendNow();
     }
-    if (status >= 500 && status < 600 && !chain.retried)
+    if (rule.retryOnce && !chain.retried)
         return retryAsAsked(chain, answer, limits, nowMs);
     if (status >= 400) {
-        const CheckResult::Kind kind = isUnverified(status, answer.ownHeaders)
-                                           ? CheckResult::Kind::Unverified
-                                           : CheckResult::Kind::Broken;
-        return finish(chain, kind, status, QString::number(status));
+        const bool unverified =
+            rule.verdict == StatusVerdict::Unverified ||
+            (rule.verdict == StatusVerdict::UnverifiedWithOwnHeaders && answer.ownHeaders);
+        return finish(chain, unverified ? CheckResult::Kind::Unverified : CheckResult::Kind::Broken,
+                      status, QString::number(status));
     }
     return finish(chain,
                   chain.current == chain.original ? CheckResult::Kind::Works

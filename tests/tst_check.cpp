@@ -64,6 +64,8 @@ HttpAnswer answerFor(const QByteArray& method, const QByteArray& path, int asked
         return answerWith(407);
     if (path == "/legal451")
         return answerWith(451);
+    if (path == "/headers431")
+        return answerWith(431);
     if (path == "/network999")
         return answerWith(999);
     if (path == "/busy429")
@@ -413,6 +415,9 @@ void TestCheck::checksEachKindOfAnswer_data()
                          << "/proxy407" << L{"HEAD /proxy407", "GET /proxy407"};
     QTest::newRow("451") << "/legal451" << K::Unverified << "451"
                          << "/legal451" << L{"HEAD /legal451", "GET /legal451"};
+    QTest::newRow("431: the request's headers, not the page")
+        << "/headers431" << K::Unverified << "431"
+        << "/headers431" << L{"HEAD /headers431", "GET /headers431"};
     QTest::newRow("999") << "/network999" << K::Unverified << "999"
                          << "/network999" << L{"HEAD /network999", "GET /network999"};
     QTest::newRow("429 that stays 429") << "/always429" << K::Unverified << "429"
