@@ -311,14 +311,15 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
     }
 }
 
-// The shortcuts of a list read a little ahead, in list order, on threads of their own, each by
-// its full path under the folder the list began with; the caller takes them one by one, in
+// The shortcuts of a list read a little ahead, in list order, on threads of their own, each
+// below the folder the list began with, held open; the caller takes them one by one, in
 // order. Readers take and hand back runs of entries, so that the lock is met once a run.
 class ReadAhead
 {
 public:
     ReadAhead(QString folder, ListedEntries entries)
-        : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kRunsAhead)
+        : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kRunsAhead),
+          m_root(OpenFolder(RootFolderBytes(m_folder), false))
     {
         m_readers.startEach(m_entries.size() > 1 ? readerCount() : 0, [this] { read(); });
     }
@@ -364,16 +365,28 @@ private:
         std::vector<ShortcutUrl> reads;
     };
 
+    // Through the root held open, as the folder stream's readers go, so that neither a path's
+    // length nor the folders on its way being renamed meanwhile can send it elsewhere; by the
+    // whole path only where the root could not be opened, which then fails with its reason.
     ShortcutUrl readAt(qsizetype i) const
     {
         const ListedEntry& entry = m_entries.at(i);
         if (entry.path.isEmpty())
             return Fail(ENOENT);
-        return ReadEntryUrl(m_folder, entry.path, entry.nativePath);
+        if (!m_root)
+            return ReadEntryUrl(m_folder, entry.path, entry.nativePath);
+        const Result<Reached> reached = reach(*m_root, EntryNameBytes(entry));
+        if (!reached)
+            return Fail(reached.error());
+        return ReadShortcutUrlAt(reached->folder(), reached->name, KnownAs::Unknown);
     }
 
     void read()
     {
+        // Only the root, opened before, is shared: each reader opens and closes in a table of
+        // its own, as the folder stream's do.
+        if (m_root)
+            (void)UseOwnDescriptorTable();
         const qsizetype runs = (m_entries.size() + kRun - 1) / kRun;
         for (;;) {
             qsizetype run = 0;
@@ -404,6 +417,7 @@ private:
     const QString m_folder;
     const ListedEntries m_entries;
     std::vector<Slot> m_slots;
+    const Result<FolderHandle> m_root;
     Workers m_readers;
     std::mutex m_mutex;
     std::condition_variable m_read; // a run was read

@@ -2,6 +2,7 @@
 #include "Sources.h"
 #include "listing/ShortcutStream.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "platform/CodePage.h"
 #include "platform/SystemError.h"
 #include "platform/Workers.h"
 
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void readersAreAddedOnlyForTheDisk_data();
     void readersAreAddedOnlyForTheDisk();
     void aShortcutDeeperThanOnePathIsRead();
+    void theWindowsListReadsBelowItsRootToo();
     void oneMoreReaderOnlyWhereItHelps_data();
     void oneMoreReaderOnlyWhereItHelps();
     void theMachinesRunnableThreadsAreCounted();
@@ -434,37 +436,46 @@ void TestShortcutStream::readersAreAddedOnlyForTheDisk()
     QCOMPARE(WaitedOnTheDisk({wallUs, cpuUs, waits, 128}), waited);
 }
 
-void TestShortcutStream::aShortcutDeeperThanOnePathIsRead()
+// Eighteen folders of 240-byte names below root, one of them in code page 932 bytes (表計算),
+// made by handles, as no path could make them, and deep.url at the bottom: the path below the
+// root is over 4,300 bytes, more than one call opens. The path's bytes, "/" between folders.
+QByteArray makeDeepShortcut(const QString& root)
 {
-    // Eighteen folders of 240-byte names: the path below the root is over 4,300 bytes, more
-    // than one call opens, and made by handles, as no path could make it.
-    const QByteArray base = QFile::encodeName(root());
-    int folder = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(folder >= 0);
+    int folder = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QByteArray relative;
-    for (int level = 0; level < 18; ++level) {
-        // One level in code page 932 bytes (表計算), the others plain.
+    for (int level = 0; level < 18 && folder >= 0; ++level) {
         const QByteArray name = level == 9 ? QByteArray("\x95\x5c\x8c\x76\x8e\x5a")
                                            : QByteArray(240, char('a' + level));
-        QVERIFY(::mkdirat(folder, name.constData(), 0700) == 0);
-        const int next = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool made = ::mkdirat(folder, name.constData(), 0700) == 0;
+        const int next =
+            made ? ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         ::close(folder);
-        QVERIFY(next >= 0);
         folder = next;
         relative += name + '/';
     }
+    if (folder < 0)
+        return {};
     const QByteArray bytes = test::shortcut("http://deep.example/");
     const int file = ::openat(folder, "deep.url", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ::close(folder);
-    QVERIFY(file >= 0);
-    QCOMPARE(::write(file, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(file);
+    const bool written =
+        file >= 0 && ::write(file, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    if (file >= 0)
+        ::close(file);
+    return written ? relative + "deep.url" : QByteArray();
+}
+
+void removeDeepShortcut(const QString& root)
+{
+    QProcess::execute(QStringLiteral("rm"),
+                      {QStringLiteral("-rf"), root + '/' + QString(240, u'a')});
+}
+
+void TestShortcutStream::aShortcutDeeperThanOnePathIsRead()
+{
+    const QByteArray relative = makeDeepShortcut(root());
     QVERIFY(relative.size() > 4096);
-    const auto removeTree = qScopeGuard([&] {
-        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root() + "/aaaa"});
-        QProcess::execute(QStringLiteral("rm"),
-                          {QStringLiteral("-rf"), root() + '/' + QString(240, u'a')});
-    });
+    const auto removeTree = qScopeGuard([&] { removeDeepShortcut(root()); });
     QStringList urls;
     const ListingResult listing = StreamShortcuts(root(), {}, [&](const StreamedShortcut& s) {
         urls << (s.url() ? *s.url() : QStringLiteral("error %1").arg(s.read.error()));
@@ -472,6 +483,28 @@ void TestShortcutStream::aShortcutDeeperThanOnePathIsRead()
     });
     QVERIFY(listing.ok());
     QCOMPARE(urls, QStringList{"http://deep.example/"});
+}
+
+void TestShortcutStream::theWindowsListReadsBelowItsRootToo()
+{
+    // The window's 作成 reads its list through the root held open, as the tools read: a path
+    // too long to open whole is read all the same.
+    const QByteArray relative = makeDeepShortcut(root());
+    QVERIFY(relative.size() > 4096);
+    const auto removeTree = qScopeGuard([&] { removeDeepShortcut(root()); });
+    QVERIFY(test::writeBytes(root(), "a.url", test::shortcut("http://a.example/")));
+    QStringList parts;
+    for (const QByteArray& part : relative.split('/'))
+        parts << NameText(part);
+    FixedPageSource source;
+    source.FavouritesFolder = root();
+    source.Entries = {{QStringLiteral("a.url"), {}}, {parts.join(u'\\'), relative}};
+    QStringList urls;
+    StreamListedShortcuts(source, [&](const StreamedShortcut& s) {
+        urls << (s.url() ? *s.url() : QStringLiteral("error %1").arg(s.read.error()));
+        return true;
+    });
+    QCOMPARE(urls, (QStringList{"http://a.example/", "http://deep.example/"}));
 }
 
 void TestShortcutStream::oneMoreReaderOnlyWhereItHelps_data()
