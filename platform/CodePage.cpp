@@ -318,6 +318,15 @@ bool NameIsUtf8(QByteArrayView bytes)
     return IsAscii(bytes) || bytes.isValidUtf8();
 }
 
+bool IsAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool IsAscii(QByteArrayView bytes)
 {
     for (const char c : bytes) {

@@ -35,6 +35,8 @@ void ReplaceLoneSurrogates(QString& text);
 
 /** True when every byte is ASCII, so that the bytes read the same in every encoding here. */
 bool IsAscii(QByteArrayView bytes);
+/** True when every character is ASCII. */
+bool IsAscii(QStringView text);
 
 /** The code page 932 text of bytes that read cleanly as that; nothing for others. */
 std::optional<QString> CleanAnsiText(QByteArrayView bytes);

@@ -4,8 +4,6 @@
 
 #include <QUrl>
 
-#include <algorithm>
-
 namespace zelm {
 
 namespace {
@@ -69,22 +67,17 @@ void appendPercentEncoded(QString& out, QStringView characters)
     }
 }
 
-bool isAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 // The address with every character that keeps() refuses percent-encoded as UTF-8, as browsers
 // do, and a host holding any in its ASCII (punycode) form. With asciiQuery the query's
 // characters beyond ASCII are encoded too: a browser sends a query of a Shift_JIS page in
 // Shift_JIS, where the address means UTF-8.
 QString encodedAddress(const QString& url, bool (*keeps)(QStringView), bool asciiQuery)
 {
-    if (isAscii(url))
+    if (IsAscii(url))
         return url;
     const auto [hostStart, hostEnd, queryStart, queryEnd] = partsOf(url);
     if (keeps(url) &&
-        (!asciiQuery || isAscii(QStringView(url).sliced(queryStart, queryEnd - queryStart))))
+        (!asciiQuery || IsAscii(QStringView(url).sliced(queryStart, queryEnd - queryStart))))
         return url;
     QString address = url;
     const QString host = address.mid(hostStart, hostEnd - hostStart);
@@ -105,7 +98,7 @@ QString encodedAddress(const QString& url, bool (*keeps)(QStringView), bool asci
             c.isHighSurrogate() && i + 1 < address.size() && address.at(i + 1).isLowSurrogate();
         const QStringView character = QStringView(address).sliced(i, pair ? 2 : 1);
         const bool inQuery = asciiQuery && i >= inQueryFrom && i < inQueryTo;
-        if (inQuery ? isAscii(character) : keeps(character))
+        if (inQuery ? IsAscii(character) : keeps(character))
             out += c;
         else
             appendPercentEncoded(out, character);
@@ -135,7 +128,7 @@ QString AddressForPage(const QString& url)
 
 QString AsciiAddress(const QString& url)
 {
-    return encodedAddress(url, isAscii, false);
+    return encodedAddress(url, IsAscii, false);
 }
 
 QString SameAddressKey(const QString& url)
