@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "ReadText.h"
 #include "listing/FileLister.h"
 #include "platform/SystemError.h"
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 using namespace zelm;
+using test::told;
 
 namespace {
 int openFileCount()
@@ -17,13 +19,6 @@ int openFileCount()
     return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
 }
 
-// What reading a shortcut gave, as one text: the address itself, "(none)", or "(failed N)".
-QString told(const ShortcutUrl& read)
-{
-    if (!read)
-        return QStringLiteral("(failed %1)").arg(read.error());
-    return read->value_or(QStringLiteral("(none)"));
-}
 } // namespace
 
 class TestEntryRead : public QObject

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "ReadText.h"
 #include "shortcut/ShortcutFile.h"
 
 #include <QStringDecoder>
@@ -7,16 +8,7 @@
 #include <optional>
 
 using namespace zelm;
-
-namespace {
-// What reading a shortcut gave, as one text: the address itself, "(none)", or "(failed N)".
-QString told(const ShortcutUrl& read)
-{
-    if (!read)
-        return QStringLiteral("(failed %1)").arg(read.error());
-    return read->value_or(QStringLiteral("(none)"));
-}
-} // namespace
+using test::told;
 
 class TestShortcutFile : public QObject
 {
