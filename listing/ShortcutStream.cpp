@@ -293,10 +293,19 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
                 shortcut.read = Fail(reached.error());
                 continue;
             }
-            shortcut.read = read(reached->folder(), reached->name, shortcut.known);
             if (options.modifiedTimes) {
-                const Result<qint64> modified = ModifiedTimeAt(reached->folder(), reached->name);
-                shortcut.modified = modified ? *modified : 0;
+                // The time from the open that read the file: never one of another file, nor 0.
+                const Result<TimedFile> file = ReadTimedFileAt(reached->folder(), reached->name,
+                                                               kShortcutReadLimit, shortcut.known);
+                if (file) {
+                    shortcut.read = options.anyScheme ? AddressOfShortcut(file->bytes)
+                                                      : UrlOfShortcut(file->bytes);
+                    shortcut.modified = file->modified;
+                } else {
+                    shortcut.read = file.failure();
+                }
+            } else {
+                shortcut.read = read(reached->folder(), reached->name, shortcut.known);
             }
             if (!options.keepFolders)
                 shortcut.folder.reset(); // its folder may close once no shortcut needs it

@@ -216,9 +216,11 @@ Result<MadeFolder> makeFolderAt(const FolderHandle& parent, const QByteArray& na
 
 constexpr qsizetype kFirstRead = 4096; // a listed shortcut's whole file, nearly always
 
-Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 limit,
-                                     FollowLinks follow = FollowLinks::Yes,
-                                     KnownAs known = KnownAs::Unknown)
+// Reads the file; its time of change too with wantTime, from the same open, so that the time
+// is the read file's whatever takes its name meanwhile.
+Result<TimedFile> readRegularFileAt(int folder, const QByteArray& path, qint64 limit,
+                                    FollowLinks follow = FollowLinks::Yes,
+                                    KnownAs known = KnownAs::Unknown, bool wantTime = false)
 {
     const int fd = ::openat(folder, path.constData(),
                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
@@ -234,9 +236,15 @@ Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 
         bytes = QByteArray(qsizetype(std::min<qint64>(limit + 1, kFirstRead)), Qt::Uninitialized);
         const ssize_t got = readSome(fd, bytes.data(), size_t(bytes.size()));
         if (got > 0 && got < bytes.size()) {
+            struct stat st
+            {};
+            const bool timed = !wantTime || ::fstat(fd, &st) == 0;
+            const int error = timed ? 0 : errno;
             ::close(fd);
+            if (!timed)
+                return Fail(error);
             bytes.truncate(qsizetype(got));
-            return bytes;
+            return TimedFile{std::move(bytes), wantTime ? qint64(st.st_mtim.tv_sec) : 0};
         }
         used = std::max<ssize_t>(got, 0);
     }
@@ -288,20 +296,33 @@ Result<QByteArray> readRegularFileAt(int folder, const QByteArray& path, qint64 
     if (error != 0)
         return Fail(error);
     bytes.truncate(qsizetype(used));
-    return bytes;
+    return TimedFile{std::move(bytes), qint64(st.st_mtim.tv_sec)};
+}
+
+Result<QByteArray> bytesOf(Result<TimedFile> file)
+{
+    if (!file)
+        return file.failure();
+    return std::move(file->bytes);
 }
 
 } // namespace
 
 Result<QByteArray> ReadRegularFile(const QByteArray& nativePath, qint64 limit)
 {
-    return readRegularFileAt(AT_FDCWD, nativePath, limit);
+    return bytesOf(readRegularFileAt(AT_FDCWD, nativePath, limit));
 }
 
 Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArray& name,
                                      qint64 limit, FollowLinks follow, KnownAs known)
 {
-    return readRegularFileAt(folder.fd(), name, limit, follow, known);
+    return bytesOf(readRegularFileAt(folder.fd(), name, limit, follow, known));
+}
+
+Result<TimedFile> ReadTimedFileAt(const FolderHandle& folder, const QByteArray& name, qint64 limit,
+                                  KnownAs known)
+{
+    return readRegularFileAt(folder.fd(), name, limit, FollowLinks::Yes, known, true);
 }
 
 FolderHandle::~FolderHandle()
@@ -365,15 +386,6 @@ EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name)
 EntryStat StatEntry(const QByteArray& nativePath)
 {
     return statAt(AT_FDCWD, nativePath);
-}
-
-Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name)
-{
-    struct stat st
-    {};
-    if (::fstatat(folder.fd(), name.constData(), &st, 0) != 0)
-        return Fail(errno);
-    return qint64(st.st_mtim.tv_sec);
 }
 
 Result<MadeFolder> MakeFolderAt(const FolderHandle& parent, const QByteArray& name)

@@ -49,6 +49,20 @@ Result<QByteArray> ReadRegularFileAt(const FolderHandle& folder, const QByteArra
                                      qint64 limit, FollowLinks follow = FollowLinks::Yes,
                                      KnownAs known = KnownAs::Unknown);
 
+/** A file's bytes and its time of change, in seconds since 1970. */
+struct TimedFile
+{
+    QByteArray bytes;
+    qint64 modified = 0;
+};
+
+/**
+ * The same with the file's time of change, taken from the open that read it: the time is the
+ * read file's, whatever takes its name meanwhile, and one that cannot be told fails the read.
+ */
+Result<TimedFile> ReadTimedFileAt(const FolderHandle& folder, const QByteArray& name, qint64 limit,
+                                  KnownAs known = KnownAs::Unknown);
+
 /** An open folder that files are made in, closed when it goes. */
 class FolderHandle
 {
@@ -97,9 +111,6 @@ struct EntryStat
 EntryStat StatEntryAt(const FolderHandle& folder, const QByteArray& name);
 /** The same for the path itself. */
 EntryStat StatEntry(const QByteArray& nativePath);
-
-/** When the file at name in folder was last changed, links followed: seconds since 1970. */
-Result<qint64> ModifiedTimeAt(const FolderHandle& folder, const QByteArray& name);
 
 /** A folder opened by MakeFolderAt, and whether this call made it. */
 struct MadeFolder
