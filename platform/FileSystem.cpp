@@ -315,8 +315,7 @@ void FileList::sortByName()
 
 void FileList::squeeze()
 {
-    m_names.squeeze();
-    m_records.shrink_to_fit();
+    m_names.squeeze(); // the records are made anew, to their exact size, when sorted
 }
 
 } // namespace zelm

@@ -89,7 +89,7 @@ public:
     const_iterator end() const { return {this, size()}; }
     /** Puts the files in the order of ReadFolder. */
     void sortByName();
-    /** Gives back the slack the buffers grew with while the folder was read. */
+    /** Gives back the slack the names' buffer grew with while the folder was read. */
     void squeeze();
 
 private:
