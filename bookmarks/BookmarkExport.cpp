@@ -423,6 +423,14 @@ const BookmarkSyntax& syntaxOf(ExportFormat format)
     return kHtml;
 }
 
+QStringList formatNames()
+{
+    QStringList names;
+    for (const FormatRow& row : kFormats)
+        names << QLatin1String(row.name);
+    return names;
+}
+
 // "a, b or c".
 QString listed(const QStringList& items)
 {
@@ -506,10 +514,7 @@ std::optional<ExportFormat> ExportFormatNamed(const QString& name)
 
 QString ExportFormatChoices()
 {
-    QStringList names;
-    for (const FormatRow& row : kFormats)
-        names << QLatin1String(row.name);
-    return names.join(u'|');
+    return formatNames().join(u'|');
 }
 
 QString ExportFormatHelp()
@@ -525,10 +530,7 @@ QString ExportFormatHelp()
 
 QString UnknownExportFormat(const QString& name)
 {
-    QStringList names;
-    for (const FormatRow& row : kFormats)
-        names << QLatin1String(row.name);
-    return QStringLiteral("unknown format \"%1\": use %2").arg(name, listed(names));
+    return QStringLiteral("unknown format \"%1\": use %2").arg(name, listed(formatNames()));
 }
 
 QString DefaultExportFormat()
