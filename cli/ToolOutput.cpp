@@ -37,7 +37,8 @@ Result<> toStandardOutput(QByteArrayView bytes)
 }
 } // namespace
 
-ToolOutput::ToolOutput(QString path) : m_path(path == u"-" ? QString() : std::move(path))
+ToolOutput::ToolOutput(QString path)
+    : m_path(namesStandardOutput(path) ? QString() : std::move(path))
 {
     if (!m_path.isEmpty())
         m_result = m_file.open(QFile::encodeName(m_path));

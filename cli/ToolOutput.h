@@ -24,6 +24,8 @@ class ToolOutput
 public:
     /** To the file at path; to standard output when path is empty or "-" (./- names a file). */
     explicit ToolOutput(QString path);
+    /** Whether path names standard output, as the constructor reads it. */
+    static bool namesStandardOutput(const QString& path) { return path.isEmpty() || path == u"-"; }
 
     /** Takes the next piece; false once writing failed, which finish() then tells. */
     bool write(QByteArrayView bytes);

@@ -72,7 +72,7 @@ ToolOutput::Conclusion writePage(const PageRequest& request, const QString& outp
 // Writes the page anew after each change to the favourites, until stopped.
 int watchPage(const PageRequest& request, const QString& output, bool quiet)
 {
-    if (output.isEmpty() || output == u"-")
+    if (ToolOutput::namesStandardOutput(output))
         ExitWith(QStringLiteral("--watch writes the page again and again: it needs -o OUT"));
     return FollowTree(
         QFile::encodeName(request.favouritesFolder),
