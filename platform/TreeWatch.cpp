@@ -265,9 +265,12 @@ Result<> TreeWatch::add(const FolderHandle* parent, const QByteArray& name,
                                           ? ReadFolderAt(*parent, name, &folder, FileOrder::Listed)
                                           : ReadFolder(name, &folder, FileOrder::Listed);
     if (!contents) {
-        if (parent)
-            return {}; // a subfolder that cannot be read cannot be listed either: nothing to see
-        return Failure{contents.error(), {}, QFile::decodeName(shownPath)};
+        // A subfolder that is gone or that no one may list holds nothing the page lists; any
+        // other failure (no descriptor left, say) would leave it unwatched, unsaid.
+        const int error = contents.error();
+        if (parent && (error == ENOENT || error == ENOTDIR || error == EACCES))
+            return {};
+        return Failure{error, {}, QFile::decodeName(shownPath)};
     }
     const int wd = ::inotify_add_watch(m_fd, handlePath(folder.fd()).constData(), kWatched);
     if (wd < 0)

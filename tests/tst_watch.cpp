@@ -12,7 +12,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace zelm;
 
@@ -110,6 +113,7 @@ private Q_SLOTS:
     void theWatchHearsShortcutsAndFolders_data();
     void theWatchHearsShortcutsAndFolders();
     void theWatchHearsTheRootGo();
+    void aFolderLeftUnwatchedFailsTheWatch();
 
 private:
     QString favourites() const { return m_dir->filePath("Favorites"); }
@@ -348,6 +352,31 @@ void TestWatch::theWatchHearsTheRootGo()
     QVERIFY(QDir(favourites()).removeRecursively());
     QVERIFY(watch.take().rootGone);
     QCOMPARE(watch.watch(QFile::encodeName(favourites())).error(), ENOENT);
+}
+
+void TestWatch::aFolderLeftUnwatchedFailsTheWatch()
+{
+    // Forty folders deep, with a dozen descriptors to spare: the walk runs out of them on the
+    // way down. Folders left unwatched then would miss their changes without a word; the
+    // watch fails instead, and its follower looks once a minute.
+    QString deep = favourites();
+    for (int level = 0; level < 40; ++level)
+        deep += QStringLiteral("/d%1").arg(level);
+    QVERIFY(QDir().mkpath(deep));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
+        const rlimit few{rlim_t(open + 12), rlim_t(open + 12)};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            ::_exit(3);
+        TreeWatch watch;
+        const Result<> watched = watch.watch(QFile::encodeName(favourites()));
+        ::_exit(!watched && watched.error() == EMFILE ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWatch)
