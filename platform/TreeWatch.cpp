@@ -341,18 +341,18 @@ int FollowTree(const QByteArray& root, const std::function<void()>& build,
     std::optional<Clock::time_point> firstChange, lastChange;
     bool rewatch = false;
     auto nextLook = Clock::now() + kLookAgain;
+    // poll's wait until then, a millisecond past it so that the time has come on waking.
+    const auto waitUntil = [](Clock::time_point then) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(then - Clock::now());
+        return int(std::max<qint64>(0, left.count() + 1));
+    };
     for (;;) {
         int timeout = -1;
-        const auto now = Clock::now();
-        if (lastChange) {
-            const auto due = std::min(*lastChange + kSettled, *firstChange + kLongestBurst);
-            timeout = int(std::max<qint64>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
-        } else if (!follower.watching()) {
-            timeout = int(std::max<qint64>(
-                0,
-                std::chrono::duration_cast<std::chrono::milliseconds>(nextLook - now).count() + 1));
-        }
+        if (lastChange)
+            timeout = waitUntil(std::min(*lastChange + kSettled, *firstChange + kLongestBurst));
+        else if (!follower.watching())
+            timeout = waitUntil(nextLook);
         pollfd waits[2] = {{stop.fd(), POLLIN, 0},
                            {follower.watching() ? follower.fd() : -1, POLLIN, 0}};
         if (::poll(waits, 2, timeout) < 0 && errno != EINTR) {
