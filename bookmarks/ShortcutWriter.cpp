@@ -19,10 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -431,46 +428,9 @@ struct FolderJob
 
 // The folders planned and not yet written, handed from the planner to the writers in the order
 // planned: the writers start on the first while the planner makes the next, and a written
-// folder closes, so that a tree of any width holds only as many open as there is room for.
-class JobQueue
-{
-public:
-    void push(FolderJob job)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_ready.notify_one();
-    }
-
-    void end()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_ended = true;
-        }
-        m_ready.notify_all();
-    }
-
-    /** The next job, or nothing once the plan is done and every job taken. */
-    std::optional<FolderJob> pop()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait(lock, [&] { return !m_jobs.empty() || m_ended; });
-        if (m_jobs.empty())
-            return std::nullopt;
-        FolderJob job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        return job;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<FolderJob> m_jobs;
-    bool m_ended = false;
-};
+// folder closes, so that a tree of any width holds only as many open as there is room for (the
+// folder budget, not the queue, bounds them).
+using JobQueue = BoundedQueue<FolderJob>;
 
 // The first half of an import, on one thread: the folders made or entered, in order, each
 // under a name of its own, and what each holds already; what is not written is counted here.
@@ -1015,7 +975,7 @@ ImportReport WriteShortcuts(const BookmarkTree& tree, const QString& dir, bool f
     files.start(jobs);
     FolderPlanner(tree, addresses, report).plan(rootFolder, dir, jobs);
     rootFolder.reset();
-    jobs.end();
+    jobs.close();
     files.finish(report);
     // Thousands of shortcuts reach the disk together, not one flush each.
     if (report.written > 0) {

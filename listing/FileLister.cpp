@@ -11,9 +11,7 @@
 #include <memory>
 
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace zelm {
@@ -197,25 +195,14 @@ public:
             addFolderFiles(m_walk, handle, path, files);
             return;
         }
-        if (files.empty())
-            return;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_room.wait(lock, [&] { return m_queue.size() < kFoldersAhead; });
-        m_queue.push_back({handle, path, std::move(files)});
-        const bool wasEmpty = m_queue.size() == 1;
-        lock.unlock();
-        if (wasEmpty) // else the files' thread is busy and takes the next folder without waiting
-            m_queued.notify_one();
+        if (!files.empty())
+            m_queue.push({handle, path, std::move(files)});
     }
 
     // Waits until every folder's files are in the list.
     void finish()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_ended = true;
-        }
-        m_queued.notify_one();
+        m_queue.close();
         m_thread.join();
     }
 
@@ -232,31 +219,14 @@ private:
 
     void addQueued()
     {
-        for (;;) {
-            Folder folder;
-            bool wasFull = false;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_queued.wait(lock, [&] { return !m_queue.empty() || m_ended; });
-                if (m_queue.empty())
-                    return;
-                wasFull = m_queue.size() == kFoldersAhead;
-                folder = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            if (wasFull) // only then can the walk be waiting
-                m_room.notify_one();
-            folder.files.sortByName();
-            addFolderFiles(m_walk, folder.handle, folder.path, folder.files);
+        while (std::optional<Folder> folder = m_queue.pop()) {
+            folder->files.sortByName();
+            addFolderFiles(m_walk, folder->handle, folder->path, folder->files);
         }
     }
 
     const Walk& m_walk;
-    std::mutex m_mutex;
-    std::condition_variable m_queued; // the files' thread waits for a folder
-    std::condition_variable m_room;   // the walk waits for room in the queue
-    std::deque<Folder> m_queue;
-    bool m_ended = false;
+    BoundedQueue<Folder> m_queue{kFoldersAhead};
     Workers m_thread; // last, so that it is joined before the rest goes
 };
 
@@ -302,6 +272,8 @@ bool walkSubfolders(Walk& walk, const FolderHandle& handle, WalkPath& folderPath
 bool walkFolder(Walk& walk, const FolderHandle& parent, const FolderEntry& entry,
                 WalkPath& folderPath)
 {
+    if (walk.list.Stopped())
+        return false;
     report(walk.walking, folderPath.shown);
     const std::shared_ptr<FolderHandle> handle = TakeFolderRoom(walk.list.KeepsFolders());
     if (!handle) {

@@ -93,6 +93,8 @@ public:
      * where more would be open than this process may hold, rather than wait for one to close.
      */
     virtual bool KeepsFolders() const { return false; }
+    /** Whether the target wants no more: the walk then ends before its next folder. */
+    virtual bool Stopped() const { return false; }
 };
 
 /** A list that only collects the items, for callers without a window. */

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,43 +40,32 @@ int readersForCores()
 struct Batch
 {
     std::vector<StreamedShortcut> shortcuts;
-    bool read = false;
+    std::promise<void> read; // kept by the reader that reads it
+    std::future<void> wasRead = read.get_future();
 };
 
 // The shortcuts on their way: the walking thread lists them in batches, the reading threads
-// read whole batches, and the building thread takes them in list order once read. Batches keep
-// the threads from waiting on each other's lock for every single file, and each change wakes
-// only the thread that can go on: one reader for a listed batch, the builder when the batch it
-// waits for is read, the walker when there is room again.
+// read whole batches, and the building thread takes them in list order, waiting on each until
+// it is read. Batches keep the threads from waiting on each other for every single file, and
+// each change wakes only the thread that can go on: one reader for a listed batch, the builder
+// when the batch it waits for is read, the walker when there is room again.
 class Pipeline
 {
 public:
     /** From the walker: false once the builder has given up. */
     bool listed(std::shared_ptr<Batch> batch)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
         // No room while most batches ahead are still to read: the readers are what holds the
         // walk up, not the builder.
-        if (m_inOrder.size() >= kBatchesAhead && m_toRead.size() * 2 >= m_inOrder.size())
+        if (m_inOrder.size() >= kBatchesAhead && m_toRead.size() * 2 >= kBatchesAhead)
             ++m_readersBehind;
-        m_room.wait(lock, [&] { return m_inOrder.size() < kBatchesAhead || m_stopped; });
-        if (m_stopped)
-            return false;
-        m_inOrder.push_back(batch);
-        m_toRead.push_back(std::move(batch));
-        lock.unlock();
-        m_listed.notify_one();
-        return true;
+        return m_inOrder.push(batch) && m_toRead.push(std::move(batch));
     }
 
     void listingEnded()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_listingEnded = true;
-        }
-        m_listed.notify_all();
-        m_frontRead.notify_one();
+        m_toRead.close();
+        m_inOrder.close();
     }
 
     /**
@@ -86,46 +74,20 @@ public:
      */
     std::shared_ptr<Batch> toRead()
     {
-        std::vector<std::shared_ptr<Batch>> spent;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_listed.wait(lock, [&] { return !m_toRead.empty() || m_listingEnded || m_stopped; });
-        spent.swap(m_spent);
-        if (m_toRead.empty() || m_stopped)
-            return nullptr;
-        std::shared_ptr<Batch> batch = std::move(m_toRead.front());
-        m_toRead.pop_front();
-        lock.unlock();
-        spent.clear();
-        return batch;
+        m_spent.popAll();
+        return m_toRead.pop().value_or(nullptr);
     }
 
-    void wasRead(Batch& batch)
-    {
-        bool front = false;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            batch.read = true;
-            front = !m_inOrder.empty() && m_inOrder.front().get() == &batch;
-        }
-        if (front) // a batch further on waits for those before it
-            m_frontRead.notify_one();
-    }
+    void wasRead(Batch& batch) { batch.read.set_value(); }
 
     /** For the builder: the next batch in list order once it is read; nothing at the end. */
     std::shared_ptr<Batch> next()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_frontRead.wait(lock, [&] {
-            return (!m_inOrder.empty() && m_inOrder.front()->read) ||
-                   (m_inOrder.empty() && m_listingEnded);
-        });
-        if (m_inOrder.empty())
+        std::optional<std::shared_ptr<Batch>> batch = m_inOrder.pop();
+        if (!batch)
             return nullptr;
-        std::shared_ptr<Batch> batch = std::move(m_inOrder.front());
-        m_inOrder.pop_front();
-        lock.unlock();
-        m_room.notify_one();
-        return batch;
+        (*batch)->wasRead.wait();
+        return std::move(*batch);
     }
 
     /** From a reader: a batch whose reads waited on the disk. */
@@ -136,36 +98,24 @@ public:
     int takeReadersBehind() { return m_readersBehind.exchange(0); }
 
     /** From the builder: a batch it has handed on whole, for a reader to let go. */
-    void spent(std::shared_ptr<Batch> batch)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_spent.push_back(std::move(batch));
-    }
+    void spent(std::shared_ptr<Batch> batch) { m_spent.push(std::move(batch)); }
 
-    /** The builder gives up: nothing more is listed or read. */
+    /** The builder gives up: nothing more is listed or read, and the walk ends. */
     void stop()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopped = true;
-        }
-        m_room.notify_all();
-        m_listed.notify_all();
-        m_frontRead.notify_all();
+        m_inOrder.stop();
+        m_toRead.stop();
     }
 
+    bool stopped() const { return m_inOrder.stopped(); }
+
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_room;      // the walker waits for room ahead of the builder
-    std::condition_variable m_listed;    // readers wait for a batch to read
-    std::condition_variable m_frontRead; // the builder waits for the next batch in order
-    std::deque<std::shared_ptr<Batch>> m_inOrder;
-    std::deque<std::shared_ptr<Batch>> m_toRead;
-    std::vector<std::shared_ptr<Batch>> m_spent;
+    // Listed and not yet handed on, in list order: the builder takes each once it is read.
+    BoundedQueue<std::shared_ptr<Batch>> m_inOrder{kBatchesAhead};
+    BoundedQueue<std::shared_ptr<Batch>> m_toRead; // as many as m_inOrder at most
+    BoundedQueue<std::shared_ptr<Batch>> m_spent;  // let go by the next reader to take a batch
     std::atomic<int> m_waited{0};
     std::atomic<int> m_readersBehind{0};
-    bool m_listingEnded = false;
-    bool m_stopped = false;
 };
 
 // The lister's target on the walking thread: the picked shortcuts, with their open folders.
@@ -184,6 +134,7 @@ public:
     void Clear() override {}
     void SetVisible(bool) override {}
     bool KeepsFolders() const override { return m_keepFolders; }
+    bool Stopped() const override { return m_pipeline.stopped(); }
     void AddItem(const ListedEntry& entry) override
     {
         // Only reached for a target used without folder handles; nothing to read it by.
@@ -322,44 +273,41 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
 
 // The shortcuts of a list read a little ahead, in list order, on threads of their own, each
 // below the folder the list began with, held open; the caller takes them one by one, in
-// order. Readers take and hand back runs of entries, so that the lock is met once a run.
+// order. Readers take and hand back runs of entries, so that they meet once a run.
 class ReadAhead
 {
 public:
     ReadAhead(QString folder, ListedEntries entries)
-        : m_folder(std::move(folder)), m_entries(std::move(entries)), m_slots(kRunsAhead),
+        : m_folder(std::move(folder)), m_entries(std::move(entries)),
           m_root(OpenFolder(RootFolderBytes(m_folder), false))
     {
-        m_readers.startEach(m_entries.size() > 1 ? readerCount() : 0, [this] { read(); });
+        if (m_entries.size() <= 1)
+            return;
+        while (m_coming.size() < size_t(kRunsAhead) && putNextRun()) {
+        }
+        m_readers.startEach(readerCount(), [this] { read(); });
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead()
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopped = true;
-        }
-        m_room.notify_all();
+        m_runs.stop();
         m_readers.join();
     }
 
-    /** Entry i's reading, once a reader has it; read here when no reader runs. */
+    /** Entry i's reading, once a reader has it; read here when no reader runs. Entries are
+     * taken in their order. */
     ShortcutUrl take(qsizetype i)
     {
         if (m_readers.count() == 0)
             return readAt(i);
         const qsizetype run = i / kRun;
         if (run != m_heldRun) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            Slot& slot = m_slots[size_t(run % kRunsAhead)];
-            m_read.wait(lock, [&] { return slot.run == run; });
-            m_held = std::move(slot.reads);
-            slot.run = -1;
+            Q_ASSERT(run == m_heldRun + 1);
+            m_held = m_coming.front().get();
+            m_coming.pop_front();
             m_heldRun = run;
-            m_taken = run + 1;
-            lock.unlock();
-            m_room.notify_all();
+            putNextRun();
         }
         return std::move(m_held.at(size_t(i - run * kRun)));
     }
@@ -368,11 +316,23 @@ private:
     static constexpr qsizetype kRun = kReadRun;
     static constexpr qsizetype kRunsAhead = kRunsReadAhead;
 
-    struct Slot
+    struct Run
     {
-        qsizetype run = -1; // the run it holds, once read
-        std::vector<ShortcutUrl> reads;
+        qsizetype first = 0; // its first entry
+        std::promise<std::vector<ShortcutUrl>> reads;
     };
+
+    // Hands the next run to the readers, unless every run is handed; only the caller's thread
+    // puts, at most kRunsAhead beyond the one it holds.
+    bool putNextRun()
+    {
+        if (m_nextRun * kRun >= m_entries.size())
+            return false;
+        Run run{m_nextRun++ * kRun, {}};
+        m_coming.push_back(run.reads.get_future());
+        m_runs.push(std::move(run));
+        return true;
+    }
 
     // Through the root held open, as the folder stream's readers go, so that neither a path's
     // length nor the folders on its way being renamed meanwhile can send it elsewhere; by the
@@ -396,45 +356,24 @@ private:
         // its own, as the folder stream's do.
         if (m_root)
             (void)UseOwnDescriptorTable();
-        const qsizetype runs = (m_entries.size() + kRun - 1) / kRun;
-        for (;;) {
-            qsizetype run = 0;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_room.wait(lock, [&] {
-                    return m_stopped || m_next >= runs || m_next < m_taken + kRunsAhead;
-                });
-                if (m_stopped || m_next >= runs)
-                    return;
-                run = m_next++;
-            }
+        while (std::optional<Run> run = m_runs.pop()) {
             std::vector<ShortcutUrl> reads;
-            const qsizetype end = std::min((run + 1) * kRun, m_entries.size());
-            reads.reserve(size_t(end - run * kRun));
-            for (qsizetype i = run * kRun; i < end; ++i)
+            const qsizetype end = std::min(run->first + kRun, m_entries.size());
+            reads.reserve(size_t(end - run->first));
+            for (qsizetype i = run->first; i < end; ++i)
                 reads.push_back(readAt(i));
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                Slot& slot = m_slots[size_t(run % kRunsAhead)];
-                slot.run = run;
-                slot.reads = std::move(reads);
-            }
-            m_read.notify_one(); // only the caller waits for a run
+            run->reads.set_value(std::move(reads));
         }
     }
 
     const QString m_folder;
     const ListedEntries m_entries;
-    std::vector<Slot> m_slots;
     const Result<FolderHandle> m_root;
+    BoundedQueue<Run> m_runs;
     Workers m_readers;
-    std::mutex m_mutex;
-    std::condition_variable m_read; // a run was read
-    std::condition_variable m_room; // a run was taken, or the end came
-    qsizetype m_next = 0;           // the next run a reader takes
-    qsizetype m_taken = 0;          // runs the caller has taken
-    bool m_stopped = false;
-    // The caller's run, out of the lock: only the caller's thread touches these.
+    // The caller's side: only the caller's thread touches these.
+    std::deque<std::future<std::vector<ShortcutUrl>>> m_coming; // the runs handed, in order
+    qsizetype m_nextRun = 0;
     qsizetype m_heldRun = -1;
     std::vector<ShortcutUrl> m_held;
 };

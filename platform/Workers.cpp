@@ -29,6 +29,31 @@ void Workers::join()
     m_threads.clear();
 }
 
+bool Allowance::take(bool wait)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_inUse >= m_bound)
+        m_bound = m_boundOf();
+    while (m_inUse >= m_bound) {
+        if (!wait)
+            return false;
+        const long before = m_inUse;
+        if (!m_given.wait_for(lock, m_patience, [&] { return m_inUse < before; }))
+            break;
+    }
+    ++m_inUse;
+    return true;
+}
+
+void Allowance::giveBack()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        --m_inUse;
+    }
+    m_given.notify_one();
+}
+
 ThreadUse ThisThreadUse()
 {
     rusage use{};

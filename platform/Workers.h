@@ -5,7 +5,13 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -31,6 +37,148 @@ public:
 
 private:
     std::vector<std::thread> m_threads;
+};
+
+/**
+ * Items handed from threads that make them to threads that use them, first in first out, at
+ * most capacity waiting at once: the one place where the libraries' threads wait on each other.
+ * The makers close it when they are done, and the users take what is left; a user that gives up
+ * stops it, which drops what waits and ends every wait, so that the makers stop making too.
+ */
+template <typename T> class BoundedQueue
+{
+public:
+    static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
+
+    explicit BoundedQueue(size_t capacity = kUnbounded) : m_capacity(capacity) {}
+    BoundedQueue(const BoundedQueue&) = delete;
+    BoundedQueue& operator=(const BoundedQueue&) = delete;
+
+    /** Waits for room, then adds item; false, item dropped, once the queue is stopped. */
+    bool push(T item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_items.size() >= m_capacity) {
+            ++m_pushers;
+            m_room.wait(lock, [&] { return m_items.size() < m_capacity || m_stopped; });
+            --m_pushers;
+        }
+        if (m_stopped)
+            return false;
+        m_items.push_back(std::move(item));
+        const bool wake = m_poppers > 0;
+        lock.unlock();
+        if (wake)
+            m_ready.notify_one();
+        return true;
+    }
+
+    /** Waits for an item; nothing once the queue is closed and empty, or stopped. */
+    std::optional<T> pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_items.empty() && !m_closed && !m_stopped) {
+            ++m_poppers;
+            m_ready.wait(lock, [&] { return !m_items.empty() || m_closed || m_stopped; });
+            --m_poppers;
+        }
+        if (m_items.empty() || m_stopped)
+            return std::nullopt;
+        std::optional<T> item(std::move(m_items.front()));
+        m_items.pop_front();
+        const bool wake = m_pushers > 0;
+        lock.unlock();
+        if (wake)
+            m_room.notify_one();
+        return item;
+    }
+
+    /** Every item waiting now, without waiting for more: to be let go out of the lock. */
+    std::deque<T> popAll()
+    {
+        std::deque<T> items;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            items.swap(m_items);
+        }
+        m_room.notify_all();
+        return items;
+    }
+
+    /** From the makers: nothing more comes; the users take what waits, then find the end. */
+    void close()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+    }
+
+    /** From a user giving up: what waits is dropped, and every push and pop ends at once. */
+    void stop()
+    {
+        std::deque<T> dropped;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+            dropped.swap(m_items);
+        }
+        m_room.notify_all();
+        m_ready.notify_all();
+    }
+
+    bool stopped() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stopped;
+    }
+
+    size_t size() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_items.size();
+    }
+
+private:
+    const size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ready; // users wait for an item
+    std::condition_variable m_room;  // makers wait for room
+    std::deque<T> m_items;
+    int m_pushers = 0; // waiting for room: woken only when there are some
+    int m_poppers = 0; // waiting for an item
+    bool m_closed = false;
+    bool m_stopped = false;
+};
+
+/**
+ * A count of things in use at once under a bound, shared by threads: what takes one past the
+ * bound waits for one to be given back, but never for good, since another shape of work may
+ * hold them all: after patience passes with none given back, it takes one all the same.
+ */
+class Allowance
+{
+public:
+    using Bound = long (*)();
+    /** bound is asked again only when reached, so that it may rise while the program runs. */
+    Allowance(Bound bound, std::chrono::milliseconds patience)
+        : m_boundOf(bound), m_patience(patience)
+    {}
+    Allowance(const Allowance&) = delete;
+    Allowance& operator=(const Allowance&) = delete;
+
+    /** Takes one; where the bound is reached, false at once unless waiting is wanted. */
+    bool take(bool wait);
+    void giveBack();
+
+private:
+    const Bound m_boundOf;
+    const std::chrono::milliseconds m_patience;
+    std::mutex m_mutex;
+    std::condition_variable m_given;
+    long m_inUse = 0;
+    long m_bound = 0; // m_boundOf() when last asked
 };
 
 /**

@@ -42,6 +42,17 @@ public:
     }
 };
 
+// A list that wants no more once it holds its first item.
+class FirstItemList final : public ListTarget
+{
+public:
+    QStringList items;
+    void Clear() override {}
+    void AddItem(const ListedEntry& entry) override { items << entry.path; }
+    void SetVisible(bool) override {}
+    bool Stopped() const override { return !items.isEmpty(); }
+};
+
 struct Listing
 {
     RecordingList list;
@@ -90,6 +101,7 @@ private Q_SLOTS:
     void missingRootFailsBeforeTheListIsTouched();
     void unreadableFolderEndsTheWalk();
     void linkLoopIsNotFollowed();
+    void aStoppedListEndsTheWalk();
     void linkToAnotherFolderIsWalked();
     void rootWithTrailingSeparator_data();
     void rootWithTrailingSeparator();
@@ -233,6 +245,20 @@ void TestFileLister::linkLoopIsNotFollowed()
     const Listing l = list(root());
     QVERIFY(l.result.ok());
     QCOMPARE(l.list.items, (QStringList{"A\\a.url", "B\\C\\c.url"}));
+}
+
+void TestFileLister::aStoppedListEndsTheWalk()
+{
+    QVERIFY(touch(root(), {"A/a.url", "B/b.url", "C/D/d.url", "E/e.url"}));
+    FirstItemList target;
+    QStringList walked;
+    const ListingResult result =
+        ListFiles(target, root(), QStringLiteral("url"), RootLengthOf(root()),
+                  [&](const QString& folder) { walked << folder; });
+    QVERIFY(result.ok());
+    QCOMPARE(target.items, (QStringList{"A\\a.url"}));
+    // The root and A; no folder after the one that gave the item.
+    QCOMPARE(walked, (QStringList{root(), root() + "/A"}));
 }
 
 void TestFileLister::linkToAnotherFolderIsWalked()
