@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,59 +34,45 @@ int readersForCores()
     return readers;
 }
 
-// Listed shortcuts on their way: where to read each until it is read, then what it gave.
-struct Batch
-{
-    std::vector<StreamedShortcut> shortcuts;
-    std::promise<void> read; // kept by the reader that reads it
-    std::future<void> wasRead = read.get_future();
-};
+// Listed shortcuts on their way, handed on together: where to read each until it is read, then
+// what it gave.
+using Batch = std::vector<StreamedShortcut>;
+using BatchWork = OrderedWork<Batch>;
 
 // The shortcuts on their way: the walking thread lists them in batches, the reading threads
-// read whole batches, and the building thread takes them in list order, waiting on each until
-// it is read. Batches keep the threads from waiting on each other for every single file, and
-// each change wakes only the thread that can go on: one reader for a listed batch, the builder
-// when the batch it waits for is read, the walker when there is room again.
+// read whole batches, and the building thread takes them in list order once read. Batches keep
+// the threads from waiting on each other for every single file, and each change wakes only the
+// thread that can go on: one reader for a listed batch, the builder when the batch it waits
+// for is read, the walker when there is room again.
 class Pipeline
 {
 public:
     /** From the walker: false once the builder has given up. */
-    bool listed(std::shared_ptr<Batch> batch)
+    bool listed(Batch batch)
     {
         // No room while most batches ahead are still to read: the readers are what holds the
         // walk up, not the builder.
-        if (m_inOrder.size() >= kBatchesAhead && m_toRead.size() * 2 >= kBatchesAhead)
+        if (m_batches.ahead() >= kBatchesAhead && m_batches.toDo() * 2 >= kBatchesAhead)
             ++m_readersBehind;
-        return m_inOrder.push(batch) && m_toRead.push(std::move(batch));
+        return m_batches.put(std::move(batch));
     }
 
-    void listingEnded()
-    {
-        m_toRead.close();
-        m_inOrder.close();
-    }
+    void listingEnded() { m_batches.close(); }
 
     /**
      * For a reader: the next batch to read, or nothing once there is none to come. The batches
      * the builder is done with are let go here, on the reader's thread, not on the builder's.
      */
-    std::shared_ptr<Batch> toRead()
+    BatchWork::JobPtr toRead()
     {
         m_spent.popAll();
-        return m_toRead.pop().value_or(nullptr);
+        return m_batches.work();
     }
 
-    void wasRead(Batch& batch) { batch.read.set_value(); }
+    void wasRead(const BatchWork::JobPtr& batch) { m_batches.done(batch); }
 
     /** For the builder: the next batch in list order once it is read; nothing at the end. */
-    std::shared_ptr<Batch> next()
-    {
-        std::optional<std::shared_ptr<Batch>> batch = m_inOrder.pop();
-        if (!batch)
-            return nullptr;
-        (*batch)->wasRead.wait();
-        return std::move(*batch);
-    }
+    BatchWork::JobPtr next() { return m_batches.next(); }
 
     /** From a reader: a batch whose reads waited on the disk. */
     void waitedOnTheDisk() { ++m_waited; }
@@ -98,22 +82,15 @@ public:
     int takeReadersBehind() { return m_readersBehind.exchange(0); }
 
     /** From the builder: a batch it has handed on whole, for a reader to let go. */
-    void spent(std::shared_ptr<Batch> batch) { m_spent.push(std::move(batch)); }
+    void spent(BatchWork::JobPtr batch) { m_spent.push(std::move(batch)); }
 
     /** The builder gives up: nothing more is listed or read, and the walk ends. */
-    void stop()
-    {
-        m_inOrder.stop();
-        m_toRead.stop();
-    }
-
-    bool stopped() const { return m_inOrder.stopped(); }
+    void stop() { m_batches.stop(); }
+    bool stopped() const { return m_batches.stopped(); }
 
 private:
-    // Listed and not yet handed on, in list order: the builder takes each once it is read.
-    BoundedQueue<std::shared_ptr<Batch>> m_inOrder{kBatchesAhead};
-    BoundedQueue<std::shared_ptr<Batch>> m_toRead; // as many as m_inOrder at most
-    BoundedQueue<std::shared_ptr<Batch>> m_spent;  // let go by the next reader to take a batch
+    BatchWork m_batches{kBatchesAhead};
+    BoundedQueue<BatchWork::JobPtr> m_spent; // let go by the next reader to take a batch
     std::atomic<int> m_waited{0};
     std::atomic<int> m_readersBehind{0};
 };
@@ -151,9 +128,9 @@ public:
     /** Hands the last batch on, as the walk ends. */
     void send()
     {
-        if (m_batch && !m_batch->shortcuts.empty() && !m_pipeline.listed(m_batch))
+        if (!m_batch.empty() && !m_pipeline.listed(std::move(m_batch)))
             m_stopped = true;
-        m_batch.reset();
+        m_batch = Batch();
     }
 
 private:
@@ -161,21 +138,20 @@ private:
     {
         if (m_stopped)
             return;
-        if (!m_batch) {
-            m_batch = std::make_shared<Batch>();
-            m_batch->shortcuts.reserve(kBatchLength);
+        if (m_batch.empty()) {
+            m_batch.reserve(kBatchLength);
             m_folders = 0;
         }
-        if (m_batch->shortcuts.empty() || m_batch->shortcuts.back().folder != shortcut.folder)
+        if (m_batch.empty() || m_batch.back().folder != shortcut.folder)
             ++m_folders;
-        m_batch->shortcuts.push_back(std::move(shortcut));
-        if (m_batch->shortcuts.size() >= kBatchLength || m_folders >= m_foldersPerBatch)
+        m_batch.push_back(std::move(shortcut));
+        if (m_batch.size() >= kBatchLength || m_folders >= m_foldersPerBatch)
             send();
     }
 
     Pipeline& m_pipeline;
     const EntryFilter& m_picked;
-    std::shared_ptr<Batch> m_batch;
+    Batch m_batch;
     size_t m_folders = 0; // in the batch: each holds its folder open until it is read
     // A wide tree has a folder a shortcut: so many batches on their way must hold no more folders
     // than may be open, the walk's own and those waiting to be listed aside.
@@ -229,10 +205,10 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
     if (root && !options.keepFolders)
         (void)UseOwnDescriptorTable();
     const auto read = options.anyScheme ? ReadShortcutAddressAt : ReadShortcutUrlAt;
-    while (std::shared_ptr<Batch> batch = pipeline.toRead()) {
+    while (const BatchWork::JobPtr batch = pipeline.toRead()) {
         const ThreadUse before = ThisThreadUse();
         const auto started = std::chrono::steady_clock::now();
-        for (StreamedShortcut& shortcut : batch->shortcuts) {
+        for (StreamedShortcut& shortcut : batch->item) {
             Result<Reached> reached = Fail(ENOENT);
             if (shortcut.folder)
                 reached = Reached{shortcut.folder.get(), std::nullopt, shortcut.name};
@@ -265,9 +241,9 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started);
         if (WaitedOnTheDisk({wall.count(), after.cpuMicroseconds - before.cpuMicroseconds,
-                             after.waits - before.waits, qsizetype(batch->shortcuts.size())}))
+                             after.waits - before.waits, qsizetype(batch->item.size())}))
             pipeline.waitedOnTheDisk();
-        pipeline.wasRead(*batch);
+        pipeline.wasRead(batch);
     }
 }
 
@@ -283,8 +259,8 @@ public:
     {
         if (m_entries.size() <= 1)
             return;
-        while (m_coming.size() < size_t(kRunsAhead) && putNextRun()) {
-        }
+        for (qsizetype i = 0; i < kRunsAhead; ++i)
+            putNextRun();
         m_readers.startEach(readerCount(), [this] { read(); });
     }
     ReadAhead(const ReadAhead&) = delete;
@@ -304,8 +280,7 @@ public:
         const qsizetype run = i / kRun;
         if (run != m_heldRun) {
             Q_ASSERT(run == m_heldRun + 1);
-            m_held = m_coming.front().get();
-            m_coming.pop_front();
+            m_held = std::move(m_runs.next()->item.reads);
             m_heldRun = run;
             putNextRun();
         }
@@ -319,19 +294,15 @@ private:
     struct Run
     {
         qsizetype first = 0; // its first entry
-        std::promise<std::vector<ShortcutUrl>> reads;
+        std::vector<ShortcutUrl> reads;
     };
 
-    // Hands the next run to the readers, unless every run is handed; only the caller's thread
-    // puts, at most kRunsAhead beyond the one it holds.
-    bool putNextRun()
+    // Hands the next run to the readers, unless every run is handed: only the caller's thread
+    // puts, never more than there is room for, so it never waits here.
+    void putNextRun()
     {
-        if (m_nextRun * kRun >= m_entries.size())
-            return false;
-        Run run{m_nextRun++ * kRun, {}};
-        m_coming.push_back(run.reads.get_future());
-        m_runs.push(std::move(run));
-        return true;
+        if (m_nextRun * kRun < m_entries.size())
+            m_runs.put({m_nextRun++ * kRun, {}});
     }
 
     // Through the root held open, as the folder stream's readers go, so that neither a path's
@@ -356,23 +327,22 @@ private:
         // its own, as the folder stream's do.
         if (m_root)
             (void)UseOwnDescriptorTable();
-        while (std::optional<Run> run = m_runs.pop()) {
-            std::vector<ShortcutUrl> reads;
-            const qsizetype end = std::min(run->first + kRun, m_entries.size());
-            reads.reserve(size_t(end - run->first));
-            for (qsizetype i = run->first; i < end; ++i)
-                reads.push_back(readAt(i));
-            run->reads.set_value(std::move(reads));
+        while (const OrderedWork<Run>::JobPtr run = m_runs.work()) {
+            Run& mine = run->item;
+            const qsizetype end = std::min(mine.first + kRun, m_entries.size());
+            mine.reads.reserve(size_t(end - mine.first));
+            for (qsizetype i = mine.first; i < end; ++i)
+                mine.reads.push_back(readAt(i));
+            m_runs.done(run);
         }
     }
 
     const QString m_folder;
     const ListedEntries m_entries;
     const Result<FolderHandle> m_root;
-    BoundedQueue<Run> m_runs;
+    OrderedWork<Run> m_runs{size_t(kRunsAhead)};
     Workers m_readers;
     // The caller's side: only the caller's thread touches these.
-    std::deque<std::future<std::vector<ShortcutUrl>>> m_coming; // the runs handed, in order
     qsizetype m_nextRun = 0;
     qsizetype m_heldRun = -1;
     std::vector<ShortcutUrl> m_held;
@@ -460,10 +430,10 @@ ListingResult StreamShortcuts(const QString& favouritesFolder, const EntryFilter
 
     bool wanted = true;
     while (wanted) {
-        std::shared_ptr<Batch> batch = pipeline.next();
+        BatchWork::JobPtr batch = pipeline.next();
         if (!batch)
             break;
-        for (const StreamedShortcut& shortcut : batch->shortcuts) {
+        for (const StreamedShortcut& shortcut : batch->item) {
             wanted = sink(shortcut);
             if (!wanted)
                 break;

@@ -5,12 +5,14 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -93,6 +95,44 @@ public:
         return item;
     }
 
+    /**
+     * For the one user of a queue whose items are made ready after they are put, as work other
+     * threads do: waits until the first item is ready, then takes it; nothing at the end. A
+     * push never wakes it, since no item is ready when put: the thread that makes one ready
+     * says so with madeReady.
+     */
+    template <typename Ready> std::optional<T> popReady(const Ready& ready)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto canGoOn = [&] {
+            return m_stopped || (m_items.empty() ? m_closed : ready(m_items.front()));
+        };
+        if (!canGoOn()) {
+            m_readyWaiting = true;
+            m_frontReady.wait(lock, canGoOn);
+            m_readyWaiting = false;
+        }
+        if (m_items.empty() || m_stopped)
+            return std::nullopt;
+        std::optional<T> item(std::move(m_items.front()));
+        m_items.pop_front();
+        const bool wake = m_pushers > 0;
+        lock.unlock();
+        if (wake)
+            m_room.notify_one();
+        return item;
+    }
+
+    /** From the thread that made item ready: wakes popReady where item is the first. */
+    void madeReady(const T& item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const bool wake = m_readyWaiting && !m_items.empty() && m_items.front() == item;
+        lock.unlock();
+        if (wake)
+            m_frontReady.notify_one();
+    }
+
     /** Every item waiting now, without waiting for more: to be let go out of the lock. */
     std::deque<T> popAll()
     {
@@ -113,6 +153,7 @@ public:
             m_closed = true;
         }
         m_ready.notify_all();
+        m_frontReady.notify_all();
     }
 
     /** From a user giving up: what waits is dropped, and every push and pop ends at once. */
@@ -126,6 +167,7 @@ public:
         }
         m_room.notify_all();
         m_ready.notify_all();
+        m_frontReady.notify_all();
     }
 
     bool stopped() const
@@ -143,13 +185,75 @@ public:
 private:
     const size_t m_capacity;
     mutable std::mutex m_mutex;
-    std::condition_variable m_ready; // users wait for an item
-    std::condition_variable m_room;  // makers wait for room
+    std::condition_variable m_ready;      // users wait for an item
+    std::condition_variable m_room;       // makers wait for room
+    std::condition_variable m_frontReady; // popReady waits for the first item to be ready
     std::deque<T> m_items;
     int m_pushers = 0; // waiting for room: woken only when there are some
     int m_poppers = 0; // waiting for an item
+    bool m_readyWaiting = false;
     bool m_closed = false;
     bool m_stopped = false;
+};
+
+/**
+ * Work done on several threads and used in the order it was put: the maker puts items, workers
+ * take each to work on, and the one user takes them back in put order, each once its work is
+ * done. At most `ahead` items are put and not yet taken back, so the maker waits for the user.
+ */
+template <typename T> class OrderedWork
+{
+public:
+    struct Job
+    {
+        explicit Job(T value) : item(std::move(value)) {}
+        T item;
+        std::atomic<bool> done{false};
+    };
+    using JobPtr = std::shared_ptr<Job>;
+
+    explicit OrderedWork(size_t ahead) : m_inOrder(ahead) {}
+
+    /** From the maker: waits for room; false once the user stopped. */
+    bool put(T item)
+    {
+        JobPtr job = std::make_shared<Job>(std::move(item));
+        return m_inOrder.push(job) && m_toDo.push(std::move(job));
+    }
+    /** From the maker: nothing more comes. */
+    void close()
+    {
+        m_toDo.close();
+        m_inOrder.close();
+    }
+    /** For a worker: the next job to work on; nothing once none is to come. */
+    JobPtr work() { return m_toDo.pop().value_or(nullptr); }
+    /** From a worker: the job's work is done, for the user to take. */
+    void done(const JobPtr& job)
+    {
+        job->done = true;
+        m_inOrder.madeReady(job);
+    }
+    /** For the user: the next job in put order once it is done; nothing at the end. */
+    JobPtr next()
+    {
+        return m_inOrder.popReady([](const JobPtr& job) { return job->done.load(); })
+            .value_or(nullptr);
+    }
+    /** From the user giving up: nothing more is put or worked on. */
+    void stop()
+    {
+        m_inOrder.stop();
+        m_toDo.stop();
+    }
+    bool stopped() const { return m_inOrder.stopped(); }
+    /** Jobs put and not taken back, and of those the ones no worker has taken yet. */
+    size_t ahead() const { return m_inOrder.size(); }
+    size_t toDo() const { return m_toDo.size(); }
+
+private:
+    BoundedQueue<JobPtr> m_inOrder;
+    BoundedQueue<JobPtr> m_toDo; // as many as m_inOrder at most
 };
 
 /**

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void closeEndsEveryWaitingUser();
     void manyUsersTakeEachItemOnce();
     void twoItemsWakeTwoWaitingUsers();
+    void workComesBackInTheOrderPut();
+    void aJobDoneOutOfTurnWaitsForTheOneBefore();
+    void stoppedWorkEndsTheMakersWait();
     void allowanceRefusesPastItsBoundUnlessWaiting();
     void allowanceWaitsForOneGivenBack();
     void allowanceTakesPastItsBoundWhenNoneComesBack();
@@ -161,6 +164,74 @@ void TestWorkers::twoItemsWakeTwoWaitingUsers()
     QVERIFY(queue.push(2));
     QTRY_COMPARE(got[0] + got[1], 3);
     queue.stop();
+}
+
+void TestWorkers::workComesBackInTheOrderPut()
+{
+    constexpr int kItems = 3000;
+    OrderedWork<int> work(4);
+    Workers workers;
+    workers.startEach(3, [&work] {
+        while (const OrderedWork<int>::JobPtr job = work.work()) {
+            if (job->item % 7 == 0) // some take longer, so that later ones are done first
+                std::this_thread::sleep_for(50us);
+            job->item *= 2;
+            work.done(job);
+        }
+    });
+    Workers maker;
+    maker.start([&work] {
+        for (int i = 0; i < kItems; ++i)
+            work.put(i);
+        work.close();
+    });
+    std::vector<int> got;
+    while (const OrderedWork<int>::JobPtr job = work.next())
+        got.push_back(job->item);
+    std::vector<int> expected(kItems);
+    for (int i = 0; i < kItems; ++i)
+        expected[size_t(i)] = 2 * i;
+    QCOMPARE(got, expected);
+}
+
+void TestWorkers::aJobDoneOutOfTurnWaitsForTheOneBefore()
+{
+    OrderedWork<char> work(2);
+    QVERIFY(work.put('a'));
+    QVERIFY(work.put('b'));
+    const OrderedWork<char>::JobPtr a = work.work();
+    const OrderedWork<char>::JobPtr b = work.work();
+    QCOMPARE(a->item, 'a');
+    QCOMPARE(b->item, 'b');
+    std::atomic<char> first{0};
+    Workers user;
+    user.start([&] { first = work.next()->item; });
+    work.done(b);
+    QTest::qWait(100);
+    QCOMPARE(first.load(), char(0));
+    work.done(a);
+    QTRY_COMPARE(first.load(), 'a');
+    user.join();
+    QCOMPARE(work.next(), b);
+    work.close();
+    QVERIFY(!work.next());
+}
+
+void TestWorkers::stoppedWorkEndsTheMakersWait()
+{
+    OrderedWork<int> work(1);
+    QVERIFY(work.put(1));
+    std::atomic<int> putResult{-1};
+    Workers maker;
+    maker.start([&] { putResult = work.put(2) ? 1 : 0; });
+    QTest::qWait(50);
+    QCOMPARE(putResult.load(), -1);
+    work.stop();
+    maker.join();
+    QCOMPARE(putResult.load(), 0);
+    QVERIFY(work.stopped());
+    QVERIFY(!work.work());
+    QVERIFY(!work.next());
 }
 
 void TestWorkers::allowanceRefusesPastItsBoundUnlessWaiting()
