@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the claims of HACKING.md that a script can check: each folder is one library, the
 # libraries leave every system call and every thread to platform/, no function runs over 80
-# lines, a file's own helpers are camelCase, and no library links a room it does not use.
+# lines, a file's own helpers are camelCase, no library links a room it does not use, and no
+# thread waits on another but through platform/Workers.
 # Prints what breaks a claim; exit status 1 then.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -70,6 +71,14 @@ for folder in "${libraries[@]}"; do
         done < <(grep -Hn -E 'std::(thread|jthread|async)\b|QThread|QtConcurrent' "$file")
     done < <(find "$folder" -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h')
 done
+# Threads wait on each other only through platform/Workers' queue and allowance: no lock,
+# condition or future elsewhere in the product, platform/ included.
+while IFS= read -r hit; do
+    fail "a lock or wait outside platform/Workers: $hit"
+done < <(grep -Hn -E 'std::(mutex|shared_mutex|recursive_mutex|condition_variable|future|promise|shared_future)\b|QMutex|QWaitCondition|QReadWriteLock|QSemaphore' \
+    $(for folder in "${libraries[@]}"; do find "$folder" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \); done) \
+    cli/*.cpp app/*.cpp | grep -v '^platform/Workers\.')
+
 # No function of the product, a main included, runs over 80 lines: a body from its "{" at the
 # start of a line to the "}" that ends it, as the formatter lays a function out.
 while IFS= read -r hit; do
