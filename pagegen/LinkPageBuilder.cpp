@@ -45,12 +45,11 @@ QString HeadPartIn(const QString& headPart, PageEncoding encoding)
 }
 
 void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
-                     const QString& icon, PageEncoding encoding)
+                     const Address& address, const QString& icon, PageEncoding encoding)
 {
-    const QString address =
-        encoding == PageEncoding::Utf8 ? entry.EntryUrl : AddressForPage(entry.EntryUrl);
-    pattern.appendFilled(page, EscapeHtml(address), EscapeHtml(entry.EntryTitle),
-                         EscapeHtml(entry.EntryKind), icon);
+    pattern.appendFilled(
+        page, EscapeHtml(encoding == PageEncoding::Utf8 ? address.text() : address.forPage()),
+        EscapeHtml(entry.EntryTitle), EscapeHtml(entry.EntryKind), icon);
     page += QLatin1String("<BR>");
     page += kCrLf;
 }
@@ -66,8 +65,9 @@ bool AppendShortcutLine(QString& page, const EntryPattern& pattern,
     if (!url)
         return false;
     entry.EntryUrl = *url;
-    AppendEntryLine(page, pattern, entry,
-                    pattern.hasIcon() ? icons.dataAddressFor(*url) : QString(), encoding);
+    const Address address(*url);
+    AppendEntryLine(page, pattern, entry, address,
+                    pattern.hasIcon() ? icons.dataAddressFor(address) : QString(), encoding);
     return true;
 }
 

@@ -59,12 +59,14 @@ QString PageHead(const QString& title, const QString& headPart);
 extern const QString kPageEnd;
 
 /**
- * Appends one entry's line to the page: the pattern with the entry's URL, title and kind (made
- * safe for HTML) and its site's icon in place of its tags, then "<BR>" and CR LF. The URL is
- * AddressForPage's in the code page; a UTF-8 page holds it as the shortcut does.
+ * Appends one entry's line to the page: the pattern with the entry's URL (address, its EntryUrl
+ * parsed), title and kind (made safe for HTML) and its site's icon in place of its tags, then
+ * "<BR>" and CR LF. The URL is the address's page form in the code page; a UTF-8 page holds it
+ * as the shortcut does.
  */
 void AppendEntryLine(QString& page, const EntryPattern& pattern, const FavouriteEntry& entry,
-                     const QString& icon = {}, PageEncoding encoding = PageEncoding::CodePage932);
+                     const Address& address, const QString& icon = {},
+                     PageEncoding encoding = PageEncoding::CodePage932);
 
 /**
  * The page's line for a streamed shortcut, appended when it has an address: entry takes its

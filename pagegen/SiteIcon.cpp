@@ -20,14 +20,6 @@ constexpr char kNeutralIcon[] =
     "mETTOMj24AVnXoBiBrZkAygAGLISgG/CfDgP/oBjCQYAADNgNOkIipbwDFXqAoECmORqokJIqTMlUyE8kYAEG34f"
     "Sm33xNAAAAAElFTkSuQmCC";
 
-// The part of an address that its host comes from: the scheme and the authority. Addresses
-// that share it share their host.
-QStringView originOf(QStringView url)
-{
-    const auto authority = AuthorityRange(url);
-    return authority ? url.first(authority->second) : url;
-}
-
 } // namespace
 
 QByteArray NeutralIconPng()
@@ -46,18 +38,19 @@ SiteIcons::SiteIcons(QString folder, qsizetype budget)
 
 SiteIcons::~SiteIcons() = default;
 
-const QString& SiteIcons::dataAddressFor(const QString& url)
+const QString& SiteIcons::dataAddressFor(const Address& address)
 {
     if (m_neutral.isEmpty())
         m_neutral = PngDataAddress(NeutralIconPng());
     if (m_folder.isEmpty())
         return m_neutral;
-    // Parsing an address costs more than the rest of its line: once per site is enough.
-    const QString origin = originOf(QStringView(url).trimmed()).toString();
+    // Finding the host costs more than the rest of its line: once per site is enough, and
+    // addresses that share their origin share their host.
+    const QString origin = address.origin().toString();
     const auto seen = m_byOrigin.constFind(origin);
     if (seen != m_byOrigin.constEnd())
         return *seen;
-    const QString host = IconHostOf(origin);
+    const QString host = address.iconHost();
     m_current = addressForHost(host);
     keep(origin, host, m_current);
     return m_current;

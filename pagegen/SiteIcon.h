@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shortcut/Address.h"
 #include "shortcut/IconName.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ public:
     SiteIcons& operator=(const SiteIcons&) = delete;
 
     /** The data address for the address's site; valid until the next call. */
-    const QString& dataAddressFor(const QString& url);
+    const QString& dataAddressFor(const Address& address);
 
 private:
     QString addressForHost(const QString& host);

@@ -1,8 +1,11 @@
 #include "shortcut/Address.h"
 
 #include "platform/CodePage.h"
+#include "shortcut/IconName.h"
 
 #include <QUrl>
+
+#include <atomic>
 
 namespace zelm {
 
@@ -20,41 +23,7 @@ bool fitsTheCodePage(QStringView text)
     return true;
 }
 
-// Where the host and the query of an address lie, found from its authority once: the host of
-// scheme://[user@]host[:port]/..., the query behind its "?" up to the fragment; each an empty
-// range where there is none.
-struct AddressParts
-{
-    qsizetype hostStart = 0;
-    qsizetype hostEnd = 0;
-    qsizetype queryStart = 0;
-    qsizetype queryEnd = 0;
-};
-
-AddressParts partsOf(QStringView url)
-{
-    AddressParts parts;
-    const auto authority = AuthorityRange(url);
-    if (authority) {
-        const auto [start, end] = *authority;
-        const qsizetype at = url.first(end).lastIndexOf(u'@');
-        parts.hostStart = at >= start ? at + 1 : start;
-        parts.hostEnd = end;
-        const qsizetype colon = url.first(end).lastIndexOf(u':');
-        if (colon >= parts.hostStart && url.indexOf(u']', parts.hostStart) < colon)
-            parts.hostEnd = colon;
-    }
-    const qsizetype from = authority ? authority->second : 0;
-    qsizetype fragment = url.indexOf(u'#', from);
-    if (fragment < 0)
-        fragment = url.size();
-    const qsizetype mark = url.first(fragment).indexOf(u'?', from);
-    if (mark >= 0) {
-        parts.queryStart = mark + 1;
-        parts.queryEnd = fragment;
-    }
-    return parts;
-}
+std::atomic<quint64> parsedAddresses{0};
 
 void appendPercentEncoded(QString& out, QStringView characters)
 {
@@ -67,26 +36,118 @@ void appendPercentEncoded(QString& out, QStringView characters)
     }
 }
 
+} // namespace
+
+Address::Address(QString text) : m_text(std::move(text))
+{
+    ++parsedAddresses;
+    const QStringView url(m_text);
+    const qsizetype size = url.size();
+    qsizetype from = 0;
+    if (const qsizetype scheme = url.indexOf(u"://"); scheme >= 0) {
+        m_authorityStart = scheme + 3;
+        qsizetype end = m_authorityStart;
+        while (end < size && !QStringView(u"/?#").contains(url.at(end)))
+            ++end;
+        m_authorityEnd = end;
+        const QStringView authority = url.first(end);
+        const qsizetype at = authority.lastIndexOf(u'@');
+        m_hostStart = at >= m_authorityStart ? at + 1 : m_authorityStart;
+        m_hostEnd = end;
+        // A colon is the port's unless it stands inside an IPv6 address's brackets.
+        const qsizetype colon = authority.lastIndexOf(u':');
+        if (colon >= m_hostStart && url.indexOf(u']', m_hostStart) < colon)
+            m_hostEnd = colon;
+        from = end;
+    }
+    // The path up to "?" or "#"; the query up to "#".
+    qsizetype i = from;
+    while (i < size && url.at(i) != u'?' && url.at(i) != u'#')
+        ++i;
+    m_pathEnd = i;
+    if (i < size && url.at(i) == u'?') {
+        m_queryStart = i + 1;
+        while (i < size && url.at(i) != u'#')
+            ++i;
+    }
+    if (i < size)
+        m_fragmentStart = i + 1;
+}
+
+quint64 Address::ParsedCount()
+{
+    return parsedAddresses.load();
+}
+
+QStringView Address::range(qsizetype start, qsizetype end) const
+{
+    return start < 0 ? QStringView() : QStringView(m_text).sliced(start, end - start);
+}
+
+QStringView Address::scheme() const
+{
+    return hasAuthority() ? range(0, m_authorityStart - 3) : QStringView();
+}
+
+QStringView Address::user() const
+{
+    return hasAuthority() && m_hostStart > m_authorityStart
+               ? range(m_authorityStart, m_hostStart - 1)
+               : QStringView();
+}
+
+QStringView Address::host() const
+{
+    return range(m_hostStart, m_hostEnd);
+}
+
+QStringView Address::port() const
+{
+    return m_hostEnd < m_authorityEnd ? range(m_hostEnd + 1, m_authorityEnd) : QStringView();
+}
+
+QStringView Address::path() const
+{
+    return range(hasAuthority() ? m_authorityEnd : 0, m_pathEnd);
+}
+
+QStringView Address::query() const
+{
+    const qsizetype end = m_fragmentStart >= 0 ? m_fragmentStart - 1 : m_text.size();
+    return range(m_queryStart, end);
+}
+
+QStringView Address::fragment() const
+{
+    return range(m_fragmentStart, m_text.size());
+}
+
+QStringView Address::origin() const
+{
+    return hasAuthority() ? range(0, m_authorityEnd) : QStringView(m_text);
+}
+
 // The address with every character that keeps() refuses percent-encoded as UTF-8, as browsers
 // do, and a host holding any in its ASCII (punycode) form. With asciiQuery the query's
 // characters beyond ASCII are encoded too: a browser sends a query of a Shift_JIS page in
 // Shift_JIS, where the address means UTF-8.
-QString encodedAddress(const QString& url, bool (*keeps)(QStringView), bool asciiQuery)
+QString Address::encoded(bool (*keeps)(QStringView), bool asciiQuery) const
 {
-    if (IsAscii(url))
-        return url;
-    const auto [hostStart, hostEnd, queryStart, queryEnd] = partsOf(url);
-    if (keeps(url) &&
-        (!asciiQuery || IsAscii(QStringView(url).sliced(queryStart, queryEnd - queryStart))))
-        return url;
-    QString address = url;
-    const QString host = address.mid(hostStart, hostEnd - hostStart);
+    if (IsAscii(m_text))
+        return m_text;
+    const QStringView queryPart = query();
+    const qsizetype queryStart = m_queryStart >= 0 ? m_queryStart : 0;
+    const qsizetype queryEnd = queryStart + queryPart.size();
+    if (keeps(m_text) && (!asciiQuery || IsAscii(queryPart)))
+        return m_text;
+    QString address = m_text;
+    const QString hostText = host().toString();
     qsizetype shift = 0; // how much the host's new form moved the query
-    if (!keeps(host)) {
-        const QByteArray ace = QUrl::toAce(host);
+    if (!keeps(hostText)) {
+        const QByteArray ace = QUrl::toAce(hostText);
         if (!ace.isEmpty()) {
-            address.replace(hostStart, hostEnd - hostStart, QString::fromLatin1(ace));
-            shift = ace.size() - host.size();
+            address.replace(m_hostStart, hostText.size(), QString::fromLatin1(ace));
+            shift = ace.size() - hostText.size();
         }
     }
     const qsizetype inQueryFrom = queryStart + shift, inQueryTo = queryEnd + shift;
@@ -107,47 +168,69 @@ QString encodedAddress(const QString& url, bool (*keeps)(QStringView), bool asci
     return out;
 }
 
-} // namespace
-
-std::optional<std::pair<qsizetype, qsizetype>> AuthorityRange(QStringView url)
+const QString& Address::forPage() const
 {
-    const qsizetype scheme = url.indexOf(u"://");
-    if (scheme < 0)
-        return std::nullopt;
-    const qsizetype start = scheme + 3;
-    qsizetype end = start;
-    while (end < url.size() && !QStringView(u"/?#").contains(url.at(end)))
-        ++end;
-    return std::pair{start, end};
+    if (!m_forPage)
+        m_forPage = encoded(fitsTheCodePage, true);
+    return *m_forPage;
 }
 
-QString AddressForPage(const QString& url)
+const QString& Address::ascii() const
 {
-    return encodedAddress(url, fitsTheCodePage, true);
+    if (!m_ascii)
+        m_ascii = encoded(IsAscii, false);
+    return *m_ascii;
 }
 
-QString AsciiAddress(const QString& url)
+const QString& Address::sameAddressKey() const
 {
-    return encodedAddress(url, IsAscii, false);
-}
-
-QString SameAddressKey(const QString& url)
-{
-    const auto authority = AuthorityRange(url);
-    if (!authority)
-        return url;
-    const auto [start, end] = *authority;
-    const QString scheme = url.left(start - 3).toLower();
-    QString place = url.mid(start, end - start);
-    const qsizetype at = place.lastIndexOf(u'@');
-    const QString user = place.left(at + 1); // user and password keep their letters
-    QString host = place.mid(at + 1).toLower();
+    if (m_key)
+        return *m_key;
+    if (!hasAuthority()) {
+        m_key = m_text;
+        return *m_key;
+    }
+    const QString scheme = this->scheme().toString().toLower();
+    // User and password keep their letters; the host and the port are compared in small ones.
+    QString host = range(m_hostStart, m_authorityEnd).toString().toLower();
     const QString defaultPort = scheme == u"http"    ? QStringLiteral(":80")
                                 : scheme == u"https" ? QStringLiteral(":443")
                                                      : QString();
     if (!defaultPort.isEmpty() && host.endsWith(defaultPort))
         host.chop(defaultPort.size());
-    return scheme + QStringLiteral("://") + user + host + url.mid(end);
+    QString key = scheme;
+    key += QLatin1String("://");
+    key += range(m_authorityStart, m_hostStart);
+    key += host;
+    key += QStringView(m_text).sliced(m_authorityEnd);
+    m_key = std::move(key);
+    return *m_key;
+}
+
+const QString& Address::iconHost() const
+{
+    if (m_iconHost)
+        return *m_iconHost;
+    const QStringView trimmed = QStringView(m_text).trimmed();
+    // The host of the origin alone: what Qt makes of the rest cannot change it, and is slower.
+    m_iconHost = trimmed.size() == m_text.size() ? IconHostOf(origin().toString())
+                                                 : Address(trimmed.toString()).iconHost();
+    return *m_iconHost;
+}
+
+QString AddressForPage(const QString& url)
+{
+    return Address(url).forPage();
+}
+
+QString AsciiAddress(const QString& url)
+{
+    return Address(url).ascii();
+}
+
+QString SameAddressKey(const QString& url)
+{
+    return Address(url).sameAddressKey();
 }
 
 } // namespace zelm

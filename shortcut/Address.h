@@ -7,9 +7,66 @@
 #include <QStringView>
 
 #include <optional>
-#include <utility>
 
 namespace zelm {
+
+/**
+ * An address as a shortcut holds it, its parts found once: scheme://[user@]host[:port]path
+ * ?query#fragment, each an empty range where the address has none (an address without "://"
+ * has no authority, and its query and fragment are looked for from its start). The forms made
+ * from it are each worked out when first asked, and kept.
+ */
+class Address
+{
+public:
+    explicit Address(QString text);
+
+    /** The address byte for byte as it was given. */
+    const QString& text() const { return m_text; }
+    bool hasAuthority() const { return m_authorityStart >= 0; }
+    /** What stands before "://"; empty without an authority. */
+    QStringView scheme() const;
+    /** The user part before "@", without it. */
+    QStringView user() const;
+    QStringView host() const;
+    /** The port's digits after ":", without it. */
+    QStringView port() const;
+    QStringView path() const;
+    QStringView query() const;
+    QStringView fragment() const;
+    /** The scheme and the authority: addresses that share it share their host. The whole
+     * address where it has no authority. */
+    QStringView origin() const;
+
+    /** AddressForPage's form. */
+    const QString& forPage() const;
+    /** AsciiAddress's form. */
+    const QString& ascii() const;
+    /** SameAddressKey's form. */
+    const QString& sameAddressKey() const;
+    /** IconHostOf's host, of the address with the white space around it dropped. */
+    const QString& iconHost() const;
+
+    /** How many addresses this process has parsed: a test's count that nothing parses twice. */
+    static quint64 ParsedCount();
+
+private:
+    QString encoded(bool (*keeps)(QStringView), bool asciiQuery) const;
+    QStringView range(qsizetype start, qsizetype end) const;
+
+    QString m_text;
+    qsizetype m_authorityStart = -1; // behind "://"
+    qsizetype m_authorityEnd = -1;
+    qsizetype m_hostStart = 0;
+    qsizetype m_hostEnd = 0;
+    qsizetype m_pathEnd = 0;
+    qsizetype m_queryStart = -1;    // behind "?"
+    qsizetype m_fragmentStart = -1; // behind "#"
+    mutable std::optional<QString> m_forPage;
+    mutable std::optional<QString> m_ascii;
+    mutable std::optional<QString> m_key;
+    mutable std::optional<QString> m_iconHost;
+};
 
 /**
  * The address as the page writes it: characters that code page 932 lacks are percent-encoded as
@@ -19,12 +76,6 @@ namespace zelm {
  * the query of a Shift_JIS page in Shift_JIS. An ASCII address stays byte for byte.
  */
 QString AddressForPage(const QString& url);
-
-/**
- * Where the authority of scheme://[user@]host[:port]/... lies, from behind "://" up to the path,
- * the query or the fragment; nothing for an address without "://".
- */
-std::optional<std::pair<qsizetype, qsizetype>> AuthorityRange(QStringView url);
 
 /**
  * The address in ASCII alone, as Windows writes a shortcut's URL= line: every other character

@@ -390,7 +390,7 @@ void TestIcons::keptIconsAreReadOnlyFromTheirOwnFiles()
         QVERIFY(test::writeBytes(folder, "site.example-16.png", "GIF89a"));
     }
     SiteIcons icons(folder);
-    const QString address = icons.dataAddressFor("http://site.example/page");
+    const QString address = icons.dataAddressFor(Address("http://site.example/page"));
     QCOMPARE(address, own ? QStringLiteral("data:image/png;base64,iVBORw0KGgppY29u")
                           : PngDataAddress(NeutralIconPng()));
 }
@@ -409,10 +409,11 @@ void TestIcons::aPageOfManySitesKeepsFewIcons()
     for (const char* host :
          {"a.example", "b.example", "a.example", "c.example", "c.example", "a.example"}) {
         const QString url = "http://" + QString::fromLatin1(host) + "/page";
-        QCOMPARE(icons.dataAddressFor(url), expected.value(QString::fromLatin1(host)));
+        QCOMPARE(icons.dataAddressFor(Address(url)), expected.value(QString::fromLatin1(host)));
     }
     // A site without an icon gets the neutral one.
-    QCOMPARE(icons.dataAddressFor("http://none.example/"), PngDataAddress(NeutralIconPng()));
+    QCOMPARE(icons.dataAddressFor(Address("http://none.example/")),
+             PngDataAddress(NeutralIconPng()));
 }
 
 void TestIcons::aMovedLinksIconServesItsOwnHost()

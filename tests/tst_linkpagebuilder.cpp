@@ -1,6 +1,7 @@
 #include "Fixture.h"
 #include "Sources.h"
 #include "pagegen/LinkPageBuilder.h"
+#include "pagegen/PageStream.h"
 #include "platform/TextFile.h"
 
 #include <QTest>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void iconTagIsFilled();
     void iconsOfSitesOnOnePageKeepApart();
     void neutralIconIsAPng();
+    void eachAddressIsParsedOnceForAPage();
 
 private:
     FixedPageSource source(const QStringList& entries) const;
@@ -364,6 +366,48 @@ void TestLinkPageBuilder::neutralIconIsAPng()
     QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
     QVERIFY(png.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
     QVERIFY(!PngDataAddress(png).contains(u'#'));
+}
+
+void TestLinkPageBuilder::eachAddressIsParsedOnceForAPage()
+{
+    // Addresses that need their page form and their icon's host both: each is parsed once,
+    // for the window's page and for the tool's.
+    const QStringList addresses{"http://bücher.example/ページ?q=日本", "https://[::1]:8080/ü",
+                                "http://known.example/a#b"};
+    QStringList names;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        names << QStringLiteral("%1.url").arg(i);
+        QVERIFY(test::writeBytes(m_dir->path(), names.last(), ShortcutFileBytes(addresses[i])));
+    }
+    const QString icons = m_dir->filePath("icons");
+    QVERIFY(test::writeBytes(icons, "known.example-16.png", "\x89PNG\r\n\x1a\n"));
+    const QString pattern = QStringLiteral("<a href=\"#URL#\">#ICON#</a>");
+
+    FixedPageSource s = source(names);
+    s.EntryPattern = pattern;
+    s.IconFolder = icons;
+    FavouriteEntry entry;
+    const quint64 before = Address::ParsedCount();
+    const QString page = BuildLinkPage(s, {}, entry);
+    QCOMPARE(Address::ParsedCount() - before, quint64(addresses.size()));
+    QVERIFY(
+        page.contains(QStringLiteral("http://xn--bcher-kva.example/ページ?q=%E6%97%A5%E6%9C%AC")));
+
+    PageRequest request;
+    request.favouritesFolder = m_dir->path();
+    request.parts = {QStringLiteral("T"), QStringLiteral("H"), pattern};
+    request.iconFolder = icons;
+    const quint64 beforeStream = Address::ParsedCount();
+    QByteArray streamed;
+    const ListingResult listed = StreamLinkPage(request,
+                                                [&](QByteArrayView bytes) {
+                                                    streamed += bytes.toByteArray();
+                                                    return true;
+                                                },
+                                                {});
+    QVERIFY(listed.ok());
+    QCOMPARE(Address::ParsedCount() - beforeStream, quint64(addresses.size()));
+    QVERIFY(streamed.contains("?q=%E6%97%A5%E6%9C%AC"));
 }
 
 QTEST_GUILESS_MAIN(TestLinkPageBuilder)

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "ReadText.h"
+#include "shortcut/Address.h"
 #include "shortcut/ShortcutFile.h"
 
 #include <QStringDecoder>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void newShortcutsReadBackExactly();
     void addressesOfAnyScheme_data();
     void addressesOfAnyScheme();
+    void partsOfAnAddress_data();
+    void partsOfAnAddress();
 };
 
 void TestShortcutFile::shortcutWithUrl_data()
@@ -164,6 +167,48 @@ void TestShortcutFile::addressesOfAnyScheme()
     const ShortcutUrl read = AddressOfShortcut(bytes);
     QVERIFY(read);
     QCOMPARE(read->value_or(QStringLiteral("(none)")), address);
+}
+
+void TestShortcutFile::partsOfAnAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    // scheme|user|host|port|path|query|fragment|origin
+    QTest::addColumn<QString>("parts");
+    QTest::newRow("every part") << "http://me:pw@Host.Example:8080/p/q?x=1#top"
+                                << "http|me:pw|Host.Example|8080|/p/q|x=1|top|"
+                                   "http://me:pw@Host.Example:8080";
+    QTest::newRow("IPv6 and a port") << "https://[::1]:443/"
+                                     << "https||[::1]|443|/|||https://[::1]:443";
+    QTest::newRow("IPv6 alone") << "http://[::1]/"
+                                << "http||[::1]||/|||http://[::1]";
+    QTest::newRow("the last @ ends the user") << "http://a@b@host/x"
+                                              << "http|a@b|host||/x|||http://a@b@host";
+    QTest::newRow("a ? in the fragment is no query") << "http://host#a?b"
+                                                     << "http||host||||a?b|http://host";
+    QTest::newRow("a query straight after the host") << "http://host?q=/x#f"
+                                                     << "http||host|||q=/x|f|http://host";
+    QTest::newRow("no authority")
+        << "mailto:a@b.example?subject=x#y"
+        << "||||mailto:a@b.example|subject=x|y|mailto:a@b.example?subject=x#y";
+    QTest::newRow("an empty authority") << "file:///C:/x"
+                                        << "file||||/C:/x|||file://";
+    QTest::newRow("not ASCII") << "http://bücher.例え/ページ?検索=本"
+                               << "http||bücher.例え||/ページ|検索=本||http://bücher.例え";
+}
+
+void TestShortcutFile::partsOfAnAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, parts);
+    const quint64 before = Address::ParsedCount();
+    const Address address(text);
+    const QStringList got{address.scheme().toString(),   address.user().toString(),
+                          address.host().toString(),     address.port().toString(),
+                          address.path().toString(),     address.query().toString(),
+                          address.fragment().toString(), address.origin().toString()};
+    QCOMPARE(got.join(u'|'), parts);
+    QCOMPARE(address.text(), text);
+    QCOMPARE(Address::ParsedCount() - before, quint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestShortcutFile)
