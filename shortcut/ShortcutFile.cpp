@@ -6,6 +6,7 @@
 #include "shortcut/Address.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -83,11 +84,24 @@ QString decodeLine(QByteArrayView line, Encoding encoding)
 
 // One key of the shortcut's profile, as Windows' profile reader sees it: blanks around section
 // names, keys and values do not count, and a line may end in CR LF, CR or LF.
-struct ProfileKey
+// A key's section and name, each compared without regard to case.
+struct KeyName
 {
     QString section;
     QString key;
+    bool is(QStringView s, QStringView k) const
+    {
+        return section.compare(s, Qt::CaseInsensitive) == 0 &&
+               key.compare(k, Qt::CaseInsensitive) == 0;
+    }
+};
+
+// A key of a shortcut's profile where its reader finds it: the first line of its name.
+struct ProfileKey
+{
+    KeyName name;
     QString value;
+    QByteArrayView line; // the line's bytes, for a rewrite; empty in a UTF-16 file
 };
 
 // The section a line opens, "[Name]" with blanks anywhere around the name; nothing for others.
@@ -97,19 +111,6 @@ std::optional<QString> sectionOpenedBy(const QString& line)
     if (!trimmed.startsWith(u'[') || !trimmed.endsWith(u']'))
         return std::nullopt;
     return trimmed.mid(1, trimmed.size() - 2).trimmed();
-}
-
-void addProfileLine(std::vector<ProfileKey>& keys, QString& section, const QString& line)
-{
-    if (std::optional<QString> opened = sectionOpenedBy(line)) {
-        section = std::move(*opened);
-        return;
-    }
-    const QString trimmed = line.trimmed();
-    const qsizetype equals = trimmed.indexOf(u'=');
-    if (equals > 0)
-        keys.push_back(
-            {section, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed()});
 }
 
 // Calls take(line) for each line of a byte profile, as its reader splits them: at CR LF, CR
@@ -127,29 +128,47 @@ template <typename Take> void forEachProfileLine(QByteArrayView body, Take take)
     }
 }
 
+// The one reader of a shortcut's profile, for the address and for its rewrite alike: each key
+// the first time its section and name come, in the file's order. A name seen again is found
+// by a hash, so that a file of many keys costs time in its length alone.
 std::vector<ProfileKey> readProfile(const ShortcutText& text)
 {
     std::vector<ProfileKey> keys;
+    QSet<QString> seen;
     QString section;
+    const auto add = [&](const QString& decoded, QByteArrayView line) {
+        const QString trimmed = decoded.trimmed();
+        if (std::optional<QString> opened = sectionOpenedBy(trimmed)) {
+            section = std::move(*opened);
+            return;
+        }
+        const qsizetype equals = trimmed.indexOf(u'=');
+        if (equals <= 0)
+            return;
+        KeyName name{section, trimmed.left(equals).trimmed()};
+        const QString folded = name.section.toCaseFolded() + QChar(u'\0') + name.key.toCaseFolded();
+        if (seen.contains(folded))
+            return;
+        seen.insert(folded);
+        keys.push_back({std::move(name), trimmed.mid(equals + 1).trimmed(), line});
+    };
     if (text.encoding == Encoding::Utf16LE || text.encoding == Encoding::Utf16BE) {
         QStringDecoder utf16(text.encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE
                                                                 : QStringConverter::Utf16BE);
         static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
         for (const QString& line : QString(utf16.decode(text.body)).split(lineEnd))
-            addProfileLine(keys, section, line);
+            add(line, {});
         return keys;
     }
-    forEachProfileLine(text.body, [&](QByteArrayView line) {
-        addProfileLine(keys, section, decodeLine(line, text.encoding));
-    });
+    forEachProfileLine(text.body,
+                       [&](QByteArrayView line) { add(decodeLine(line, text.encoding), line); });
     return keys;
 }
 
 const ProfileKey* findKey(const std::vector<ProfileKey>& keys, QStringView section, QStringView key)
 {
     for (const ProfileKey& k : keys) {
-        if (k.section.compare(section, Qt::CaseInsensitive) == 0 &&
-            k.key.compare(key, Qt::CaseInsensitive) == 0)
+        if (k.name.is(section, key))
             return &k;
     }
     return nullptr;
@@ -315,41 +334,6 @@ QByteArray applySplices(const QByteArray& bytes, std::vector<Splice> splices)
 }
 
 // A section and key, compared as the profile reader compares them.
-struct KeyName
-{
-    QString section;
-    QString key;
-    bool is(QStringView s, QStringView k) const
-    {
-        return section.compare(s, Qt::CaseInsensitive) == 0 &&
-               key.compare(k, Qt::CaseInsensitive) == 0;
-    }
-};
-
-// Calls take(line, name) for each key of a byte profile where the reader finds it: its first
-// line, section and key compared without regard to case.
-template <typename Take> void forEachFirstKey(QByteArrayView body, Encoding encoding, Take take)
-{
-    QString section;
-    std::vector<KeyName> seen;
-    forEachProfileLine(body, [&](QByteArrayView line) {
-        const QString decoded = decodeLine(line, encoding).trimmed();
-        if (std::optional<QString> opened = sectionOpenedBy(decoded)) {
-            section = std::move(*opened);
-            return;
-        }
-        const qsizetype equals = decoded.indexOf(u'=');
-        if (equals <= 0)
-            return;
-        const KeyName name{section, decoded.left(equals).trimmed()};
-        if (std::any_of(seen.begin(), seen.end(),
-                        [&](const KeyName& k) { return k.is(name.section, name.key); }))
-            return;
-        seen.push_back(name);
-        take(line, name);
-    });
-}
-
 } // namespace
 
 namespace {
@@ -477,6 +461,7 @@ struct AddressRewrite
     std::vector<Splice> splices;          // what goes where
     std::vector<KeyName> changed;         // the keys whose address changed, for their ".W" copies
     std::optional<QString> secondAddress; // as the second line holds it
+    std::vector<ProfileKey> keys = readProfile(text); // read once for every place
 
     qsizetype offsetOf(QByteArrayView line) const
     {
@@ -517,20 +502,21 @@ struct AddressRewrite
     {
         const QString shortcutSection = QStringLiteral("InternetShortcut");
         const QString urlKey = QStringLiteral("URL");
-        forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
-            if (!name.is(shortcutSection, urlKey))
-                return;
+        for (const ProfileKey& found : keys) {
+            const QByteArrayView line = found.line;
+            if (!found.name.is(shortcutSection, urlKey))
+                continue;
             const auto span = addressSpan(line, text.encoding);
             if (!span || spliced(offsetOf(line) + span->first))
-                return;
+                continue;
             const QString held =
                 decodeLine(line.sliced(span->first, span->second - span->first), text.encoding);
             if (secondAddress && held.trimmed() != secondAddress->trimmed())
-                return;
+                continue;
             splices.push_back(
                 {offsetOf(line) + span->first, offsetOf(line) + span->second, address});
-            changed.push_back(name);
-        });
+            changed.push_back(found.name);
+        }
     }
 
     // The ".W" copies of the changed keys, which Windows and the reader prefer to them; false
@@ -539,20 +525,21 @@ struct AddressRewrite
     bool wideCopies(const QString& newUrl)
     {
         bool unsure = false;
-        forEachFirstKey(text.body, text.encoding, [&](QByteArrayView line, const KeyName& name) {
+        for (const ProfileKey& found : keys) {
             const bool copy = std::any_of(changed.begin(), changed.end(), [&](const KeyName& k) {
-                return name.is(QString(k.section + QStringLiteral(".W")), k.key);
+                return found.name.is(QString(k.section + QStringLiteral(".W")), k.key);
             });
-            const auto span = valueSpan(line);
+            const auto span = valueSpan(found.line);
             if (!copy || !span)
-                return;
+                continue;
             const std::optional<QByteArray> wide = utf7Of(newUrl);
             if (!wide) {
                 unsure = true;
-                return;
+                continue;
             }
-            splices.push_back({offsetOf(line) + span->first, offsetOf(line) + span->second, *wide});
-        });
+            splices.push_back(
+                {offsetOf(found.line) + span->first, offsetOf(found.line) + span->second, *wide});
+        }
         return !unsure;
     }
 };

@@ -46,6 +46,12 @@ void TestShortcutFile::shortcutWithUrl_data()
         << old << now
         << QByteArray("[DEFAULT]\r\nBASEURL=http://b.test/new\r\n[InternetShortcut]\r\n"
                       "URL=http://b.test/new\r\nHotKey=0\r\n");
+    QTest::newRow("a second URL= is not the reader's and stays")
+        << QByteArray("[DEFAULT]\r\nBASEURL=http://a.test/old\r\n[InternetShortcut]\r\n"
+                      "URL=http://a.test/old\r\nurl=http://a.test/old\r\n")
+        << old << now
+        << QByteArray("[DEFAULT]\r\nBASEURL=http://b.test/new\r\n[InternetShortcut]\r\n"
+                      "URL=http://b.test/new\r\nurl=http://a.test/old\r\n");
     QTest::newRow("URL= holding another address stays")
         << QByteArray("[DEFAULT]\r\nBASEURL=http://a.test/old\r\n[InternetShortcut]\r\n"
                       "URL=http://other.test/\r\n")
@@ -147,6 +153,13 @@ void TestShortcutFile::addressesOfAnyScheme_data()
         << QByteArray("[InternetShortcut]\r\nURL=file:///C:/%E6%97%A5\r\n"
                       "[InternetShortcut.W]\r\nURL=file:///C:/+ZeU-\r\n")
         << QStringLiteral("file:///C:/日");
+    QTest::newRow("the first of two URL keys, whatever their case")
+        << QByteArray("[InternetShortcut]\r\nIDList=\r\nurl=ftp://first/\r\nURL=ftp://second/\r\n")
+        << "ftp://first/";
+    QTest::newRow("a section opened again goes on")
+        << QByteArray("[InternetShortcut]\r\nIDList=\r\n[Other]\r\nURL=ftp://other/\r\n"
+                      "[ internetshortcut ]\r\nURL=ftp://later/\r\n")
+        << "ftp://later/";
     QTest::newRow("code page 932")
         << QByteArray("[InternetShortcut]\r\nURL=file:///C:/\x93\xfa\r\n")
         << QStringLiteral("file:///C:/日");
