@@ -84,15 +84,7 @@ public:
             m_ready.wait(lock, [&] { return !m_items.empty() || m_closed || m_stopped; });
             --m_poppers;
         }
-        if (m_items.empty() || m_stopped)
-            return std::nullopt;
-        std::optional<T> item(std::move(m_items.front()));
-        m_items.pop_front();
-        const bool wake = m_pushers > 0;
-        lock.unlock();
-        if (wake)
-            m_room.notify_one();
-        return item;
+        return takeFirst(lock);
     }
 
     /**
@@ -112,15 +104,7 @@ public:
             m_frontReady.wait(lock, canGoOn);
             m_readyWaiting = false;
         }
-        if (m_items.empty() || m_stopped)
-            return std::nullopt;
-        std::optional<T> item(std::move(m_items.front()));
-        m_items.pop_front();
-        const bool wake = m_pushers > 0;
-        lock.unlock();
-        if (wake)
-            m_room.notify_one();
-        return item;
+        return takeFirst(lock);
     }
 
     /** From the thread that made item ready: wakes popReady where item is the first. */
@@ -183,6 +167,21 @@ public:
     }
 
 private:
+    // The first item, nothing where there is none or the queue stopped; wakes a maker waiting
+    // for room.
+    std::optional<T> takeFirst(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_items.empty() || m_stopped)
+            return std::nullopt;
+        std::optional<T> item(std::move(m_items.front()));
+        m_items.pop_front();
+        const bool wake = m_pushers > 0;
+        lock.unlock();
+        if (wake)
+            m_room.notify_one();
+        return item;
+    }
+
     const size_t m_capacity;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;      // users wait for an item
