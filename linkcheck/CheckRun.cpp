@@ -110,23 +110,23 @@ QString cannotList(const ListingResult& listing)
 }
 
 // Rewrites a shortcut to a new address (where its link moved for good, or its archived copy),
-// in the folder it was listed in; why it could not, or empty.
-QString fixShortcut(const CheckedShortcut& shortcut, const QString& newUrl)
+// in the folder it was listed in: the file read once, and rewritten from those bytes where they
+// still hold the checked address.
+Result<> fixShortcut(const CheckedShortcut& shortcut, const QString& newUrl)
 {
     const EntryType type = StatEntryAt(*shortcut.folder, shortcut.name).type;
     if (type == EntryType::Missing)
-        return ReasonText(ENOENT);
+        return Fail(ENOENT);
     if (type != EntryType::File)
-        return QStringLiteral("it is a link, not a file of its own");
+        return Fail(0, QStringLiteral("it is a link, not a file of its own"));
     const Result<QByteArray> read =
         ReadRegularFileAt(*shortcut.folder, shortcut.name, kShortcutReadLimit, FollowLinks::No);
     if (!read)
-        return ReasonText(read.failure());
+        return read.failure();
     const Result<QByteArray> bytes = ShortcutWithUrl(*read, shortcut.url, newUrl);
     if (!bytes)
-        return ReasonText(bytes.failure());
-    const Result<> written = WriteFileAt(*shortcut.folder, shortcut.name, *bytes);
-    return written ? QString() : ReasonText(written.failure());
+        return bytes.failure();
+    return WriteFileAt(*shortcut.folder, shortcut.name, *bytes);
 }
 
 // Whether a shortcut's address is already the archived copy, as written or fully encoded.
@@ -162,10 +162,11 @@ int fixShortcuts(const CheckRunOptions& options, Listed& listed,
         const QString address = fixedAddress(options, shortcut, results.value(shortcut.url));
         if (address.isEmpty())
             continue;
-        const QString why = fixShortcut(shortcut, address);
-        if (!why.isEmpty()) {
+        const Result<> rewritten = fixShortcut(shortcut, address);
+        if (!rewritten) {
             ++failures;
-            warn(QStringLiteral("cannot fix %1: %2").arg(ReportedEntryPath(shortcut.listed), why));
+            warn(QStringLiteral("cannot fix %1: %2")
+                     .arg(ReportedEntryPath(shortcut.listed), ReasonText(rewritten.failure())));
             continue;
         }
         shortcut.fixed = true;
