@@ -372,6 +372,7 @@ private Q_SLOTS:
     void cacheKeepsAddressesWhole();
     void cacheIsPrivateAndItsWriteCounts();
     void fixMovedRewritesOnlyPermanentMoves();
+    void fixMovedSaysWhyItLeavesAFile();
     void snapshotsInArchiveAnswers_data();
     void snapshotsInArchiveAnswers();
     void archiveQueriesKeepTheWholeAddress_data();
@@ -1564,6 +1565,23 @@ void TestCheck::fixMovedRewritesOnlyPermanentMoves()
     const ShortcutUrl read = ReadEntryUrl(favourites, "Perm.url");
     QVERIFY(read && *read);
     QCOMPARE(**read, QString::fromUtf8(base + "/ok"));
+}
+
+void TestCheck::fixMovedSaysWhyItLeavesAFile()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QByteArray base = site.server.base().toUtf8();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    const QString text = "[InternetShortcut]\r\nURL=" + QString::fromUtf8(base) + "/perm\r\n";
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") +
+        QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QVERIFY(test::writeBytes(favourites, "Wide.url", utf16));
+    const test::ToolRun r = runCheck({"--fix-moved", favourites});
+    QVERIFY2(r.err.contains("cannot fix Wide.url: it is written in UTF-16\n"), r.err.constData());
+    QCOMPARE(test::readBytes(favourites + "/Wide.url"), utf16);
 }
 
 void TestCheck::snapshotsInArchiveAnswers_data()
