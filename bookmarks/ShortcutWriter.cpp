@@ -174,7 +174,7 @@ bool namesNothing(const QString& title)
 struct BookmarkAddress
 {
     AddressKind kind = AddressKind::OtherScheme;
-    QString exact;  // of one to write: exactAddress, sharing the store's text where it is that
+    Address exact;  // of one to write: exactAddress, sharing the store's text
     QString scheme; // of one skipped for its scheme
     QString legacy; // as earlier versions wrote it, after the URL parser's normalisation; empty
                     // where that is the exact address
@@ -183,7 +183,8 @@ struct BookmarkAddress
 
 BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
 {
-    const QString address = exactAddress(bookmark);
+    Address exact(exactAddress(bookmark));
+    const QString& address = exact.text();
     const QUrl url(address);
     BookmarkAddress parsed;
     if (!isWebAddress(address) || !url.isValid()) {
@@ -201,13 +202,13 @@ BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
         return parsed;
     }
     parsed.kind = AddressKind::Web;
-    parsed.exact = address;
     const QString legacy = QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
     if (legacy != address)
         parsed.legacy = legacy;
     if (namesNothing(bookmark.title))
         parsed.host =
             QUrl::fromAce(url.host(QUrl::FullyEncoded).toLatin1(), QUrl::IgnoreIDNWhitelist);
+    parsed.exact = std::move(exact);
     return parsed;
 }
 
@@ -758,7 +759,7 @@ private:
     void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark,
                        const BookmarkAddress& parsed, ImportReport& out)
     {
-        const QString& address = parsed.exact;
+        const QString& address = parsed.exact.text();
         const QString stem = stemOf(bookmark, parsed);
         // A folder that held no shortcut when entered, as one this run made, has none to match.
         Family* members = nullptr;
@@ -784,7 +785,7 @@ private:
             // With --force the first file of the title that holds another address is replaced.
             if (m_force) {
                 if (Family::Existing* existing = members->claimAny()) {
-                    (void)write(here, existing->name, existing->bytes, address, Replace::Entry,
+                    (void)write(here, existing->name, existing->bytes, parsed.exact, Replace::Entry,
                                 out);
                     return;
                 }
@@ -801,14 +802,14 @@ private:
             if (here.taken.contains(fileName))
                 continue;
             if (Family::Existing* debris = members ? members->claimDebris(fileName) : nullptr) {
-                (void)write(here, name, debris->bytes, address, Replace::Entry, out);
+                (void)write(here, name, debris->bytes, parsed.exact, Replace::Entry, out);
                 return;
             }
             if (here.namesOnDisk.contains(fileName))
                 continue;
             here.taken.insert(fileName);
             const Result<> written =
-                write(here, name, QFile::encodeName(name + QStringLiteral(".url")), address,
+                write(here, name, QFile::encodeName(name + QStringLiteral(".url")), parsed.exact,
                       Replace::Never, out, false);
             if (written.error() != EEXIST)
                 return;
@@ -828,7 +829,7 @@ private:
     // Writes the shortcut as fileName, shown as name, and counts the outcome in out; a clash
     // with another run's file (EEXIST) is handed back for the next name, not reported.
     Result<> write(FolderState& here, const QString& name, const QByteArray& fileName,
-                   const QString& address, Replace replace, ImportReport& out,
+                   const Address& address, Replace replace, ImportReport& out,
                    bool reportClash = true)
     {
         // A new name needs no look first: the move into place refuses to replace anything.

@@ -74,6 +74,30 @@ Address::Address(QString text) : m_text(std::move(text))
         m_fragmentStart = i + 1;
 }
 
+Address::Address(const Address& other)
+    : m_text(other.m_text), m_authorityStart(other.m_authorityStart),
+      m_authorityEnd(other.m_authorityEnd), m_hostStart(other.m_hostStart),
+      m_hostEnd(other.m_hostEnd), m_pathEnd(other.m_pathEnd), m_queryStart(other.m_queryStart),
+      m_fragmentStart(other.m_fragmentStart),
+      m_forms(other.m_forms ? std::make_unique<Forms>(*other.m_forms) : nullptr)
+{}
+
+Address& Address::operator=(const Address& other)
+{
+    if (this != &other)
+        *this = Address(other);
+    return *this;
+}
+
+Address::~Address() = default;
+
+Address::Forms& Address::forms() const
+{
+    if (!m_forms)
+        m_forms = std::make_unique<Forms>();
+    return *m_forms;
+}
+
 quint64 Address::ParsedCount()
 {
     return parsedAddresses.load();
@@ -170,25 +194,36 @@ QString Address::encoded(bool (*keeps)(QStringView), bool asciiQuery) const
 
 const QString& Address::forPage() const
 {
-    if (!m_forPage)
-        m_forPage = encoded(fitsTheCodePage, true);
-    return *m_forPage;
+    std::optional<QString>& form = forms().forPage;
+    if (!form)
+        form = encoded(fitsTheCodePage, true);
+    return *form;
 }
 
 const QString& Address::ascii() const
 {
-    if (!m_ascii)
-        m_ascii = encoded(IsAscii, false);
-    return *m_ascii;
+    std::optional<QString>& form = forms().ascii;
+    if (!form)
+        form = encoded(IsAscii, false);
+    return *form;
+}
+
+const QUrl& Address::url() const
+{
+    std::optional<QUrl>& form = forms().url;
+    if (!form)
+        form = QUrl(m_text, QUrl::TolerantMode);
+    return *form;
 }
 
 const QString& Address::sameAddressKey() const
 {
-    if (m_key)
-        return *m_key;
+    std::optional<QString>& form = forms().key;
+    if (form)
+        return *form;
     if (!hasAuthority()) {
-        m_key = m_text;
-        return *m_key;
+        form = m_text;
+        return *form;
     }
     const QString scheme = this->scheme().toString().toLower();
     // User and password keep their letters; the host and the port are compared in small ones.
@@ -203,19 +238,20 @@ const QString& Address::sameAddressKey() const
     key += range(m_authorityStart, m_hostStart);
     key += host;
     key += QStringView(m_text).sliced(m_authorityEnd);
-    m_key = std::move(key);
-    return *m_key;
+    form = std::move(key);
+    return *form;
 }
 
 const QString& Address::iconHost() const
 {
-    if (m_iconHost)
-        return *m_iconHost;
+    std::optional<QString>& form = forms().iconHost;
+    if (form)
+        return *form;
     const QStringView trimmed = QStringView(m_text).trimmed();
     // The host of the origin alone: what Qt makes of the rest cannot change it, and is slower.
-    m_iconHost = trimmed.size() == m_text.size() ? IconHostOf(origin().toString())
-                                                 : Address(trimmed.toString()).iconHost();
-    return *m_iconHost;
+    form = trimmed.size() == m_text.size() ? IconHostOf(origin().toString())
+                                           : Address(trimmed.toString()).iconHost();
+    return *form;
 }
 
 QString AddressForPage(const QString& url)

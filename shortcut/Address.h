@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace zelm {
@@ -19,7 +21,14 @@ namespace zelm {
 class Address
 {
 public:
+    /** The empty address, which has nothing to parse. */
+    Address() = default;
     explicit Address(QString text);
+    Address(const Address& other);
+    Address& operator=(const Address& other);
+    Address(Address&&) noexcept = default;
+    Address& operator=(Address&&) noexcept = default;
+    ~Address();
 
     /** The address byte for byte as it was given. */
     const QString& text() const { return m_text; }
@@ -46,13 +55,26 @@ public:
     const QString& sameAddressKey() const;
     /** IconHostOf's host, of the address with the white space around it dropped. */
     const QString& iconHost() const;
+    /** The address as Qt's URL parser reads it, tolerantly, for a request to it. */
+    const QUrl& url() const;
 
     /** How many addresses this process has parsed: a test's count that nothing parses twice. */
     static quint64 ParsedCount();
 
 private:
+    // The forms once asked for: apart, so that an address none is asked of stays small.
+    struct Forms
+    {
+        std::optional<QString> forPage;
+        std::optional<QString> ascii;
+        std::optional<QString> key;
+        std::optional<QString> iconHost;
+        std::optional<QUrl> url;
+    };
+
     QString encoded(bool (*keeps)(QStringView), bool asciiQuery) const;
     QStringView range(qsizetype start, qsizetype end) const;
+    Forms& forms() const;
 
     QString m_text;
     qsizetype m_authorityStart = -1; // behind "://"
@@ -62,10 +84,7 @@ private:
     qsizetype m_pathEnd = 0;
     qsizetype m_queryStart = -1;    // behind "?"
     qsizetype m_fragmentStart = -1; // behind "#"
-    mutable std::optional<QString> m_forPage;
-    mutable std::optional<QString> m_ascii;
-    mutable std::optional<QString> m_key;
-    mutable std::optional<QString> m_iconHost;
+    mutable std::unique_ptr<Forms> m_forms;
 };
 
 /**

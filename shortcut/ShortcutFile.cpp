@@ -581,10 +581,15 @@ Result<QByteArray> ShortcutWithUrl(const QByteArray& bytes, const QString& oldUr
 
 QByteArray ShortcutFileBytes(const QString& address)
 {
-    const QString ascii = AsciiAddress(address);
+    return ShortcutFileBytes(Address(address));
+}
+
+QByteArray ShortcutFileBytes(const Address& address)
+{
+    const QString& ascii = address.ascii();
     QString text = QStringLiteral("[InternetShortcut]\r\nURL=") + ascii;
-    if (ascii != address) {
-        if (const std::optional<QByteArray> wide = utf7Of(address))
+    if (ascii != address.text()) {
+        if (const std::optional<QByteArray> wide = utf7Of(address.text()))
             text += QStringLiteral("\r\n[InternetShortcut.W]\r\nURL=") + QString::fromLatin1(*wide);
     }
     return TextFileBytes(text);

@@ -5,6 +5,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/Result.h"
+#include "shortcut/Address.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,9 +53,12 @@ inline const QString* FoundUrl(const ShortcutUrl& read)
 
 /**
  * The bytes of a new shortcut file for the address, as Windows writes one: "[InternetShortcut]"
- * and its URL= in ASCII (AsciiAddress), and for an address with other characters its exact text
- * in UTF-7 in "[InternetShortcut.W]", which the reader prefers. CR LF after each line.
+ * and its URL= in ASCII (the address's ascii form), and for an address with other characters
+ * its exact text in UTF-7 in "[InternetShortcut.W]", which the reader prefers. CR LF after each
+ * line.
  */
+QByteArray ShortcutFileBytes(const Address& address);
+/** The same for an address not yet parsed. */
 QByteArray ShortcutFileBytes(const QString& address);
 
 /**

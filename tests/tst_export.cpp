@@ -4,6 +4,7 @@
 #include "bookmarks/ShortcutWriter.h"
 #include "listing/FileLister.h"
 #include "platform/SystemError.h"
+#include "shortcut/Address.h"
 
 #include <QTest>
 #include <QXmlStreamReader>
@@ -104,8 +105,11 @@ void TestExport::wholeTreeInListerOrder()
     QVERIFY(writeShortcut(root(), "News/Local/Town.url", test::shortcut("http://town.example/")));
     QVERIFY(writeShortcut(root(), "News/Local/Deep/Well.url", test::shortcut("http://w.example/")));
     QVERIFY(writeShortcut(root(), "Tools/Grep.url", test::shortcut("http://grep.example/")));
+    const quint64 parsed = Address::ParsedCount();
     const Result<QByteArray> bookmarks = ExportFavourites(root(), {});
     QVERIFY(bookmarks);
+    // Each address goes out as its shortcut holds it: none is parsed.
+    QCOMPARE(Address::ParsedCount(), parsed);
     QCOMPARE(*bookmarks, kHead + link(0, "http://top.example/", "Top") +
                              "    <DT><H3>News</H3>\n    <DL><p>\n" +
                              link(1, "http://paper.example/", "Paper") +

@@ -7,6 +7,7 @@
 #include "bookmarks/ShortcutWriter.h"
 #include "listing/FileLister.h"
 #include "platform/FileAccess.h"
+#include "shortcut/Address.h"
 #include "shortcut/ShortcutFile.h"
 
 #include <QFuture>
@@ -157,6 +158,7 @@ private Q_SLOTS:
     void exportLayouts_data();
     void exportLayouts();
     void reimportAddsWhatIsNewAndDuplicatesNothing();
+    void eachAddressIsParsedOnceForAnImport();
     void aNameTakenInAnotherCaseIsNotTakenAgain();
     void aFolderThatCannotBeListedIsNotWrittenInto();
     void fullDiskLeavesNoDebrisAndTheRerunCompletes();
@@ -350,6 +352,21 @@ void TestImport::reimportAddsWhatIsNewAndDuplicatesNothing()
     QCOMPARE(report.accounted(), 2);
     QCOMPARE(addressesUnder(target), (QStringList{"http://new/", "http://old/"}));
     QCOMPARE(test::readBytes(target + "/Same.url"), test::shortcut("http://old/"));
+}
+
+void TestImport::eachAddressIsParsedOnceForAnImport()
+{
+    // Addresses written with their .W copy, and one of another scheme, which is not written.
+    QTemporaryDir dir;
+    const BookmarkTree tree = ParseBookmarkFile(exportOf({{"Book", "http://bücher.example/ページ"},
+                                                          {"Plain", "https://a.example/"},
+                                                          {"Mail", "mailto:a@b.example"}}));
+    const quint64 before = Address::ParsedCount();
+    const ImportReport report = WriteShortcuts(tree, dir.path(), false);
+    QCOMPARE(Address::ParsedCount() - before, quint64(3));
+    QCOMPARE(report.written, 2);
+    QCOMPARE(test::readBytes(dir.filePath("Book.url")),
+             ShortcutFileBytes(QStringLiteral("http://bücher.example/ページ")));
 }
 
 void TestImport::aNameTakenInAnotherCaseIsNotTakenAgain()
