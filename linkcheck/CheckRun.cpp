@@ -60,15 +60,22 @@ bool fixable(const CheckResult& result)
 struct Listed
 {
     std::vector<CheckedShortcut> shortcuts;
-    QMap<QString, QUrl> addresses; // each checked once, however many shortcuts hold it
+    QMap<QString, Address> addresses; // each checked once, however many shortcuts hold it
     int excludedLinks = 0;
+
+    /** The parsed address of a listed shortcut's text. */
+    const Address& addressOf(const QString& text) const
+    {
+        const auto found = addresses.constFind(text);
+        Q_ASSERT(found != addresses.constEnd());
+        return *found;
+    }
 };
 
-// Hands on each shortcut of the folder with an http or https address, as text and as parsed,
-// and counts those excluded.
-ListingResult eachWebShortcut(
-    const CheckRunOptions& options, int& excludedLinks,
-    const std::function<void(const StreamedShortcut&, const QString&, const QUrl&)>& take)
+// Hands on each shortcut of the folder with an http or https address, parsed once, and counts
+// those excluded.
+ListingResult eachWebShortcut(const CheckRunOptions& options, int& excludedLinks,
+                              const std::function<void(const StreamedShortcut&, Address)>& take)
 {
     StreamOptions stream;
     // A shortcut to fix or move is reached through the folder it was listed in.
@@ -78,15 +85,14 @@ ListingResult eachWebShortcut(
         [&](const StreamedShortcut& shortcut) {
             if (!shortcut.url())
                 return true;
-            const QString text = shortcut.url()->trimmed();
-            const QUrl url(text, QUrl::TolerantMode);
-            if (!url.isValid() || !IsWebScheme(url))
+            Address address(shortcut.url()->trimmed());
+            if (!address.url().isValid() || !IsWebScheme(address.url()))
                 return true;
-            if (excluded(text, options.excludes)) {
+            if (excluded(address.text(), options.excludes)) {
                 ++excludedLinks;
                 return true;
             }
-            take(shortcut, text, url);
+            take(shortcut, std::move(address));
             return true;
         },
         stream);
@@ -95,11 +101,12 @@ ListingResult eachWebShortcut(
 ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
 {
     return eachWebShortcut(
-        options, listed.excludedLinks,
-        [&](const StreamedShortcut& shortcut, const QString& text, const QUrl& url) {
+        options, listed.excludedLinks, [&](const StreamedShortcut& shortcut, Address address) {
+            const QString text = address.text();
             listed.shortcuts.push_back(
                 {shortcut.entry, text, {}, false, shortcut.folder, shortcut.name});
-            listed.addresses.insert(text, url);
+            if (!listed.addresses.contains(text))
+                listed.addresses.insert(text, std::move(address));
         });
 }
 
@@ -130,23 +137,22 @@ Result<> fixShortcut(const CheckedShortcut& shortcut, const QString& newUrl)
 }
 
 // Whether a shortcut's address is already the archived copy, as written or fully encoded.
-bool isTheCopy(const QString& address, const QString& copy)
+bool isTheCopy(const Address& address, const QString& copy)
 {
-    return !copy.isEmpty() &&
-           (SameAddressKey(address) == SameAddressKey(copy) ||
-            QUrl(address, QUrl::TolerantMode).toString(QUrl::FullyEncoded) == copy);
+    return !copy.isEmpty() && (address.sameAddressKey() == SameAddressKey(copy) ||
+                               address.url().toString(QUrl::FullyEncoded) == copy);
 }
 
 // The address a shortcut is rewritten to: where its link moved for good, or the archived copy of
 // a broken one; empty for none.
-QString fixedAddress(const CheckRunOptions& options, const CheckedShortcut& shortcut,
-                     const CheckResult& result)
+QString fixedAddress(const CheckRunOptions& options, const Listed& listed,
+                     const CheckedShortcut& shortcut, const CheckResult& result)
 {
     if (options.fixMoved && fixable(result))
         return FinalAddress(result);
     // A shortcut that already points at its copy, itself dead, is left as it is.
     if (options.fixArchived && result.kind == CheckResult::Kind::Broken &&
-        !isTheCopy(shortcut.url, shortcut.archived))
+        !isTheCopy(listed.addressOf(shortcut.url), shortcut.archived))
         return shortcut.archived;
     return {};
 }
@@ -159,7 +165,8 @@ int fixShortcuts(const CheckRunOptions& options, Listed& listed,
 {
     int fixed = 0;
     for (CheckedShortcut& shortcut : listed.shortcuts) {
-        const QString address = fixedAddress(options, shortcut, results.value(shortcut.url));
+        const QString address =
+            fixedAddress(options, listed, shortcut, results.value(shortcut.url));
         if (address.isEmpty())
             continue;
         const Result<> rewritten = fixShortcut(shortcut, address);
@@ -218,7 +225,7 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         const CheckResult result = results.value(shortcut.url);
         if (result.kind != CheckResult::Kind::Works && result.kind != CheckResult::Kind::Moved)
             continue;
-        const QUrl listedAddress = listed.addresses.value(shortcut.url);
+        const QUrl& listedAddress = listed.addressOf(shortcut.url).url();
         const QUrl page = result.finalUrl.isValid() ? result.finalUrl : listedAddress;
         const QString host = IconHostOf(page);
         if (host.isEmpty())
@@ -312,8 +319,8 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
     qsizetype links = 0;
     int excludedLinks = 0;
     ListingResult listing = eachWebShortcut(
-        options, excludedLinks, [&](const StreamedShortcut&, const QString& text, const QUrl&) {
-            quint32& count = seen[quint64(qHash(SameAddressKey(text)))];
+        options, excludedLinks, [&](const StreamedShortcut&, const Address& address) {
+            quint32& count = seen[quint64(qHash(address.sameAddressKey()))];
             count = std::min<quint32>(count + 1, 2);
             ++links;
         });
@@ -322,12 +329,11 @@ int ListDuplicates(const CheckRunOptions& options, const CheckRunOutput& output)
     QStringList order; // each key at its first shortcut
     if (listing) {
         listing = eachWebShortcut(
-            options, excludedLinks,
-            [&](const StreamedShortcut& shortcut, const QString& text, const QUrl&) {
-                const QString key = SameAddressKey(text);
+            options, excludedLinks, [&](const StreamedShortcut& shortcut, const Address& address) {
+                const QString& key = address.sameAddressKey();
                 if (seen.value(quint64(qHash(key))) < 2)
                     return;
-                kept.push_back({shortcut.entry, text, {}, false, {}, {}});
+                kept.push_back({shortcut.entry, address.text(), {}, false, {}, {}});
                 std::vector<const CheckedShortcut*>& group = groups[key];
                 if (group.empty())
                     order << key;
@@ -507,7 +513,7 @@ private:
         int broken = 0;
         int reached = 0;
         for (const QString& text : toCheck) {
-            checker.check(m_listed.addresses.value(text), [&, text](const CheckResult& result) {
+            checker.check(m_listed.addressOf(text).url(), [&, text](const CheckResult& result) {
                 m_results.insert(text, result);
                 ++done;
                 broken += result.kind == CheckResult::Kind::Broken;
@@ -574,7 +580,7 @@ private:
     {
         CheckOptions options = m_options.check;
         const bool https = std::any_of(toCheck.begin(), toCheck.end(), [&](const QString& text) {
-            return m_listed.addresses.value(text).scheme() == u"https";
+            return m_listed.addressOf(text).url().scheme() == u"https";
         });
         if (https)
             options.limits.trustStore = HasTrustStore();
@@ -587,7 +593,7 @@ private:
     {
         QList<std::pair<QUrl, CheckResult>> checked;
         for (const QString& text : toCheck)
-            checked.append({m_listed.addresses.value(text), m_results.value(text)});
+            checked.append({m_listed.addressOf(text).url(), m_results.value(text)});
         if (!EveryHttpsFailedOnItsIssuer(checked))
             return;
         for (const QString& text : toCheck) {

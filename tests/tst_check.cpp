@@ -12,6 +12,7 @@
 #include "platform/SystemError.h"
 #include "shortcut/Address.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -373,6 +374,7 @@ private Q_SLOTS:
     void cacheIsPrivateAndItsWriteCounts();
     void fixMovedRewritesOnlyPermanentMoves();
     void fixMovedSaysWhyItLeavesAFile();
+    void eachAddressIsParsedOnceForACheck();
     void snapshotsInArchiveAnswers_data();
     void snapshotsInArchiveAnswers();
     void archiveQueriesKeepTheWholeAddress_data();
@@ -1582,6 +1584,42 @@ void TestCheck::fixMovedSaysWhyItLeavesAFile()
     const test::ToolRun r = runCheck({"--fix-moved", favourites});
     QVERIFY2(r.err.contains("cannot fix Wide.url: it is written in UTF-16\n"), r.err.constData());
     QCOMPARE(test::readBytes(favourites + "/Wide.url"), utf16);
+}
+
+void TestCheck::eachAddressIsParsedOnceForACheck()
+{
+    TestSite site;
+    QVERIFY(site.ok);
+    const QByteArray base = site.server.base().toUtf8();
+    QTemporaryDir dir;
+    const QString favourites = dir.filePath("Favorites");
+    // Two shortcuts of one address, one moved for good and fixed, and one of another scheme,
+    // which reads as no web address and is not parsed at all.
+    QVERIFY(test::writeBytes(favourites, "A.url", test::shortcut(base + "/ok")));
+    QVERIFY(test::writeBytes(favourites, "Sub/B.url", test::shortcut(base + "/ok")));
+    QVERIFY(test::writeBytes(favourites, "C.url", test::shortcut(base + "/perm")));
+    QVERIFY(test::writeBytes(favourites, "Mail.url", test::shortcut("mailto:a@b.example")));
+    CheckRunOptions options;
+    options.folder = favourites;
+    options.check = quickOptions();
+    options.fixMoved = true;
+    QBuffer report;
+    QVERIFY(report.open(QIODevice::WriteOnly));
+    QStringList warnings;
+    const CheckRunOutput output{&report, [&](const QString& w) { warnings << w; }, {}, {}};
+
+    quint64 before = Address::ParsedCount();
+    QCOMPARE(RunCheck(options, output), int(kCheckAllWork));
+    QCOMPARE(Address::ParsedCount() - before, quint64(3));
+    QCOMPARE(warnings, QStringList());
+    QCOMPARE(test::readBytes(favourites + "/C.url"), test::shortcut(base + "/ok"));
+
+    // The duplicates walk the folder twice, for memory's sake: one parse a shortcut each walk.
+    options.fixMoved = false;
+    options.duplicates = true;
+    before = Address::ParsedCount();
+    QCOMPARE(ListDuplicates(options, output), int(kCheckAllWork));
+    QCOMPARE(Address::ParsedCount() - before, quint64(2 * 3));
 }
 
 void TestCheck::snapshotsInArchiveAnswers_data()
