@@ -88,15 +88,18 @@ std::optional<QUrl> IconLinkIn(QByteArrayView html, const QUrl& page)
     return std::nullopt;
 }
 
-std::optional<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes)
+Result<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes)
 {
+    const auto tooLarge = [] {
+        return Fail(0, QStringLiteral("the picture is over %1 pixels a side").arg(kLargestSide));
+    };
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
     static const QByteArrayList kFormats{"ico", "png", "gif", "jpeg", "jpg", "bmp"};
     if (!kFormats.contains(format))
-        return std::nullopt;
+        return Fail(0, QStringLiteral("not an ICO, PNG, GIF, JPEG or BMP picture"));
     QImageReader::setAllocationLimit(64); // MiB: a picture that claims more is refused
     QImageReader reader(&buffer, format);
     // An ICO holds several pictures; the largest draws the sharpest small ones.
@@ -107,22 +110,22 @@ std::optional<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes)
             break;
         const QSize size = reader.size();
         if (size.isValid() && (size.width() > kLargestSide || size.height() > kLargestSide))
-            return std::nullopt;
+            return tooLarge();
         const QImage picture = reader.read();
         if (picture.isNull())
             break;
         if (picture.width() > kLargestSide || picture.height() > kLargestSide)
-            return std::nullopt;
+            return tooLarge();
         if (qint64(picture.width()) * picture.height() > qint64(largest.width()) * largest.height())
             largest = picture;
         if (format != "ico")
             break; // the first picture of an animation stands for it
     }
     if (largest.isNull())
-        return std::nullopt;
+        return Fail(0, QStringLiteral("the picture cannot be read"));
     std::array<QByteArray, 2> pngs{pngOf(largest, kIconSizes[0]), pngOf(largest, kIconSizes[1])};
     if (pngs[0].isEmpty() || pngs[1].isEmpty())
-        return std::nullopt;
+        return Fail(0, QStringLiteral("the picture cannot be written as PNG"));
     return pngs;
 }
 
@@ -217,12 +220,13 @@ void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
                           const std::optional<QUrl>& otherwise)
 {
     get(*item, url, kIconFileLimit, true, [this, item, otherwise](std::optional<QByteArray> bytes) {
-        const auto pngs = bytes ? IconPngs(*bytes) : std::nullopt;
+        const Result<std::array<QByteArray, 2>> pngs =
+            bytes ? IconPngs(*bytes) : Fail(0, QStringLiteral("no answer"));
         if (!pngs && otherwise) {
             tryIcon(item, *otherwise, std::nullopt);
             return;
         }
-        bool stored = pngs.has_value();
+        bool stored = pngs.ok();
         for (const QString& host : item->hosts)
             stored = stored && StoreIcon(m_folder, host, *pngs).ok();
         finish(item, stored);

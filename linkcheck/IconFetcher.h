@@ -34,9 +34,9 @@ std::optional<QUrl> IconLinkIn(QByteArrayView html, const QUrl& page);
 /**
  * The icon in the sizes of kIconSizes as PNG, decoded from bytes that hold an ICO, PNG, GIF,
  * JPEG or BMP picture (of an ICO the largest of its pictures) and scaled to fit, centred on a
- * clear square. Nothing for anything else, or a picture over 1024 pixels a side.
+ * clear square. Fails, in words, for anything else, or a picture over 1024 pixels a side.
  */
-std::optional<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes);
+Result<std::array<QByteArray, 2>> IconPngs(const QByteArray& bytes);
 
 /**
  * Keeps a host's icon in the icon folder, each size written safely, owner-only; what was there

@@ -35,15 +35,13 @@ public:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     /** The next line without its line end; reading past the last one fails (ENODATA). */
     Result<QString> readLine();
-    /** Why reading failed: a FileReason or errno value, 0 for none. */
-    int error() const { return m_error; }
 
 private:
     void close(); // lets the bytes go once the last line is read
 
     QByteArray m_bytes;
     qsizetype m_pos = 0;
-    int m_error = 0;
+    int m_error = 0; // the open's failure, which every later read gives
 };
 
 /** The bytes of a text file: text in code page 932 followed by one CR LF. */

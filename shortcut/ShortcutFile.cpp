@@ -303,17 +303,17 @@ std::optional<std::pair<qsizetype, qsizetype>> valueSpan(QByteArrayView line)
     return std::make_pair(start, end);
 }
 
-// UTF-7, as Windows writes the ".W" copy of an address; nothing without a converter.
-std::optional<QByteArray> utf7Of(const QString& text)
+// UTF-7, as Windows writes the ".W" copy of an address; fails without a converter.
+Result<QByteArray> utf7Of(const QString& text)
 {
     QStringEncoder utf7("UTF-7");
     if (!utf7.isValid())
-        return std::nullopt;
+        return Fail(0, QStringLiteral("this system has no UTF-7 converter"));
     // The converter keeps the last bits of a base64 run until a direct character comes, so one
     // is added and taken off again.
     QByteArray bytes = utf7.encode(text + u'\n');
     if (utf7.hasError() || !bytes.endsWith('\n'))
-        return std::nullopt;
+        return Fail(0, QStringLiteral("the address cannot be written in UTF-7"));
     bytes.chop(1);
     return bytes;
 }
@@ -532,7 +532,7 @@ struct AddressRewrite
             const auto span = valueSpan(found.line);
             if (!copy || !span)
                 continue;
-            const std::optional<QByteArray> wide = utf7Of(newUrl);
+            const Result<QByteArray> wide = utf7Of(newUrl);
             if (!wide) {
                 unsure = true;
                 continue;
@@ -589,7 +589,7 @@ QByteArray ShortcutFileBytes(const Address& address)
     const QString& ascii = address.ascii();
     QString text = QStringLiteral("[InternetShortcut]\r\nURL=") + ascii;
     if (ascii != address.text()) {
-        if (const std::optional<QByteArray> wide = utf7Of(address.text()))
+        if (const Result<QByteArray> wide = utf7Of(address.text()))
             text += QStringLiteral("\r\n[InternetShortcut.W]\r\nURL=") + QString::fromLatin1(*wide);
     }
     return TextFileBytes(text);

@@ -15,11 +15,11 @@ bool IsColorString(QStringView text)
     return true;
 }
 
-std::optional<QString> ParseColorString(const QString& text)
+Result<QString> ParseColorString(const QString& text)
 {
     const QString upper = text.toUpper();
     if (!IsColorString(upper))
-        return std::nullopt;
+        return Fail(0, QStringLiteral("malformed colour \"%1\": use #RRGGBB").arg(text));
     return upper;
 }
 
@@ -35,7 +35,7 @@ Result<ColorSet> ParseColorList(const QString& text)
         const QString value = values[i].trimmed();
         if (value.isEmpty())
             continue;
-        const std::optional<QString> color = ParseColorString(value);
+        const Result<QString> color = ParseColorString(value);
         if (!color)
             return Fail(0, QStringLiteral("malformed colour \"%1\" for %2: use #RRGGBB")
                                .arg(value, QLatin1String(kColorSlots[size_t(i)].tag)));

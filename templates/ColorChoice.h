@@ -12,8 +12,9 @@ namespace zelm {
 /** True for a colour string: "#" and six hexadecimal digits in capitals, red, green, blue. */
 bool IsColorString(QStringView text);
 
-/** A colour given as "#RRGGBB" in either case, as its colour string; nothing for anything else. */
-std::optional<QString> ParseColorString(const QString& text);
+/** A colour given as "#RRGGBB" in either case, as its colour string; fails, in words, for
+ * anything else. */
+Result<QString> ParseColorString(const QString& text);
 
 /**
  * The colours of a comma list in the order background, text, link, hover, visited, each

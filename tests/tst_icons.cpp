@@ -116,6 +116,8 @@ private Q_SLOTS:
     void fetchesDecodesAndKeeps();
     void pageShowsTheKeptIcon();
     void keptIconsAreTheUsersAlone();
+    void picturesRefusedSayWhy_data();
+    void picturesRefusedSayWhy();
     void keptIconsAreReadOnlyFromTheirOwnFiles_data();
     void keptIconsAreReadOnlyFromTheirOwnFiles();
     void aPageOfManySitesKeepsFewIcons();
@@ -359,6 +361,27 @@ void TestIcons::keptIconsAreTheUsersAlone()
     const QString fresh = m_dir->filePath("other/icons");
     QVERIFY(StoreIcon(fresh, "site.example", *pngs));
     QCOMPARE(modeOf(fresh), 0700u);
+}
+
+void TestIcons::picturesRefusedSayWhy_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("HTML") << QByteArray("<html><body>not found</body></html>")
+                          << "not an ICO, PNG, GIF, JPEG or BMP picture";
+    QTest::newRow("too large") << encoded(filled(Qt::blue, 1025), "PNG")
+                               << "the picture is over 1024 pixels a side";
+    QTest::newRow("a PNG's signature alone")
+        << QByteArray("\x89PNG\r\n\x1a\n", 8) << "the picture cannot be read";
+}
+
+void TestIcons::picturesRefusedSayWhy()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const Result<std::array<QByteArray, 2>> pngs = IconPngs(bytes);
+    QVERIFY(!pngs);
+    QCOMPARE(pngs.failure().reason, reason);
 }
 
 void TestIcons::keptIconsAreReadOnlyFromTheirOwnFiles_data()

@@ -130,7 +130,6 @@ void TestTextFile::readingPastTheEndFailsAndCloses()
     const Result<QString> past = reader.readLine();
     QVERIFY(!past);
     QCOMPARE(past.error(), ENODATA);
-    QCOMPARE(reader.error(), ENODATA);
     // Closed after the failure: the same reader opens the next file.
     QVERIFY(reader.open(m_dir->filePath("one.txt")));
     const Result<QString> again = reader.readLine();
@@ -141,9 +140,12 @@ void TestTextFile::readingPastTheEndFailsAndCloses()
 void TestTextFile::openingMissingFileFails()
 {
     TextReader reader;
-    QVERIFY(!reader.open(m_dir->filePath("missing.txt")));
-    QVERIFY(reader.error() != 0);
+    const Result<> opened = reader.open(m_dir->filePath("missing.txt"));
+    QVERIFY(!opened);
+    QCOMPARE(opened.error(), ENOENT);
     QVERIFY(reader.atEnd());
+    // Reading on gives the open's failure, not one of its own.
+    QCOMPARE(reader.readLine().error(), ENOENT);
 }
 
 void TestTextFile::everyMissingCharacterIsOneQuestionMark_data()
@@ -330,8 +332,7 @@ void TestTextFile::readsOnlyRegularFilesWithinTheLimit()
     if (read.ok())
         QCOMPARE(*read, QByteArray(size, 'x'));
     TextReader reader;
-    QCOMPARE(reader.open(path, limit).ok(), reason == 0);
-    QCOMPARE(reader.error(), reason);
+    QCOMPARE(reader.open(path, limit).error(), reason);
     const Result<FolderHandle> folder = OpenFolder(QFile::encodeName(dir.path()), false);
     QVERIFY(folder);
     const Result<QByteArray> listed =
