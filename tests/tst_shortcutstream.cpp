@@ -1,7 +1,6 @@
+#include "EntrySources.h"
 #include "Fixture.h"
-#include "Sources.h"
 #include "listing/ShortcutStream.h"
-#include "pagegen/LinkPageBuilder.h"
 #include "platform/CodePage.h"
 #include "platform/SystemError.h"
 #include "platform/Workers.h"
@@ -25,7 +24,7 @@
 
 using namespace zelm;
 using test::EntriesFor;
-using test::FixedPageSource;
+using test::FixedEntrySource;
 
 namespace {
 
@@ -192,7 +191,7 @@ void TestShortcutStream::bothStreamsReadAnEntryAlike()
     QVERIFY(makeMixedFolder());
     ItemList list;
     QVERIFY(ListShortcuts(list, root(), RootLengthOf(root()), {}).ok());
-    FixedPageSource source;
+    FixedEntrySource source;
     source.FavouritesFolder = root();
     source.Entries = list.entries;
     const QStringList fromFolder = streamFolder(root());
@@ -332,7 +331,7 @@ void TestShortcutStream::sourceIsAskedAnewForEachEntry()
     QVERIFY(test::writeBytes(root(), "one/b.url", test::shortcut("http://one.example/b")));
     QVERIFY(test::writeBytes(root(), "two/a.url", test::shortcut("http://two.example/a")));
     QVERIFY(test::writeBytes(root(), "two/b.url", test::shortcut("http://two.example/b")));
-    FixedPageSource source;
+    FixedEntrySource source;
     source.FavouritesFolder = root() + "/one";
     source.Entries = EntriesFor({"a.url", "b.url", "gone.url"});
     QStringList urls;
@@ -348,7 +347,7 @@ void TestShortcutStream::sourceIsAskedAnewForEachEntry()
 void TestShortcutStream::sourceReadAheadKeepsOrderAndChanges()
 {
     // More entries than are read ahead, so the readers go round their slots several times.
-    FixedPageSource source;
+    FixedEntrySource source;
     source.FavouritesFolder = root();
     QStringList expected;
     for (int i = 0; i < 1000; ++i) {
@@ -375,7 +374,7 @@ void TestShortcutStream::sourceStreamStopsWithReadersAhead()
 {
     // The readers have filled every run they may read ahead and wait for room when the sink
     // stops: the stream must end, having handed on just what the sink took.
-    FixedPageSource source;
+    FixedEntrySource source;
     source.FavouritesFolder = root();
     for (int i = 0; i < 2000; ++i) {
         const QString name = QStringLiteral("s%1.url").arg(i);
@@ -496,7 +495,7 @@ void TestShortcutStream::theWindowsListReadsBelowItsRootToo()
     QStringList parts;
     for (const QByteArray& part : relative.split('/'))
         parts << NameText(part);
-    FixedPageSource source;
+    FixedEntrySource source;
     source.FavouritesFolder = root();
     source.Entries = {{QStringLiteral("a.url"), {}}, {parts.join(u'\\'), relative}};
     QStringList urls;
