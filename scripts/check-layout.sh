@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the claims of HACKING.md that a script can check: each folder is one library, the
 # libraries leave every system call and every thread to platform/, no function runs over 80
-# lines, a file's own helpers are camelCase, no library links a room it does not use, and no
-# thread waits on another but through platform/Workers.
+# lines, a file's own helpers are camelCase, no library or test suite links a room it does not
+# use, and no thread waits on another but through platform/Workers.
 # Prints what breaks a claim; exit status 1 then.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -53,6 +53,22 @@ for folder in "${libraries[@]}"; do
             fail "$name links $linked but includes none of its headers"
     done
 done
+
+# No test suite links a room it does not test: its source, or a test header it includes,
+# includes a header of each library it links.
+while IFS= read -r line; do
+    name=$(grep -o 'NAME [a-z_]*' <<<"$line" | cut -d' ' -f2)
+    files=("tests/$name.cpp")
+    for own in $(grep -o '#include "[A-Za-z]*\.h"' "tests/$name.cpp" | grep -o '[A-Za-z]*\.h'); do
+        files+=("tests/$own")
+    done
+    for linked in $(grep -o 'LINKS.*' <<<"$line" | grep -o 'zelm_[a-z_]*'); do
+        room=${linked#zelm_}
+        room=${room/platform_gui/platform\/gui}
+        grep -q -E "#include \"$room/[A-Za-z]+\.h\"" "${files[@]}" 2>/dev/null ||
+            fail "$name links $linked but includes none of its headers"
+    done
+done < <(awk '/^zelm_add_test\(/ { line = $0; while (line !~ /\)/ && (getline more) > 0) line = line " " more; print line }' tests/CMakeLists.txt)
 
 # Outside platform/, no library includes the system's headers or calls the system itself; the
 # mains of cli/ and app/ are no library.
