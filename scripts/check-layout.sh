@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the claims of HACKING.md that a script can check: each folder is one library, the
 # libraries leave every system call and every thread to platform/, no function runs over 80
-# lines, a file's own helpers are camelCase, no library or test suite links a room it does not
-# use, and no thread waits on another but through platform/Workers.
+# lines, a file's own helpers are camelCase and a library's functions PascalCase, no library
+# or test suite links a room it does not use, and no thread waits on another but through
+# platform/Workers.
 # Prints what breaks a claim; exit status 1 then.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -120,4 +121,17 @@ done < <(git ls-files '*.cpp' 2>/dev/null | grep -v -E '^(tests|bench|fuzz|tools
             depth += gsub(/\{/, "{", text) - gsub(/\}/, "}", text)
             if (depth < 0) anon = 0 }
         /^namespace \{/ { anon = 1; depth = 0 }')
+# What a library offers, the free functions its headers declare, is PascalCase.
+while IFS= read -r hit; do
+    fail "a library's function not in PascalCase: $hit"
+done < <(git ls-files '*.h' 2>/dev/null | grep -v -E '^(tests|bench|fuzz|tools)/' |
+    xargs awk 'FNR == 1 { depth = 0 }
+        depth == 1 && /^[A-Za-z\[]/ && /\(/ &&
+            !/^(class|struct|enum|using|namespace|typedef|extern|Q_)/ {
+            line = $0; sub(/^(\[\[nodiscard\]\] )?((inline|constexpr|static) )*/, "", line)
+            while (gsub(/<[^<>]*>/, "", line) > 0) {}
+            sub(/\(.*/, "", line); n = split(line, parts, /[ \t*&:]+/)
+            if (parts[n] ~ /^[a-z]/ && parts[n] !~ /^operator/) print FILENAME ":" FNR ": " parts[n] }
+        { text = $0; gsub(/"([^"\\]|\\.)*"/, "", text); sub(/\/\/.*/, "", text)
+          depth += gsub(/\{/, "{", text) - gsub(/\}/, "}", text) }')
 exit $((failures > 0))
