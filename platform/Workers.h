@@ -154,11 +154,8 @@ public:
         m_frontReady.notify_all();
     }
 
-    bool stopped() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stopped;
-    }
+    /** Whether a user stopped it; asked without the lock, as a walk asks it at every folder. */
+    bool stopped() const { return m_stopped.load(std::memory_order_relaxed); }
 
     size_t size() const
     {
@@ -192,7 +189,7 @@ private:
     int m_poppers = 0; // waiting for an item
     bool m_readyWaiting = false;
     bool m_closed = false;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false}; // set under the lock, read without it by stopped()
 };
 
 /**
