@@ -23,7 +23,7 @@ bool fitsTheCodePage(QStringView text)
     return true;
 }
 
-std::atomic<quint64> parsedAddresses{0};
+std::atomic<quint64> madeFromText{0};
 
 void appendPercentEncoded(QString& out, QStringView characters)
 {
@@ -38,16 +38,30 @@ void appendPercentEncoded(QString& out, QStringView characters)
 
 } // namespace
 
-Address::Address(QString text) : m_text(std::move(text))
+Address::Address(QString text) : m_text(std::move(text)), m_found(false), m_ascii(-1)
 {
-    ++parsedAddresses;
+    ++madeFromText;
+}
+
+bool Address::isAscii() const
+{
+    if (m_ascii < 0)
+        m_ascii = IsAscii(m_text) ? 1 : 0;
+    return m_ascii == 1;
+}
+
+void Address::findParts() const
+{
+    if (m_found)
+        return;
+    m_found = true;
     const QStringView url(m_text);
     const qsizetype size = url.size();
     qsizetype from = 0;
     if (const qsizetype scheme = url.indexOf(u"://"); scheme >= 0) {
         m_authorityStart = scheme + 3;
         qsizetype end = m_authorityStart;
-        while (end < size && !QStringView(u"/?#").contains(url.at(end)))
+        while (end < size && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
             ++end;
         m_authorityEnd = end;
         const QStringView authority = url.first(end);
@@ -60,25 +74,23 @@ Address::Address(QString text) : m_text(std::move(text))
             m_hostEnd = colon;
         from = end;
     }
-    // The path up to "?" or "#"; the query up to "#".
-    qsizetype i = from;
-    while (i < size && url.at(i) != u'?' && url.at(i) != u'#')
-        ++i;
-    m_pathEnd = i;
-    if (i < size && url.at(i) == u'?') {
-        m_queryStart = i + 1;
-        while (i < size && url.at(i) != u'#')
-            ++i;
-    }
-    if (i < size)
-        m_fragmentStart = i + 1;
+    // The path up to "?" or "#"; the query up to "#". Qt's search of one character is the
+    // fastest way over a long address.
+    const qsizetype hash = url.indexOf(u'#', from);
+    const qsizetype end = hash >= 0 ? hash : size;
+    const qsizetype mark = url.first(end).indexOf(u'?', from);
+    m_pathEnd = mark >= 0 ? mark : end;
+    if (mark >= 0)
+        m_queryStart = mark + 1;
+    if (hash >= 0)
+        m_fragmentStart = hash + 1;
 }
 
 Address::Address(const Address& other)
     : m_text(other.m_text), m_authorityStart(other.m_authorityStart),
       m_authorityEnd(other.m_authorityEnd), m_hostStart(other.m_hostStart),
       m_hostEnd(other.m_hostEnd), m_pathEnd(other.m_pathEnd), m_queryStart(other.m_queryStart),
-      m_fragmentStart(other.m_fragmentStart),
+      m_fragmentStart(other.m_fragmentStart), m_found(other.m_found), m_ascii(other.m_ascii),
       m_forms(other.m_forms ? std::make_unique<Forms>(*other.m_forms) : nullptr)
 {}
 
@@ -98,9 +110,15 @@ Address::Forms& Address::forms() const
     return *m_forms;
 }
 
-quint64 Address::ParsedCount()
+quint64 Address::MadeFromText()
 {
-    return parsedAddresses.load();
+    return madeFromText.load();
+}
+
+bool Address::hasAuthority() const
+{
+    findParts();
+    return m_authorityStart >= 0;
 }
 
 QStringView Address::range(qsizetype start, qsizetype end) const
@@ -115,6 +133,7 @@ QStringView Address::scheme() const
 
 QStringView Address::user() const
 {
+    findParts();
     return hasAuthority() && m_hostStart > m_authorityStart
                ? range(m_authorityStart, m_hostStart - 1)
                : QStringView();
@@ -122,27 +141,32 @@ QStringView Address::user() const
 
 QStringView Address::host() const
 {
+    findParts();
     return range(m_hostStart, m_hostEnd);
 }
 
 QStringView Address::port() const
 {
+    findParts();
     return m_hostEnd < m_authorityEnd ? range(m_hostEnd + 1, m_authorityEnd) : QStringView();
 }
 
 QStringView Address::path() const
 {
+    findParts();
     return range(hasAuthority() ? m_authorityEnd : 0, m_pathEnd);
 }
 
 QStringView Address::query() const
 {
+    findParts();
     const qsizetype end = m_fragmentStart >= 0 ? m_fragmentStart - 1 : m_text.size();
     return range(m_queryStart, end);
 }
 
 QStringView Address::fragment() const
 {
+    findParts();
     return range(m_fragmentStart, m_text.size());
 }
 
@@ -157,8 +181,7 @@ QStringView Address::origin() const
 // Shift_JIS, where the address means UTF-8.
 QString Address::encoded(bool (*keeps)(QStringView), bool asciiQuery) const
 {
-    if (IsAscii(m_text))
-        return m_text;
+    findParts();
     const QStringView queryPart = query();
     const qsizetype queryStart = m_queryStart >= 0 ? m_queryStart : 0;
     const qsizetype queryEnd = queryStart + queryPart.size();
@@ -194,6 +217,8 @@ QString Address::encoded(bool (*keeps)(QStringView), bool asciiQuery) const
 
 const QString& Address::forPage() const
 {
+    if (isAscii()) // as nearly every address is: its own text, with nothing kept beside it
+        return m_text;
     std::optional<QString>& form = forms().forPage;
     if (!form)
         form = encoded(fitsTheCodePage, true);
@@ -202,6 +227,8 @@ const QString& Address::forPage() const
 
 const QString& Address::ascii() const
 {
+    if (isAscii())
+        return m_text;
     std::optional<QString>& form = forms().ascii;
     if (!form)
         form = encoded(IsAscii, false);

@@ -13,10 +13,11 @@
 namespace zelm {
 
 /**
- * An address as a shortcut holds it, its parts found once: scheme://[user@]host[:port]path
- * ?query#fragment, each an empty range where the address has none (an address without "://"
- * has no authority, and its query and fragment are looked for from its start). The forms made
- * from it are each worked out when first asked, and kept.
+ * An address as a shortcut holds it, its parts found once, when first asked for:
+ * scheme://[user@]host[:port]path?query#fragment, each an empty range where the address has
+ * none (an address without "://" has no authority, and its query and fragment are looked for
+ * from its start). The forms made from it are each worked out when first asked, and kept; an
+ * address in ASCII is its own page and ASCII form, for which nothing is looked for at all.
  */
 class Address
 {
@@ -32,7 +33,7 @@ public:
 
     /** The address byte for byte as it was given. */
     const QString& text() const { return m_text; }
-    bool hasAuthority() const { return m_authorityStart >= 0; }
+    bool hasAuthority() const;
     /** What stands before "://"; empty without an authority. */
     QStringView scheme() const;
     /** The user part before "@", without it. */
@@ -58,8 +59,9 @@ public:
     /** The address as Qt's URL parser reads it, tolerantly, for a request to it. */
     const QUrl& url() const;
 
-    /** How many addresses this process has parsed: a test's count that nothing parses twice. */
-    static quint64 ParsedCount();
+    /** How many addresses this process has made from text: a test's count that no flow makes
+     * one of the same text twice. */
+    static quint64 MadeFromText();
 
 private:
     // The forms once asked for: apart, so that an address none is asked of stays small.
@@ -73,17 +75,22 @@ private:
     };
 
     QString encoded(bool (*keeps)(QStringView), bool asciiQuery) const;
+    void findParts() const;
+    bool isAscii() const;
     QStringView range(qsizetype start, qsizetype end) const;
     Forms& forms() const;
 
     QString m_text;
-    qsizetype m_authorityStart = -1; // behind "://"
-    qsizetype m_authorityEnd = -1;
-    qsizetype m_hostStart = 0;
-    qsizetype m_hostEnd = 0;
-    qsizetype m_pathEnd = 0;
-    qsizetype m_queryStart = -1;    // behind "?"
-    qsizetype m_fragmentStart = -1; // behind "#"
+    // The parts, found by findParts() when first asked for.
+    mutable qsizetype m_authorityStart = -1; // behind "://"
+    mutable qsizetype m_authorityEnd = -1;
+    mutable qsizetype m_hostStart = 0;
+    mutable qsizetype m_hostEnd = 0;
+    mutable qsizetype m_pathEnd = 0;
+    mutable qsizetype m_queryStart = -1;    // behind "?"
+    mutable qsizetype m_fragmentStart = -1; // behind "#"
+    mutable bool m_found = true;            // the empty address has nothing to find
+    mutable signed char m_ascii = 1;        // 1 or 0 once known, -1 before
     mutable std::unique_ptr<Forms> m_forms;
 };
 

@@ -1608,18 +1608,18 @@ void TestCheck::eachAddressIsParsedOnceForACheck()
     QStringList warnings;
     const CheckRunOutput output{&report, [&](const QString& w) { warnings << w; }, {}, {}};
 
-    quint64 before = Address::ParsedCount();
+    quint64 before = Address::MadeFromText();
     QCOMPARE(RunCheck(options, output), int(kCheckAllWork));
-    QCOMPARE(Address::ParsedCount() - before, quint64(3));
+    QCOMPARE(Address::MadeFromText() - before, quint64(3));
     QCOMPARE(warnings, QStringList());
     QCOMPARE(test::readBytes(favourites + "/C.url"), test::shortcut(base + "/ok"));
 
     // The duplicates walk the folder twice, for memory's sake: one parse a shortcut each walk.
     options.fixMoved = false;
     options.duplicates = true;
-    before = Address::ParsedCount();
+    before = Address::MadeFromText();
     QCOMPARE(ListDuplicates(options, output), int(kCheckAllWork));
-    QCOMPARE(Address::ParsedCount() - before, quint64(2 * 3));
+    QCOMPARE(Address::MadeFromText() - before, quint64(2 * 3));
 }
 
 void TestCheck::snapshotsInArchiveAnswers_data()

@@ -105,11 +105,11 @@ void TestExport::wholeTreeInListerOrder()
     QVERIFY(writeShortcut(root(), "News/Local/Town.url", test::shortcut("http://town.example/")));
     QVERIFY(writeShortcut(root(), "News/Local/Deep/Well.url", test::shortcut("http://w.example/")));
     QVERIFY(writeShortcut(root(), "Tools/Grep.url", test::shortcut("http://grep.example/")));
-    const quint64 parsed = Address::ParsedCount();
+    const quint64 parsed = Address::MadeFromText();
     const Result<QByteArray> bookmarks = ExportFavourites(root(), {});
     QVERIFY(bookmarks);
     // Each address goes out as its shortcut holds it: none is parsed.
-    QCOMPARE(Address::ParsedCount(), parsed);
+    QCOMPARE(Address::MadeFromText(), parsed);
     QCOMPARE(*bookmarks, kHead + link(0, "http://top.example/", "Top") +
                              "    <DT><H3>News</H3>\n    <DL><p>\n" +
                              link(1, "http://paper.example/", "Paper") +

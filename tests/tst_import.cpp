@@ -361,9 +361,9 @@ void TestImport::eachAddressIsParsedOnceForAnImport()
     const BookmarkTree tree = ParseBookmarkFile(exportOf({{"Book", "http://bücher.example/ページ"},
                                                           {"Plain", "https://a.example/"},
                                                           {"Mail", "mailto:a@b.example"}}));
-    const quint64 before = Address::ParsedCount();
+    const quint64 before = Address::MadeFromText();
     const ImportReport report = WriteShortcuts(tree, dir.path(), false);
-    QCOMPARE(Address::ParsedCount() - before, quint64(3));
+    QCOMPARE(Address::MadeFromText() - before, quint64(3));
     QCOMPARE(report.written, 2);
     QCOMPARE(test::readBytes(dir.filePath("Book.url")),
              ShortcutFileBytes(QStringLiteral("http://bücher.example/ページ")));

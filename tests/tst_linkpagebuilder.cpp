@@ -387,9 +387,9 @@ void TestLinkPageBuilder::eachAddressIsParsedOnceForAPage()
     s.EntryPattern = pattern;
     s.IconFolder = icons;
     FavouriteEntry entry;
-    const quint64 before = Address::ParsedCount();
+    const quint64 before = Address::MadeFromText();
     const QString page = BuildLinkPage(s, {}, entry);
-    QCOMPARE(Address::ParsedCount() - before, quint64(addresses.size()));
+    QCOMPARE(Address::MadeFromText() - before, quint64(addresses.size()));
     QVERIFY(
         page.contains(QStringLiteral("http://xn--bcher-kva.example/ページ?q=%E6%97%A5%E6%9C%AC")));
 
@@ -397,7 +397,7 @@ void TestLinkPageBuilder::eachAddressIsParsedOnceForAPage()
     request.favouritesFolder = m_dir->path();
     request.parts = {QStringLiteral("T"), QStringLiteral("H"), pattern};
     request.iconFolder = icons;
-    const quint64 beforeStream = Address::ParsedCount();
+    const quint64 beforeStream = Address::MadeFromText();
     QByteArray streamed;
     const ListingResult listed = StreamLinkPage(request,
                                                 [&](QByteArrayView bytes) {
@@ -406,7 +406,7 @@ void TestLinkPageBuilder::eachAddressIsParsedOnceForAPage()
                                                 },
                                                 {});
     QVERIFY(listed.ok());
-    QCOMPARE(Address::ParsedCount() - beforeStream, quint64(addresses.size()));
+    QCOMPARE(Address::MadeFromText() - beforeStream, quint64(addresses.size()));
     QVERIFY(streamed.contains("?q=%E6%97%A5%E6%9C%AC"));
 }
 

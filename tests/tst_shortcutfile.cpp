@@ -213,7 +213,7 @@ void TestShortcutFile::partsOfAnAddress()
 {
     QFETCH(QString, text);
     QFETCH(QString, parts);
-    const quint64 before = Address::ParsedCount();
+    const quint64 before = Address::MadeFromText();
     const Address address(text);
     const QStringList got{address.scheme().toString(),   address.user().toString(),
                           address.host().toString(),     address.port().toString(),
@@ -221,7 +221,7 @@ void TestShortcutFile::partsOfAnAddress()
                           address.fragment().toString(), address.origin().toString()};
     QCOMPARE(got.join(u'|'), parts);
     QCOMPARE(address.text(), text);
-    QCOMPARE(Address::ParsedCount() - before, quint64(1));
+    QCOMPARE(Address::MadeFromText() - before, quint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestShortcutFile)
