@@ -43,9 +43,10 @@ private:
 
 /**
  * Items handed from threads that make them to threads that use them, first in first out, at
- * most capacity waiting at once: the one place where the libraries' threads wait on each other.
- * The makers close it when they are done, and the users take what is left; a user that gives up
- * stops it, which drops what waits and ends every wait, so that the makers stop making too.
+ * most capacity waiting at once. With OrderedWork, made of two of them, and Allowance, it is
+ * where the libraries' threads wait on each other, and nowhere else. The makers close it when they
+ * are done, and the users take what is left; a user that gives up stops it, which drops what waits
+ * and ends every wait, so that the makers stop making too.
  */
 template <typename T> class BoundedQueue
 {
