@@ -174,7 +174,7 @@ bool namesNothing(const QString& title)
 struct BookmarkAddress
 {
     AddressKind kind = AddressKind::OtherScheme;
-    Address exact;  // of one to write: exactAddress, sharing the store's text
+    QString exact;  // of one to write: exactAddress, sharing the store's text where it is that
     QString scheme; // of one skipped for its scheme
     QString legacy; // as earlier versions wrote it, after the URL parser's normalisation; empty
                     // where that is the exact address
@@ -183,8 +183,7 @@ struct BookmarkAddress
 
 BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
 {
-    Address exact(exactAddress(bookmark));
-    const QString& address = exact.text();
+    const QString address = exactAddress(bookmark);
     const QUrl url(address);
     BookmarkAddress parsed;
     if (!isWebAddress(address) || !url.isValid()) {
@@ -208,7 +207,7 @@ BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
     if (namesNothing(bookmark.title))
         parsed.host =
             QUrl::fromAce(url.host(QUrl::FullyEncoded).toLatin1(), QUrl::IgnoreIDNWhitelist);
-    parsed.exact = std::move(exact);
+    parsed.exact = address;
     return parsed;
 }
 
@@ -759,7 +758,10 @@ private:
     void writeBookmark(FolderState& here, const BookmarkTree::Bookmark& bookmark,
                        const BookmarkAddress& parsed, ImportReport& out)
     {
-        const QString& address = parsed.exact.text();
+        const QString& address = parsed.exact;
+        // Made when its turn comes and let go with it: the tree's addresses stay as small as
+        // the store's text while the import runs.
+        const Address value(address);
         const QString stem = stemOf(bookmark, parsed);
         // A folder that held no shortcut when entered, as one this run made, has none to match.
         Family* members = nullptr;
@@ -785,8 +787,7 @@ private:
             // With --force the first file of the title that holds another address is replaced.
             if (m_force) {
                 if (Family::Existing* existing = members->claimAny()) {
-                    (void)write(here, existing->name, existing->bytes, parsed.exact, Replace::Entry,
-                                out);
+                    (void)write(here, existing->name, existing->bytes, value, Replace::Entry, out);
                     return;
                 }
             }
@@ -802,14 +803,14 @@ private:
             if (here.taken.contains(fileName))
                 continue;
             if (Family::Existing* debris = members ? members->claimDebris(fileName) : nullptr) {
-                (void)write(here, name, debris->bytes, parsed.exact, Replace::Entry, out);
+                (void)write(here, name, debris->bytes, value, Replace::Entry, out);
                 return;
             }
             if (here.namesOnDisk.contains(fileName))
                 continue;
             here.taken.insert(fileName);
             const Result<> written =
-                write(here, name, QFile::encodeName(name + QStringLiteral(".url")), parsed.exact,
+                write(here, name, QFile::encodeName(name + QStringLiteral(".url")), value,
                       Replace::Never, out, false);
             if (written.error() != EEXIST)
                 return;

@@ -60,11 +60,13 @@ bool fixable(const CheckResult& result)
 struct Listed
 {
     std::vector<CheckedShortcut> shortcuts;
-    QMap<QString, Address> addresses; // each checked once, however many shortcuts hold it
+    // Each checked once, however many shortcuts hold it: Qt's reading of its value, all the
+    // check needs of it later, and a fraction of the value's size kept for every address.
+    QMap<QString, QUrl> addresses;
     int excludedLinks = 0;
 
-    /** The parsed address of a listed shortcut's text. */
-    const Address& addressOf(const QString& text) const
+    /** Qt's reading of a listed shortcut's address. */
+    const QUrl& addressOf(const QString& text) const
     {
         const auto found = addresses.constFind(text);
         Q_ASSERT(found != addresses.constEnd());
@@ -106,7 +108,7 @@ ListingResult listShortcuts(const CheckRunOptions& options, Listed& listed)
             listed.shortcuts.push_back(
                 {shortcut.entry, text, {}, false, shortcut.folder, shortcut.name});
             if (!listed.addresses.contains(text))
-                listed.addresses.insert(text, std::move(address));
+                listed.addresses.insert(text, address.url());
         });
 }
 
@@ -137,10 +139,11 @@ Result<> fixShortcut(const CheckedShortcut& shortcut, const QString& newUrl)
 }
 
 // Whether a shortcut's address is already the archived copy, as written or fully encoded.
-bool isTheCopy(const Address& address, const QString& copy)
+// The address is the shortcut's text, and Qt's reading of it the check made.
+bool isTheCopy(const QString& address, const QUrl& read, const QString& copy)
 {
-    return !copy.isEmpty() && (address.sameAddressKey() == SameAddressKey(copy) ||
-                               address.url().toString(QUrl::FullyEncoded) == copy);
+    return !copy.isEmpty() && (SameAddressKey(address) == SameAddressKey(copy) ||
+                               read.toString(QUrl::FullyEncoded) == copy);
 }
 
 // The address a shortcut is rewritten to: where its link moved for good, or the archived copy of
@@ -152,7 +155,7 @@ QString fixedAddress(const CheckRunOptions& options, const Listed& listed,
         return FinalAddress(result);
     // A shortcut that already points at its copy, itself dead, is left as it is.
     if (options.fixArchived && result.kind == CheckResult::Kind::Broken &&
-        !isTheCopy(listed.addressOf(shortcut.url), shortcut.archived))
+        !isTheCopy(shortcut.url, listed.addressOf(shortcut.url), shortcut.archived))
         return shortcut.archived;
     return {};
 }
@@ -225,7 +228,7 @@ QString fetchIcons(const CheckRunOptions& options, const Listed& listed,
         const CheckResult result = results.value(shortcut.url);
         if (result.kind != CheckResult::Kind::Works && result.kind != CheckResult::Kind::Moved)
             continue;
-        const QUrl& listedAddress = listed.addressOf(shortcut.url).url();
+        const QUrl& listedAddress = listed.addressOf(shortcut.url);
         const QUrl page = result.finalUrl.isValid() ? result.finalUrl : listedAddress;
         const QString host = IconHostOf(page);
         if (host.isEmpty())
@@ -513,7 +516,7 @@ private:
         int broken = 0;
         int reached = 0;
         for (const QString& text : toCheck) {
-            checker.check(m_listed.addressOf(text).url(), [&, text](const CheckResult& result) {
+            checker.check(m_listed.addressOf(text), [&, text](const CheckResult& result) {
                 m_results.insert(text, result);
                 ++done;
                 broken += result.kind == CheckResult::Kind::Broken;
@@ -580,7 +583,7 @@ private:
     {
         CheckOptions options = m_options.check;
         const bool https = std::any_of(toCheck.begin(), toCheck.end(), [&](const QString& text) {
-            return m_listed.addressOf(text).url().scheme() == u"https";
+            return m_listed.addressOf(text).scheme() == u"https";
         });
         if (https)
             options.limits.trustStore = HasTrustStore();
@@ -593,7 +596,7 @@ private:
     {
         QList<std::pair<QUrl, CheckResult>> checked;
         for (const QString& text : toCheck)
-            checked.append({m_listed.addressOf(text).url(), m_results.value(text)});
+            checked.append({m_listed.addressOf(text), m_results.value(text)});
         if (!EveryHttpsFailedOnItsIssuer(checked))
             return;
         for (const QString& text : toCheck) {

@@ -356,14 +356,15 @@ void TestImport::reimportAddsWhatIsNewAndDuplicatesNothing()
 
 void TestImport::eachAddressIsParsedOnceForAnImport()
 {
-    // Addresses written with their .W copy, and one of another scheme, which is not written.
+    // Addresses written with their .W copy, and one of another scheme, which is not written:
+    // a value is made of each written address once, when its turn comes.
     QTemporaryDir dir;
     const BookmarkTree tree = ParseBookmarkFile(exportOf({{"Book", "http://bücher.example/ページ"},
                                                           {"Plain", "https://a.example/"},
                                                           {"Mail", "mailto:a@b.example"}}));
     const quint64 before = Address::MadeFromText();
     const ImportReport report = WriteShortcuts(tree, dir.path(), false);
-    QCOMPARE(Address::MadeFromText() - before, quint64(3));
+    QCOMPARE(Address::MadeFromText() - before, quint64(2));
     QCOMPARE(report.written, 2);
     QCOMPARE(test::readBytes(dir.filePath("Book.url")),
              ShortcutFileBytes(QStringLiteral("http://bücher.example/ページ")));
