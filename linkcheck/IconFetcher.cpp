@@ -202,7 +202,7 @@ void IconFetcher::start(const std::shared_ptr<Fetch>& item)
         QTimer::singleShot(0, this, [this, item] { finish(item, false); });
         return;
     }
-    get(*item, item->page, kIconPageLimit, false, [this, item](const Result<QByteArray>& html) {
+    get(*item, item->page, kIconPageLimit, false, [this, item](std::optional<QByteArray> html) {
         const std::optional<QUrl> named =
             html ? IconLinkIn(*html, item->page) : std::optional<QUrl>();
         QUrl favicon = item->page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
@@ -219,9 +219,9 @@ void IconFetcher::start(const std::shared_ptr<Fetch>& item)
 void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
                           const std::optional<QUrl>& otherwise)
 {
-    get(*item, url, kIconFileLimit, true, [this, item, otherwise](const Result<QByteArray>& bytes) {
+    get(*item, url, kIconFileLimit, true, [this, item, otherwise](std::optional<QByteArray> bytes) {
         const Result<std::array<QByteArray, 2>> pngs =
-            bytes ? IconPngs(*bytes) : Result<std::array<QByteArray, 2>>(bytes.failure());
+            bytes ? IconPngs(*bytes) : Fail(0, QStringLiteral("no answer"));
         if (!pngs && otherwise) {
             tryIcon(item, *otherwise, std::nullopt);
             return;
@@ -234,7 +234,7 @@ void IconFetcher::tryIcon(const std::shared_ptr<Fetch>& item, const QUrl& url,
 }
 
 void IconFetcher::get(const Fetch& fetch, const QUrl& url, qint64 limit, bool whole,
-                      std::function<void(const Result<QByteArray>&)> then)
+                      std::function<void(std::optional<QByteArray>)> then)
 {
     BoundedGet bounded;
     bounded.request.setHeader(QNetworkRequest::UserAgentHeader, m_options.userAgent);
@@ -249,23 +249,12 @@ void IconFetcher::get(const Fetch& fetch, const QUrl& url, qint64 limit, bool wh
                [limit, whole, then = std::move(then)](const BoundedAnswer& answer) {
                    const bool fine =
                        IsWebScheme(answer.url) && answer.status >= 200 && answer.status < 300;
-                   const auto refused = [&] {
-                       return Fail(0, QStringLiteral("%1 answered status %2")
-                                          .arg(answer.url.toString())
-                                          .arg(answer.status));
-                   };
                    // An icon must come whole; a page is searched in its first part alone.
-                   if (answer.over) {
-                       if (!fine)
-                           return then(refused());
-                       if (whole)
-                           return then(Fail(0, QStringLiteral("over %1 bytes").arg(limit)));
-                       return then(answer.body.left(limit));
-                   }
-                   if (answer.failed)
-                       return then(Fail(0, answer.failure));
-                   if (!fine)
-                       return then(refused());
+                   if (answer.over)
+                       return then(whole || !fine ? std::nullopt
+                                                  : std::optional(answer.body.left(limit)));
+                   if (answer.failed || !fine)
+                       return then(std::nullopt);
                    then(answer.body);
                });
 }

@@ -78,7 +78,7 @@ private:
     struct Fetch;
     void start(const std::shared_ptr<Fetch>& fetch);
     void get(const Fetch& fetch, const QUrl& url, qint64 limit, bool whole,
-             std::function<void(const Result<QByteArray>&)> then);
+             std::function<void(std::optional<QByteArray>)> then);
     /** Fetches and keeps the icon at url; when it is unusable, the one at otherwise. */
     void tryIcon(const std::shared_ptr<Fetch>& fetch, const QUrl& url,
                  const std::optional<QUrl>& otherwise);
