@@ -86,21 +86,6 @@ void Address::findParts() const
         m_fragmentStart = hash + 1;
 }
 
-Address::Address(const Address& other)
-    : m_text(other.m_text), m_authorityStart(other.m_authorityStart),
-      m_authorityEnd(other.m_authorityEnd), m_hostStart(other.m_hostStart),
-      m_hostEnd(other.m_hostEnd), m_pathEnd(other.m_pathEnd), m_queryStart(other.m_queryStart),
-      m_fragmentStart(other.m_fragmentStart), m_found(other.m_found), m_ascii(other.m_ascii),
-      m_forms(other.m_forms ? std::make_unique<Forms>(*other.m_forms) : nullptr)
-{}
-
-Address& Address::operator=(const Address& other)
-{
-    if (this != &other)
-        *this = Address(other);
-    return *this;
-}
-
 Address::~Address() = default;
 
 Address::Forms& Address::forms() const
@@ -133,7 +118,6 @@ QStringView Address::scheme() const
 
 QStringView Address::user() const
 {
-    findParts();
     return hasAuthority() && m_hostStart > m_authorityStart
                ? range(m_authorityStart, m_hostStart - 1)
                : QStringView();
@@ -153,7 +137,6 @@ QStringView Address::port() const
 
 QStringView Address::path() const
 {
-    findParts();
     return range(hasAuthority() ? m_authorityEnd : 0, m_pathEnd);
 }
 

@@ -25,8 +25,6 @@ public:
     /** The empty address, which has nothing to parse. */
     Address() = default;
     explicit Address(QString text);
-    Address(const Address& other);
-    Address& operator=(const Address& other);
     Address(Address&&) noexcept = default;
     Address& operator=(Address&&) noexcept = default;
     ~Address();
