@@ -201,13 +201,13 @@ BookmarkAddress parseAddress(const BookmarkTree::Bookmark& bookmark)
         return parsed;
     }
     parsed.kind = AddressKind::Web;
+    parsed.exact = address;
     const QString legacy = QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
     if (legacy != address)
         parsed.legacy = legacy;
     if (namesNothing(bookmark.title))
         parsed.host =
             QUrl::fromAce(url.host(QUrl::FullyEncoded).toLatin1(), QUrl::IgnoreIDNWhitelist);
-    parsed.exact = address;
     return parsed;
 }
 

@@ -82,9 +82,8 @@ QString decodeLine(QByteArrayView line, Encoding encoding)
     return encoding == Encoding::Utf8 ? QString::fromUtf8(line) : Utf8OrAnsiText(line);
 }
 
-// One key of the shortcut's profile, as Windows' profile reader sees it: blanks around section
-// names, keys and values do not count, and a line may end in CR LF, CR or LF.
-// A key's section and name, each compared without regard to case.
+// A key's section and name, compared as the profile reader compares them: without regard to
+// case.
 struct KeyName
 {
     QString section;
@@ -96,7 +95,9 @@ struct KeyName
     }
 };
 
-// A key of a shortcut's profile where its reader finds it: the first line of its name.
+// A key of a shortcut's profile where Windows' profile reader finds it, the first line of its
+// name: blanks around section names, keys and values do not count, and a line may end in CR
+// LF, CR or LF.
 struct ProfileKey
 {
     KeyName name;
@@ -333,7 +334,6 @@ QByteArray applySplices(const QByteArray& bytes, std::vector<Splice> splices)
     return out;
 }
 
-// A section and key, compared as the profile reader compares them.
 } // namespace
 
 namespace {
