@@ -205,6 +205,7 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
     if (root && !options.keepFolders)
         (void)UseOwnDescriptorTable();
     const auto read = options.anyScheme ? ReadShortcutAddressAt : ReadShortcutUrlAt;
+    const auto addressOf = options.anyScheme ? AddressOfShortcut : UrlOfShortcut; // the same rule
     while (const BatchWork::JobPtr batch = pipeline.toRead()) {
         const ThreadUse before = ThisThreadUse();
         const auto started = std::chrono::steady_clock::now();
@@ -225,8 +226,7 @@ void readBatches(Pipeline& pipeline, StreamOptions options, const FolderHandle* 
                 const Result<TimedFile> file = ReadTimedFileAt(reached->folder(), reached->name,
                                                                kShortcutReadLimit, shortcut.known);
                 if (file) {
-                    shortcut.read = options.anyScheme ? AddressOfShortcut(file->bytes)
-                                                      : UrlOfShortcut(file->bytes);
+                    shortcut.read = addressOf(file->bytes);
                     shortcut.modified = file->modified;
                 } else {
                     shortcut.read = file.failure();
